@@ -1,0 +1,111 @@
+#include "run_program.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace harness {
+
+namespace {
+
+std::string environment(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::string slurp(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string program_path(const std::string& program)
+{
+    const std::filesystem::path dir = environment("EDITIONS_PROGRAM_DIR", EDITIONS_DEFAULT_PROGRAM_DIR);
+    return (std::filesystem::absolute(dir) / (program + environment("EDITIONS_PROGRAM_SUFFIX", ""))).string();
+}
+
+bool has_launcher() { return !environment("EDITIONS_LAUNCHER", "").empty(); }
+
+Sandbox::Sandbox()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "editions-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    dir_ = root_ / "run";
+    std::filesystem::create_directory(dir_);
+}
+
+Sandbox::~Sandbox()
+{
+    std::error_code ignored;
+    // A case may have taken away the permissions of its files; give them back so they can go.
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void Sandbox::write(const std::string& name, const std::string& bytes) const
+{
+    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::optional<std::string> Sandbox::read(const std::string& name) const
+{
+    if (!std::filesystem::is_regular_file(dir_ / name)) return std::nullopt;
+    return slurp(dir_ / name);
+}
+
+Outcome Sandbox::run(const std::string& program) const
+{
+    std::vector<std::string> command;
+    if (has_launcher()) command.push_back(environment("EDITIONS_LAUNCHER", ""));
+    command.push_back(program_path(program));
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const auto out_path = root_ / "stdout";
+    const auto err_path = root_ / "stderr";
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.standard_output = slurp(out_path);
+    outcome.standard_error = slurp(err_path);
+    return outcome;
+}
+
+FileRun run_with_input(const std::string& program, const std::string& input_name,
+                       const std::optional<std::string>& input, const std::string& output_name)
+{
+    Sandbox sandbox;
+    if (input) sandbox.write(input_name, *input);
+    FileRun result;
+    result.outcome = sandbox.run(program);
+    result.output = sandbox.read(output_name);
+    return result;
+}
+
+}  // namespace harness

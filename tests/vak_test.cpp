@@ -1,0 +1,188 @@
+#include "run_program.hpp"
+#include "vak/allowed_count.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string lines(const std::vector<std::string>& each)
+{
+    std::string bytes;
+    for (const auto& line : each) bytes += line + "\r\n";
+    return bytes;
+}
+
+struct VakRun {
+    std::optional<std::string> input;  // no "vak.in" at all when empty
+    std::string output;
+};
+
+void expect_vak(const std::string& program, const VakRun& c)
+{
+    SCOPED_TRACE(program + " on " + (c.input ? testing::PrintToString(*c.input) : "no vak.in"));
+    const auto run = harness::run_with_input(program, "vak.in", c.input, "vak.out");
+    EXPECT_EQ(run.outcome.exit_status, 0);
+    EXPECT_EQ(run.outcome.standard_output, "");
+    EXPECT_EQ(run.outcome.standard_error, "");
+    EXPECT_EQ(run.output, c.output);
+}
+
+bool only_allowed_digits(std::int64_t x)
+{
+    for (; x > 0; x /= 10)
+        if (!vak::is_allowed_digit(static_cast<int>(x % 10))) return false;
+    return true;
+}
+
+TEST(AllowedCount, MatchesPlainEnumeration)
+{
+    std::int32_t enumerated = 0;  // allowed numbers below k
+    for (std::int32_t k = -5; k <= 200000; ++k) {
+        ASSERT_EQ(vak::allowed_below(k), enumerated) << "k = " << k;
+        if (k >= 0 && only_allowed_digits(k)) ++enumerated;
+    }
+}
+
+TEST(AllowedCount, LargeBounds)
+{
+    EXPECT_EQ(vak::allowed_below(2147483646), 20155392);
+    EXPECT_EQ(vak::allowed_below(2147483647), 20155392);
+    EXPECT_EQ(vak::allowed_below(INT32_MIN), 0);
+    // Just below and at a bound made of allowed digits only.
+    EXPECT_EQ(vak::allowed_below(1999999999) + 1, vak::allowed_below(2000000000));
+}
+
+TEST(Vak, FirstAnswer)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"-3", "0"},     {"0", "0"},      {"1", "5"},       {"2", "10"},       {"3", "10"},
+        {"10", "30"},    {"11", "35"},    {"100", "180"},   {"1000", "1080"},  {"1234", "1440"},
+        {"-2147483648", "0"}, {"2147483646", "100776960"}, {"2147483647", "100776960"},
+    };
+    for (const auto& [k, line] : table) expect_vak("vak", {k + " 1 1", lines({line, "1", "9"})});
+}
+
+TEST(Vak, SecondAnswerWithinTenDigits)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"1", "1"},       {"2", "3"},         {"3", "8"},     {"4", "11"},   {"6", "88"},
+        {"7", "101"},     {"9", "131"},       {"11", "303"},  {"18", "888"}, {"19", "1001"},
+        {"30", "8888"},   {"31", "10001"},    {"1279", "1000000001"},        {"2045", "8888338888"},
+        {"2046", "8888888888"},               {"0", "0"},     {"-7", "-7"},  {"-2147483648", "-2147483648"},
+    };
+    for (const auto& [p, line] : table) expect_vak("vak", {"1 " + p + " 1", lines({"5", line, "9"})});
+}
+
+// The palindromes of the digits 0, 1, 3 and 8 with up to `longest` digits, in
+// numeric order, built independently: every first half, mirrored, sorted.
+std::vector<std::string> palindromes_up_to(int longest)
+{
+    std::vector<std::string> all;
+    const std::string digits = "0138";
+    for (int length = 1; length <= longest; ++length) {
+        const int half = (length + 1) / 2;
+        std::vector<std::string> halves = {"1", "3", "8"};
+        for (int i = 1; i < half; ++i) {
+            std::vector<std::string> longer;
+            for (const auto& h : halves)
+                for (char d : digits) longer.push_back(h + d);
+            halves = longer;
+        }
+        for (const auto& h : halves) {
+            std::string tail(h.rbegin() + (length % 2), h.rend());
+            all.push_back(h + tail);
+        }
+    }
+    std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return all;
+}
+
+TEST(Vak, SecondAnswerBeyondTenDigits)
+{
+    const auto expected = palindromes_up_to(16);
+    for (std::size_t p : {2047u, 2048u, 3000u, 65535u, 100000u, 131070u}) {
+        ASSERT_LT(p - 1, expected.size());
+        expect_vak("vak", {"1 " + std::to_string(p) + " 1", lines({"5", expected[p - 1], "9"})});
+    }
+    // The last ordinal of 30 digits, and the first of 31.
+    expect_vak("vak", {"1 2147483646 1", lines({"5", std::string(30, '8'), "9"})});
+    expect_vak("vak", {"1 2147483647 1", lines({"5", std::string(29, '0').insert(0, 1, '1') + '1', "9"})});
+}
+
+TEST(Vak, ThirdAnswer)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"1", "9"},           {"2", "91"},           {"4", "93"},        {"6", "93"},       {"7", "99"},
+        {"9", "99"},          {"10", "99"},          {"11", "901"},      {"16", "931"},     {"60", "993"},
+        {"91", "998"},        {"96", "999"},         {"100", "999"},     {"101", "9001"},   {"1005", "93001"},
+        {"1234", "99911"},    {"29", "991"},         {"999999999", "9999999999"},
+        {"1000000000", "9999999999"},                {"1000000001", "90000000001"},
+        {"2147483647", "99999999991"},
+        // No digit to rewrite: one 9 for each digit of the magnitude.
+        {"0", ""},            {"-5", "9"},           {"-123", "999"},    {"-2147483648", "9999999999"},
+    };
+    for (const auto& [n, line] : table) expect_vak("vak", {"1 1 " + n, lines({"5", "1", line})});
+}
+
+TEST(Vak, FileFrame)
+{
+    const std::string answer = lines({"10", "11", "93"});
+    ASSERT_EQ(answer.size(), 12u);
+    const std::vector<VakRun> table = {
+        {"3 4 5", answer},
+        {"3\r\n4\r\n5\r\n", answer},
+        {"\t3\n\n4 \r\n 5", answer},
+        {"3 4", lines({"10", "11", ""})},          // the missing third number is 0
+        {"3 4\x1A 5", lines({"10", "11", ""})},    // nothing after 0x1A is read
+        {"3 4 5\x1A garbage", answer},
+        {"010 4 5", lines({"20", "11", "93"})},    // 010 is octal 8
+        {"08 4 5", lines({"0", "111", "93"})},     // 0, then 8 and 4 are the next numbers
+        {"0x1F 4 5", lines({"65", "11", "93"})},
+        {"3 x 5", lines({"10", "0", ""})},         // a number that cannot be read is 0, and so is every later one
+        {"", lines({"0", "0", ""})},
+        {std::nullopt, lines({"0", "0", ""})},
+    };
+    for (const auto& c : table) expect_vak("vak", c);
+}
+
+TEST(Vak, LongerOldOutputIsReplaced)
+{
+    harness::Sandbox sandbox;
+    sandbox.write("vak.in", "3 4 5");
+    sandbox.write("vak.out", std::string(1000, 'x'));
+    const auto outcome = sandbox.run("vak");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(sandbox.read("vak.out"), lines({"10", "11", "93"}));
+}
+
+TEST(Vak, UnwritableOutputIsReported)
+{
+    {
+        harness::Sandbox sandbox;
+        sandbox.write("vak.in", "3 4 5");
+        std::filesystem::create_directory(sandbox.path("vak.out"));
+        const auto outcome = sandbox.run("vak");
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.standard_output, "");
+        EXPECT_EQ(outcome.standard_error.rfind("vak: cannot write vak.out: ", 0), 0u) << outcome.standard_error;
+        EXPECT_EQ(outcome.standard_error.back(), '\n');
+    }
+    if (!harness::has_launcher() && std::filesystem::exists("/dev/full")) {
+        harness::Sandbox sandbox;
+        sandbox.write("vak.in", "3 4 5");
+        std::filesystem::create_symlink("/dev/full", sandbox.path("vak.out"));
+        const auto outcome = sandbox.run("vak");
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.standard_error, "vak: cannot write vak.out: No space left on device\n");
+    }
+}
+
+}  // namespace

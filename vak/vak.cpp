@@ -1,0 +1,144 @@
+// vak: reads k, p and n from "vak.in" (stream form) and writes three lines to
+// "vak.out": five times the count of the integers below k made of the digits
+// 0, 1, 3, 6, 8 and 9; the p-th palindrome of the digits 0, 1, 3 and 8; and the
+// digit rewrite of n.
+#include "allowed_count.hpp"
+#include "textio/stream_number.hpp"
+#include "textio/text_input.hpp"
+#include "textio/text_output.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+using textio::TextOutput;
+
+void first_answer(std::int32_t k, TextOutput& g)
+{
+    const std::int32_t nrn = 5 * vak::allowed_below(k);
+    g.put_decimal(nrn);
+    g.put('\n');
+}
+
+// The length is found by skipping whole length groups (3, 3, 12, 12, 48, ...
+// palindromes), and the first half is the ordinal within the group in a mixed
+// radix: 3 choices for the leading digit, 4 for every other, mirrored onto the
+// second half. p is taken in 64 bits because beyond 30 digits the group sizes
+// pass the 32-bit range; the largest ordinal, 2147483647, asks for 31 digits.
+void second_answer(std::int64_t p, TextOutput& g)
+{
+    std::array<std::int64_t, 32> v{};  // slots 1 to nrc; 31 digits at most
+    std::int32_t nrc = 1;
+    std::int64_t d = 3;
+    while (p > d) {
+        p -= d;
+        ++nrc;
+        if (nrc % 2 == 1) d *= 4;
+    }
+    // The outer slots start at 1 because the leading digit is never 0.
+    v[1] = 1;
+    v[static_cast<unsigned>(nrc)] = 1;
+    d /= 3;
+    p -= 1;
+    // An ordinal of 0 or less leaves nrc at 1 and d at 1, so v[1] becomes p itself.
+    for (std::int32_t i = 1; d > 0; ++i) {
+        const std::int64_t t = p / d + v[static_cast<unsigned>(i)];
+        v[static_cast<unsigned>(nrc - i + 1)] = t;
+        v[static_cast<unsigned>(i)] = t;
+        p %= d;
+        d /= 4;
+    }
+    // Each slot is looked at once, so an index 2 turned into the digit 3 is not turned further into 8.
+    for (std::int32_t i = 1; i <= nrc; ++i) {
+        auto& slot = v[static_cast<unsigned>(i)];
+        if (slot == 2) slot = 3;
+        else if (slot == 3) slot = 8;
+    }
+    for (std::int32_t i = 1; i <= nrc; ++i) g.put_decimal(static_cast<std::int32_t>(v[static_cast<unsigned>(i)]));
+    g.put('\n');
+}
+
+std::int32_t decimal_digit_count(std::uint32_t magnitude)
+{
+    std::int32_t count = 0;
+    for (; magnitude > 0; magnitude /= 10) ++count;
+    return count;
+}
+
+// For n of 0 or less there is no digit to rewrite: the line holds one 9 for
+// each decimal digit of the magnitude, so 0 gives an empty line.
+void third_answer_not_positive(std::int32_t n, TextOutput& g)
+{
+    const std::int32_t nrc = decimal_digit_count(0u - static_cast<std::uint32_t>(n));
+    for (std::int32_t j = 1; j <= nrc; ++j) g.put('9');
+    g.put('\n');
+}
+
+// One digit, the pivot, is lowered to the next smaller allowed digit, the
+// digits after it become 9, and the result is written units digit first after
+// a leading 9, each 6 shown as 9.
+void third_answer(std::int32_t n, TextOutput& g)
+{
+    if (n <= 0) return third_answer_not_positive(n, g);
+    std::array<std::int16_t, 11> s{};  // slots 1 to nrc, most significant first
+    const std::int32_t nrc = decimal_digit_count(static_cast<std::uint32_t>(n));
+    for (std::int32_t i = nrc; n > 0; --i) {
+        s[static_cast<unsigned>(i)] = static_cast<std::int16_t>(n % 10);
+        n /= 10;
+    }
+    const auto at = [&s](std::int32_t i) -> std::int16_t& { return s[static_cast<unsigned>(i)]; };
+
+    std::int32_t i = 1;
+    if (at(1) == 1) {
+        i = 2;
+        while (i <= nrc && at(i) == 0) ++i;
+    }
+    if (i == nrc + 1) {  // 1 followed only by zeros
+        for (std::int32_t j = 1; j <= nrc; ++j) g.put('9');
+        g.put('\n');
+        return;
+    }
+    g.put('9');
+    const bool nine_stays = at(i) == 9 && (i == nrc || at(i + 1) >= 6);
+    if (!nine_stays) {
+        std::int16_t lowered = static_cast<std::int16_t>(at(i) - 1);
+        if (!vak::is_allowed_digit(lowered)) --lowered;
+        if (lowered == 4) lowered = 3;
+        at(i) = lowered;
+    }
+    for (std::int32_t j = i + 1; j <= nrc; ++j) at(j) = 9;
+    for (std::int32_t j = nrc; j >= 1; --j) {
+        if (at(j) == 6) at(j) = 9;
+        g.put_decimal(at(j));
+    }
+    g.put('\n');
+}
+
+}  // namespace
+
+int main()
+{
+    // The input is opened before the output, so "vak.out" is created even when "vak.in" is missing.
+    textio::InputFile f("vak.in");
+    TextOutput g("vak.out", 512);
+    const std::string text = f.read_text(textio::CarriageReturns::drop_every);
+    textio::StreamReader numbers(text);
+
+    // A number that is missing or cannot be read counts as 0, and so does every number after it.
+    std::int32_t k = 0;
+    std::int32_t p = 0;
+    std::int32_t n = 0;
+    numbers.read(k);
+    numbers.read(p);
+    numbers.read(n);
+
+    first_answer(k, g);
+    second_answer(p, g);
+    third_answer(n, g);
+    if (!g.close()) {
+        textio::report_write_failure("vak", "vak.out", g.error());
+        return 1;
+    }
+    return 0;
+}
