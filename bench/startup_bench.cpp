@@ -33,10 +33,26 @@ struct Pair {
     Case largest;
 };
 
+// n values from 1 up, on the second line.
+std::string rising_values(int n)
+{
+    std::string text = std::to_string(n) + "\r\n";
+    for (int v = 1; v <= n; ++v) text += std::to_string(v) + (v % 20 == 0 ? "\r\n" : " ");
+    return text + "\r\n";
+}
+
+Pair tavoli_pair(const std::string& program, int largest_count)
+{
+    return {{program, "tavoli.in", "n = 2", "2\r\n1 5\r\n"},
+            {program, "tavoli.in", "n = " + std::to_string(largest_count), rising_values(largest_count)}};
+}
+
 std::vector<Pair> pairs()
 {
     return {
         {{"vak", "vak.in", "k = 1", "1 1 1\r\n"}, {"vak", "vak.in", "k = 2147483646", "2147483646 2147483647 2147483647\r\n"}},
+        tavoli_pair("tavoli_c", 1000),
+        tavoli_pair("tavoli_k", 1001),
     };
 }
 

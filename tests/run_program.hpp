@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace harness {
 
@@ -41,6 +43,23 @@ private:
     std::filesystem::path root_;  // holds dir_ and the captured streams
     std::filesystem::path dir_;   // the program's current directory
 };
+
+// Text lines as the programs write them: each one followed by CR LF.
+inline std::string dos_lines(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// The same from words separated by blanks: "1 7 1" is three lines.
+inline std::string dos_words(const std::string& words)
+{
+    std::istringstream in(words);
+    std::vector<std::string> lines;
+    for (std::string word; in >> word;) lines.push_back(word);
+    return dos_lines(lines);
+}
 
 // The common case: one input file (or none), one output file to collect.
 struct FileRun {

@@ -11,12 +11,7 @@
 
 namespace {
 
-std::string lines(const std::vector<std::string>& each)
-{
-    std::string bytes;
-    for (const auto& line : each) bytes += line + "\r\n";
-    return bytes;
-}
+std::string lines(const std::vector<std::string>& each) { return harness::dos_lines(each); }
 
 struct VakRun {
     std::optional<std::string> input;  // no "vak.in" at all when empty

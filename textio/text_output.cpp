@@ -6,7 +6,7 @@
 
 namespace textio {
 
-TextOutput::TextOutput(const char* path, std::size_t buffer_size) : buffer_size_(buffer_size)
+TextOutput::TextOutput(const char* path, std::size_t buffer_size) : path_(path), buffer_size_(buffer_size)
 {
     errno = 0;
     // Binary mode: the line ends are made here, so no host may translate them again.
@@ -71,9 +71,11 @@ bool TextOutput::close()
     return ok();
 }
 
-void report_write_failure(const char* program, const char* file, int error)
+int TextOutput::close_with_status(const char* program)
 {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, file, std::strerror(error));
+    if (close()) return 0;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, path_.c_str(), std::strerror(error_));
+    return 1;
 }
 
 void write_standard_output(std::string_view bytes)

@@ -26,6 +26,9 @@ public:
 
     // Writes out the buffer and closes the file; false when anything failed.
     bool close();
+    // Closes the file and gives the exit status: 0, or 1 after printing
+    // "PROGRAM: cannot write FILE: REASON" on standard error.
+    int close_with_status(const char* program);
 
     bool ok() const { return error_ == 0; }
     // The errno of the first failure, 0 while nothing failed.
@@ -35,14 +38,12 @@ private:
     void put_byte(char byte);
     void flush();
 
+    std::string path_;
     std::FILE* file_ = nullptr;
     std::string buffer_;
     std::size_t buffer_size_;
     int error_ = 0;
 };
-
-// Prints "PROGRAM: cannot write FILE: REASON" on standard error.
-void report_write_failure(const char* program, const char* file, int error);
 
 // Writes bytes to standard output exactly as given.
 void write_standard_output(std::string_view bytes);

@@ -136,9 +136,5 @@ int main()
     first_answer(k, g);
     second_answer(p, g);
     third_answer(n, g);
-    if (!g.close()) {
-        textio::report_write_failure("vak", "vak.out", g.error());
-        return 1;
-    }
-    return 0;
+    return g.close_with_status("vak");
 }

@@ -1,0 +1,85 @@
+// The rotation scan of tavoli_c to tavoli_i and tavoli_k: score the input
+// arrangement and the h - 1 arrangements after it, each by four scans that
+// start at a seam, and turn the halves between scorings.
+//
+// Three quirks are the family's behaviour and stay as they are:
+// - scan 1 ends with a step that compares position 1 with slot 0;
+// - scan 3 takes one pair across the middle seam, position h+1 against h;
+// - for an odd count the rotation step loses the value at position h+1 and
+//   leaves one value of the second half standing twice.
+#pragma once
+
+#include "edition.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace tavoli {
+
+// How a scan counts: the run that begins at the seam (stopping at the first
+// pair that breaks it), or, in tavoli_i, every pair of its range that holds.
+enum class Counting { unbroken_run, tallies };
+
+struct Best {
+    std::int16_t best = 0;
+    std::int16_t best_rot = 0;
+};
+
+// Visits i from `from` down to `to`, counting a[i+1] > a[i].
+template <Counting counting>
+std::int16_t rising_scan(std::span<const std::int16_t> a, int from, int to)
+{
+    std::int16_t counter = 1;
+    for (int i = from; i >= to; --i) {
+        if (a[i + 1] > a[i]) ++counter;
+        else if constexpr (counting == Counting::unbroken_run) break;
+    }
+    return counter;
+}
+
+// Visits i from `from` up to `to`, counting a[i-1] > a[i].
+template <Counting counting>
+std::int16_t falling_scan(std::span<const std::int16_t> a, int from, int to)
+{
+    std::int16_t counter = 1;
+    for (int i = from; i <= to; ++i) {
+        if (a[i - 1] > a[i]) ++counter;
+        else if constexpr (counting == Counting::unbroken_run) break;
+    }
+    return counter;
+}
+
+// The first half turns one place toward position 1 and the second half one
+// place toward position n, by exactly these moves.
+inline void rotation_step(std::span<std::int16_t> a, std::int16_t n)
+{
+    const int h = half_size(n);
+    const std::int16_t t1 = a[1];
+    const std::int16_t t2 = a[n];
+    for (int i = 1; i <= h - 1; ++i) {
+        a[i] = a[i + 1];
+        a[n - i + 1] = a[n - i];
+    }
+    a[h] = t1;
+    a[h + 1] = t2;
+}
+
+// `a` holds slot 0 and positions 1 to n.
+template <Counting counting>
+Best rotation_scan(std::span<std::int16_t> a, std::int16_t n)
+{
+    const std::int16_t h = half_size(n);
+    Best result;
+    for (std::int16_t rot = 0; h > rot; ++rot) {
+        const std::int16_t rise_mid = rising_scan<counting>(a, h - 1, 0);  // its last step meets slot 0
+        const std::int16_t fall_mid = falling_scan<counting>(a, h + 2, n);
+        if (rise_mid + fall_mid > result.best) result = {static_cast<std::int16_t>(rise_mid + fall_mid), rot};
+        const std::int16_t rise_end = rising_scan<counting>(a, n - 1, h);  // its last pair crosses the middle seam
+        const std::int16_t fall_end = falling_scan<counting>(a, 2, h);
+        if (fall_end + rise_end > result.best) result = {static_cast<std::int16_t>(fall_end + rise_end), rot};
+        rotation_step(a, n);
+    }
+    return result;
+}
+
+}  // namespace tavoli
