@@ -41,6 +41,12 @@ std::string rising_values(int n)
     return text + "\r\n";
 }
 
+Pair vak_pair(const std::string& program)
+{
+    return {{program, "vak.in", "k = 1", "1 1 1\r\n"},
+            {program, "vak.in", "k = 2147483646", "2147483646 2147483647 2147483647\r\n"}};
+}
+
 Pair tavoli_pair(const std::string& program, int largest_count)
 {
     return {{program, "tavoli.in", "n = 2", "2\r\n1 5\r\n"},
@@ -50,7 +56,8 @@ Pair tavoli_pair(const std::string& program, int largest_count)
 std::vector<Pair> pairs()
 {
     return {
-        {{"vak", "vak.in", "k = 1", "1 1 1\r\n"}, {"vak", "vak.in", "k = 2147483646", "2147483646 2147483647 2147483647\r\n"}},
+        vak_pair("vak"),
+        vak_pair("vak_lut"),
         tavoli_pair("tavoli_c", 1000),
         tavoli_pair("tavoli_k", 1001),
     };
