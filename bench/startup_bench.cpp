@@ -58,7 +58,10 @@ std::vector<Pair> pairs()
     return {
         vak_pair("vak"),
         vak_pair("vak_lut"),
+        tavoli_pair("tavoli_a", 1000),
+        tavoli_pair("tavoli_b", 1001),
         tavoli_pair("tavoli_c", 1000),
+        tavoli_pair("tavoli_j", 1019),
         tavoli_pair("tavoli_k", 1001),
     };
 }

@@ -1,0 +1,47 @@
+// The two-halves model as tavoli_a, tavoli_b and tavoli_j count it: the four
+// runs, each confined to its half, and the turns of a half. A run starts at
+// the slot next to its seam with length 1 and grows away from the seam while
+// the next value is strictly smaller than the last one counted; equal
+// neighbours break a run. Every half passed here holds at least one value.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+namespace tavoli {
+
+// The run that starts at the first slot of the half and falls toward its last:
+// fall_end in the first half, fall_mid in the second.
+inline std::int16_t falling_run(std::span<const std::int16_t> half)
+{
+    const auto size = static_cast<std::int16_t>(half.size());
+    std::int16_t length = 1;
+    while (length < size && half[length] < half[length - 1]) ++length;
+    return length;
+}
+
+// The run that starts at the last slot of the half and falls toward its first,
+// so that it rises into the seam after the half: rise_mid in the first half,
+// rise_end in the second.
+inline std::int16_t rising_run(std::span<const std::int16_t> half)
+{
+    const auto size = static_cast<std::int16_t>(half.size());
+    std::int16_t length = 1;
+    while (length < size && half[size - length - 1] < half[size - length]) ++length;
+    return length;
+}
+
+// The value in the first slot moves to the last, every other one slot down.
+inline void turn_toward_first(std::span<std::int16_t> half)
+{
+    std::rotate(half.begin(), half.begin() + 1, half.end());
+}
+
+// The value in the last slot moves to the first, every other one slot up.
+inline void turn_toward_last(std::span<std::int16_t> half)
+{
+    std::rotate(half.begin(), half.end() - 1, half.end());
+}
+
+}  // namespace tavoli

@@ -1,0 +1,90 @@
+// tavoli_a: scores the two seams in two separate passes on fresh copies of
+// the halves. Its own ways, all deliberate:
+// - both halves turn toward their first slot, and each pass turns them before
+//   it scores, so the input arrangement itself is never scored;
+// - the first pass scores only the end seam, the second only the middle seam,
+//   and a tie between the passes goes to the second;
+// - the second half is positions h+1 to 2h: for an odd count the value at
+//   position n is copied but takes no part;
+// - nothing follows the last digit of the output.
+#include "edition.hpp"
+#include "reference_runs.hpp"
+#include "textio/stream_number.hpp"
+#include "textio/text_input.hpp"
+#include "textio/text_output.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace {
+
+constexpr std::int16_t capacity = 1000;
+using Slots = std::array<std::int16_t, capacity + 1>;  // slot 0 is never used
+
+struct PassBest {
+    std::int16_t best = 0;
+    std::int16_t best_rot = 0;
+};
+
+// One pass: fresh copies x (positions 1 to h) and y (positions h+1 to n) of
+// the input, turned and scored at rotation indices 1 to h - 1.
+template <typename SeamScore>
+PassBest pass(const Slots& a, std::int16_t n, SeamScore seam_score)
+{
+    const std::int16_t h = tavoli::half_size(n);
+    Slots x{};
+    Slots y{};
+    for (std::int16_t i = 1; i <= h; ++i) x[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
+    for (std::int16_t i = 1; i <= n - h; ++i) y[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(h + i)];
+    const std::span<std::int16_t> x_half(x.data() + 1, static_cast<std::size_t>(h > 0 ? h : 0));
+    const std::span<std::int16_t> y_half(y.data() + 1, x_half.size());
+
+    PassBest result;
+    for (std::int16_t rot = 1; rot < h; ++rot) {
+        tavoli::turn_toward_first(x_half);
+        tavoli::turn_toward_first(y_half);
+        const std::int16_t score = seam_score(x_half, y_half);
+        if (score > result.best) result = {score, rot};
+    }
+    return result;
+}
+
+std::int16_t end_score(std::span<const std::int16_t> x, std::span<const std::int16_t> y)
+{
+    const std::int16_t fall_end = tavoli::falling_run(x);
+    const std::int16_t rise_end = tavoli::rising_run(y);
+    return static_cast<std::int16_t>(fall_end + rise_end);
+}
+
+std::int16_t mid_score(std::span<const std::int16_t> x, std::span<const std::int16_t> y)
+{
+    const std::int16_t rise_mid = tavoli::rising_run(x);
+    const std::int16_t fall_mid = tavoli::falling_run(y);
+    return static_cast<std::int16_t>(rise_mid + fall_mid);
+}
+
+}  // namespace
+
+int main()
+{
+    textio::InputFile in("tavoli.in");
+    textio::TextOutput out("tavoli.out", 512);
+    const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
+    textio::StreamReader numbers(text);
+
+    // Every number that cannot be read (missing file, early end, malformed text) stays 0.
+    Slots a{};
+    std::int16_t n = 0;
+    numbers.read(n);
+    if (!tavoli::count_fits("tavoli_a", n, capacity)) return 1;
+    for (std::int16_t i = 1; i <= n; ++i) numbers.read(a[static_cast<std::size_t>(i)]);
+
+    const PassBest end_pass = pass(a, n, end_score);
+    const PassBest mid_pass = pass(a, n, mid_score);
+    const PassBest& written = end_pass.best > mid_pass.best ? end_pass : mid_pass;
+    out.put_decimal(written.best_rot);
+    out.put('\n');
+    out.put_decimal(written.best);
+    return out.close_with_status("tavoli_a");
+}
