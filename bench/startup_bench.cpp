@@ -1,14 +1,19 @@
-// Times whole program runs, the way users meet them: each program on a trivial
-// input and on its largest input, interleaved round by round so that a busy
-// moment of the machine hits every case alike. Prints the median time of the
-// large input relative to the trivial one; the work a program does is
-// microseconds, so both should be close to the cost of starting a process.
+// Times whole program runs, the way users meet them, against the floor: a
+// static C program that only opens the input, reads it, creates the output and
+// writes fixed bytes. Every program runs on a trivial input and on its largest
+// allowed input; each round runs the floor and the program back to back on the
+// same input, so a busy moment of the machine hits both alike, and the ratio
+// of the two times is taken per round.
 //
-//   startup_bench [ROUNDS]        (default 400; run from anywhere)
+//   startup_bench [ROUNDS]        (default 300)
+//
+// Prints, for each program and input, the median of the per-round ratios to
+// the floor and their spread (the middle half, 25th to 75th percentile).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -21,19 +26,15 @@ extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Case {
     std::string program;
-    std::string input_name;
+    std::string task;  // "vak" or "tavoli": the names of the two files
     std::string label;
     std::string input;
 };
 
-struct Pair {
-    Case trivial;
-    Case largest;
-};
-
-// n values from 1 up, on the second line.
 std::string rising_values(int n)
 {
     std::string text = std::to_string(n) + "\r\n";
@@ -41,39 +42,35 @@ std::string rising_values(int n)
     return text + "\r\n";
 }
 
-Pair vak_pair(const std::string& program)
+std::vector<Case> cases()
 {
-    return {{program, "vak.in", "k = 1", "1 1 1\r\n"},
-            {program, "vak.in", "k = 2147483646", "2147483646 2147483647 2147483647\r\n"}};
+    std::vector<Case> all;
+    for (const std::string program : {"vak", "vak_lut"}) {
+        all.push_back({program, "vak", "k = 1", "1 1 1\r\n"});
+        all.push_back({program, "vak", "k = 2147483646", "2147483646 2147483647 2147483647\r\n"});
+    }
+    const std::vector<std::pair<std::string, int>> tavoli = {
+        {"tavoli_a", 1000}, {"tavoli_b", 1001}, {"tavoli_c", 1000}, {"tavoli_d", 1000}, {"tavoli_e", 1000},
+        {"tavoli_f", 1000}, {"tavoli_g", 1000}, {"tavoli_h", 1000}, {"tavoli_i", 1000}, {"tavoli_j", 1019},
+        {"tavoli_k", 1001}};
+    for (const auto& [program, largest] : tavoli) {
+        all.push_back({program, "tavoli", "n = 2", "2\r\n1 5\r\n"});
+        all.push_back({program, "tavoli", "n = " + std::to_string(largest), rising_values(largest)});
+    }
+    return all;
 }
 
-Pair tavoli_pair(const std::string& program, int largest_count)
+// Runs the command in the current directory with standard output and error
+// discarded; returns the wall time in microseconds.
+double run_once(std::vector<std::string> command, posix_spawn_file_actions_t* quiet)
 {
-    return {{program, "tavoli.in", "n = 2", "2\r\n1 5\r\n"},
-            {program, "tavoli.in", "n = " + std::to_string(largest_count), rising_values(largest_count)}};
-}
-
-std::vector<Pair> pairs()
-{
-    return {
-        vak_pair("vak"),
-        vak_pair("vak_lut"),
-        tavoli_pair("tavoli_a", 1000),
-        tavoli_pair("tavoli_b", 1001),
-        tavoli_pair("tavoli_c", 1000),
-        tavoli_pair("tavoli_j", 1019),
-        tavoli_pair("tavoli_k", 1001),
-    };
-}
-
-double run_once(const std::filesystem::path& program)
-{
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        std::perror(path.c_str());
+    if (posix_spawn(&child, argv[0], quiet, nullptr, argv.data(), environ) != 0) {
+        std::perror(argv[0]);
         std::exit(1);
     }
     int status = 0;
@@ -81,40 +78,44 @@ double run_once(const std::filesystem::path& program)
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> times)
+double percentile(std::vector<double> values, double fraction)
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
-    const std::filesystem::path bin = std::filesystem::absolute(argv[0]).parent_path();
-    const auto work = std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const fs::path bin = fs::absolute(argv[0]).parent_path();
+    const fs::path work = fs::temp_directory_path() / ("startup-bench-" + std::to_string(getpid()));
+    const auto all = cases();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        fs::create_directories(work / std::to_string(i));
+        std::ofstream(work / std::to_string(i) / (all[i].task + ".in"), std::ios::binary) << all[i].input;
+    }
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
 
-    const auto all = pairs();
-    std::vector<std::vector<double>> trivial(all.size()), largest(all.size());
+    std::vector<std::vector<double>> ratios(all.size());
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < all.size(); ++i) {
-            for (auto [which, times] : {std::pair{&all[i].trivial, &trivial[i]}, std::pair{&all[i].largest, &largest[i]}}) {
-                const auto dir = work / (which->program + "-" + (which == &all[i].trivial ? "trivial" : "largest"));
-                std::filesystem::create_directories(dir);
-                std::ofstream(dir / which->input_name, std::ios::binary | std::ios::trunc) << which->input;
-                std::filesystem::current_path(dir);
-                times->push_back(run_once(bin / which->program));
-            }
+            fs::current_path(work / std::to_string(i));
+            const double floor = run_once({(bin / "floor").string(), all[i].task + ".in", all[i].task + ".out"}, &quiet);
+            const double program = run_once({(bin / all[i].program).string()}, &quiet);
+            ratios[i].push_back(program / floor);
         }
     }
-    std::filesystem::current_path(bin);
-    std::filesystem::remove_all(work);
+    fs::current_path(bin);
+    fs::remove_all(work);
 
-    std::printf("%-10s %-22s %-22s %s\n", "program", "trivial input", "largest input", "median ratio");
+    std::printf("| program | input | median ratio to the floor | spread (25%%-75%%) |\n|---|---|---|---|\n");
     for (std::size_t i = 0; i < all.size(); ++i)
-        std::printf("%-10s %-22s %-22s %.2f\n", all[i].trivial.program.c_str(), all[i].trivial.label.c_str(),
-                    all[i].largest.label.c_str(), median(largest[i]) / median(trivial[i]));
+        std::printf("| %s | %s | %.2f | %.2f-%.2f |\n", all[i].program.c_str(), all[i].label.c_str(),
+                    percentile(ratios[i], 0.5), percentile(ratios[i], 0.25), percentile(ratios[i], 0.75));
     return 0;
 }

@@ -5,6 +5,8 @@
 // neighbours break a run. Every half passed here holds at least one value.
 #pragma once
 
+#include "falling_length.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -15,10 +17,7 @@ namespace tavoli {
 // fall_end in the first half, fall_mid in the second.
 inline std::int16_t falling_run(std::span<const std::int16_t> half)
 {
-    const auto size = static_cast<std::int16_t>(half.size());
-    std::int16_t length = 1;
-    while (length < size && half[length] < half[length - 1]) ++length;
-    return length;
+    return static_cast<std::int16_t>(falling_length<+1>(half.data(), static_cast<int>(half.size())));
 }
 
 // The run that starts at the last slot of the half and falls toward its first,
@@ -26,10 +25,7 @@ inline std::int16_t falling_run(std::span<const std::int16_t> half)
 // rise_end in the second.
 inline std::int16_t rising_run(std::span<const std::int16_t> half)
 {
-    const auto size = static_cast<std::int16_t>(half.size());
-    std::int16_t length = 1;
-    while (length < size && half[size - length - 1] < half[size - length]) ++length;
-    return length;
+    return static_cast<std::int16_t>(falling_length<-1>(half.data() + half.size() - 1, static_cast<int>(half.size())));
 }
 
 // The value in the first slot moves to the last, every other one slot down.

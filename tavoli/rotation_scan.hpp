@@ -10,7 +10,9 @@
 #pragma once
 
 #include "edition.hpp"
+#include "falling_length.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -25,41 +27,49 @@ struct Best {
     std::int16_t best_rot = 0;
 };
 
-// Visits i from `from` down to `to`, counting a[i+1] > a[i].
+// Visits i from `from` down to `to`, counting a[i+1] > a[i]. The unbroken run
+// is the values a[from+1], a[from], ... falling one after the other.
 template <Counting counting>
 std::int16_t rising_scan(std::span<const std::int16_t> a, int from, int to)
 {
-    std::int16_t counter = 1;
-    for (int i = from; i >= to; --i) {
-        if (a[i + 1] > a[i]) ++counter;
-        else if constexpr (counting == Counting::unbroken_run) break;
+    int counter = 1;
+    if constexpr (counting == Counting::tallies) {
+        for (int i = to; i <= from; ++i) counter += a[i + 1] > a[i];  // a tally does not depend on the order of visits
+    } else {
+        counter = falling_length<-1>(&a[from + 1], from - to + 2);
     }
-    return counter;
+    return static_cast<std::int16_t>(counter);
 }
 
-// Visits i from `from` up to `to`, counting a[i-1] > a[i].
+// Visits i from `from` up to `to`, counting a[i-1] > a[i]. The unbroken run is
+// the values a[from-1], a[from], ... falling one after the other.
 template <Counting counting>
 std::int16_t falling_scan(std::span<const std::int16_t> a, int from, int to)
 {
-    std::int16_t counter = 1;
-    for (int i = from; i <= to; ++i) {
-        if (a[i - 1] > a[i]) ++counter;
-        else if constexpr (counting == Counting::unbroken_run) break;
+    int counter = 1;
+    if constexpr (counting == Counting::tallies) {
+        for (int i = from; i <= to; ++i) counter += a[i - 1] > a[i];
+    } else {
+        counter = falling_length<+1>(&a[from - 1], to - from + 2);
     }
-    return counter;
+    return static_cast<std::int16_t>(counter);
 }
 
 // The first half turns one place toward position 1 and the second half one
-// place toward position n, by exactly these moves.
+// place toward position n, by exactly these moves:
+//   t1 = a[1]; t2 = a[n];
+//   for i = 1 to h - 1: a[i] = a[i+1], then a[n-i+1] = a[n-i];
+//   a[h] = t1; a[h+1] = t2.
+// The first moves touch only positions 1 to h and the second only h+1 to n, so
+// each series is one block move. For an odd n the block of the second half
+// starts at h+2, so the value at h+1 is lost and the one at h+2 stays twice.
 inline void rotation_step(std::span<std::int16_t> a, std::int16_t n)
 {
     const int h = half_size(n);
     const std::int16_t t1 = a[1];
     const std::int16_t t2 = a[n];
-    for (int i = 1; i <= h - 1; ++i) {
-        a[i] = a[i + 1];
-        a[n - i + 1] = a[n - i];
-    }
+    std::copy(a.begin() + 2, a.begin() + h + 1, a.begin() + 1);                   // a[1..h-1] = a[2..h]
+    std::copy_backward(a.begin() + n - h + 1, a.begin() + n, a.begin() + n + 1);  // a[n-h+2..n] = a[n-h+1..n-1]
     a[h] = t1;
     a[h + 1] = t2;
 }
