@@ -115,10 +115,10 @@ private:
 int main()
 {
     textio::InputFile in("tavoli.in");
-    if (!in.is_open()) runtime_error(textio::dos_error_number(in.open_error(), textio::FileUse::reading), Location::open_input);
+    if (!in.is_open()) runtime_error(textio::dos_error_number(in.system_error(), textio::FileUse::reading), Location::open_input);
     // The output is created only once the input has opened.
     textio::TextOutput out("tavoli.out", 128);
-    if (!out.ok()) runtime_error(textio::dos_error_number(out.error(), textio::FileUse::creating), Location::create_output);
+    if (!out.ok()) runtime_error(textio::dos_error_number(out.system_error(), textio::FileUse::creating), Location::create_output);
 
     // The line read looks for the CR itself, so no CR is dropped.
     const std::string text = in.read_text(textio::CarriageReturns::keep);

@@ -33,8 +33,6 @@ std::string program_path(const std::string& program)
     return (std::filesystem::absolute(dir) / (program + environment("EDITIONS_PROGRAM_SUFFIX", ""))).string();
 }
 
-bool has_launcher() { return !environment("EDITIONS_LAUNCHER", "").empty(); }
-
 Sandbox::Sandbox()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "editions-XXXXXX").string();
@@ -67,7 +65,7 @@ std::optional<std::string> Sandbox::read(const std::string& name) const
 Outcome Sandbox::run(const std::string& program) const
 {
     std::vector<std::string> command;
-    if (has_launcher()) command.push_back(environment("EDITIONS_LAUNCHER", ""));
+    if (const std::string launcher = environment("EDITIONS_LAUNCHER", ""); !launcher.empty()) command.push_back(launcher);
     command.push_back(program_path(program));
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
@@ -93,7 +91,9 @@ Outcome Sandbox::run(const std::string& program) const
     Outcome outcome;
     outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.standard_output = slurp(out_path);
-    outcome.standard_error = slurp(err_path);
+    // Standard error is compared as text: a Windows host ends its lines with CR LF there.
+    for (char c : slurp(err_path))
+        if (c != '\r') outcome.standard_error += c;
     return outcome;
 }
 

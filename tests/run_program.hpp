@@ -21,9 +21,8 @@ struct Outcome {
     std::string standard_error;
 };
 
-// The path of a built program, and whether the programs run through a launcher.
+// The path of a built program.
 std::string program_path(const std::string& program);
-bool has_launcher();
 
 class Sandbox {
 public:

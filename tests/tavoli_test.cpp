@@ -231,7 +231,7 @@ TEST(TavoliK, FileFailures)
         std::filesystem::create_directory(sandbox.path("tavoli.out"));
         expect_runtime_error(sandbox.run("tavoli_k"), 5);
     }
-    if (!harness::has_launcher() && std::filesystem::exists("/dev/full")) {
+    if (std::filesystem::exists("/dev/full")) {
         SCOPED_TRACE("tavoli.out is a full disk");
         harness::Sandbox sandbox;
         sandbox.write("tavoli.in", "2\r\n5 1\r\n");

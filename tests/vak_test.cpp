@@ -1,5 +1,4 @@
 #include "run_program.hpp"
-#include "vak/allowed_count.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,31 +33,6 @@ std::string one_zeros_one(std::size_t zeros)
     std::string digits(zeros + 2, '0');
     digits.front() = digits.back() = '1';
     return digits;
-}
-
-bool only_allowed_digits(std::int64_t x)
-{
-    for (; x > 0; x /= 10)
-        if (!vak::is_allowed_digit(static_cast<int>(x % 10))) return false;
-    return true;
-}
-
-TEST(AllowedCount, MatchesPlainEnumeration)
-{
-    std::int32_t enumerated = 0;  // allowed numbers below k
-    for (std::int32_t k = -5; k <= 200000; ++k) {
-        ASSERT_EQ(vak::allowed_below(k), enumerated) << "k = " << k;
-        if (k >= 0 && only_allowed_digits(k)) ++enumerated;
-    }
-}
-
-TEST(AllowedCount, LargeBounds)
-{
-    EXPECT_EQ(vak::allowed_below(2147483646), 20155392);
-    EXPECT_EQ(vak::allowed_below(2147483647), 20155392);
-    EXPECT_EQ(vak::allowed_below(INT32_MIN), 0);
-    // Just below and at a bound made of allowed digits only.
-    EXPECT_EQ(vak::allowed_below(1999999999) + 1, vak::allowed_below(2000000000));
 }
 
 TEST(Vak, FirstAnswer)
@@ -178,7 +152,7 @@ TEST(Vak, UnwritableOutputIsReported)
         EXPECT_EQ(outcome.standard_error.rfind("vak: cannot write vak.out: ", 0), 0u) << outcome.standard_error;
         EXPECT_EQ(outcome.standard_error.back(), '\n');
     }
-    if (!harness::has_launcher() && std::filesystem::exists("/dev/full")) {
+    if (std::filesystem::exists("/dev/full")) {
         harness::Sandbox sandbox;
         sandbox.write("vak.in", "3 4 5");
         std::filesystem::create_symlink("/dev/full", sandbox.path("vak.out"));

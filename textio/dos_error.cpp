@@ -1,12 +1,27 @@
 #include "dos_error.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace textio {
 
-int dos_error_number(int error, FileUse use)
+#ifdef _WIN32
+
+int current_system_error() { return static_cast<int>(_doserrno); }
+
+int dos_error_number(int system_error, FileUse)
 {
-    switch (error) {
+    // 2 file not found, 3 path not found, 4 too many open files, 5 access denied.
+    return system_error >= 2 && system_error <= 5 ? system_error : 5;
+}
+
+#else
+
+int current_system_error() { return errno; }
+
+int dos_error_number(int system_error, FileUse use)
+{
+    switch (system_error) {
     case ENOENT:
         return use == FileUse::reading ? 2 : 3;
     case ENOTDIR:
@@ -20,5 +35,7 @@ int dos_error_number(int error, FileUse use)
         return 5;
     }
 }
+
+#endif
 
 }  // namespace textio

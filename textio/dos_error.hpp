@@ -7,9 +7,13 @@ namespace textio {
 
 enum class FileUse { reading, creating };
 
-// `error` is the errno of the failed open. A missing name is "file not found"
-// when a file is read, but "path not found" when it is created, since only a
-// missing directory can stop a creation that way.
-int dos_error_number(int error, FileUse use);
+// The host's own code for the file operation that just failed: errno on POSIX
+// hosts; on Windows the system error code, whose numbers are the DOS ones.
+int current_system_error();
+
+// The DOS error number for a file that could not be opened. From errno a
+// missing name is "file not found" when the file is read, but "path not found"
+// when it is created, since only a missing directory can stop a creation so.
+int dos_error_number(int system_error, FileUse use);
 
 }  // namespace textio

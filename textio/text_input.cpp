@@ -1,5 +1,7 @@
 #include "text_input.hpp"
 
+#include "dos_error.hpp"
+
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -10,6 +12,7 @@ InputFile::InputFile(const char* path)
     errno = 0;
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) {
+        system_error_ = current_system_error();
         open_error_ = errno;
         return;
     }
@@ -19,7 +22,7 @@ InputFile::InputFile(const char* path)
     if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
         std::fclose(file_);
         file_ = nullptr;
-        open_error_ = EISDIR;
+        open_error_ = system_error_ = EISDIR;
     }
 }
 

@@ -24,6 +24,8 @@ public:
     bool is_open() const { return file_ != nullptr; }
     // The errno of a failed open, 0 when the file is open.
     int open_error() const { return open_error_; }
+    // The host's own code for a failed open (see current_system_error).
+    int system_error() const { return system_error_; }
 
     // The whole text of the file; empty when it is not open or cannot be read.
     std::string read_text(CarriageReturns rule);
@@ -31,6 +33,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     int open_error_ = 0;
+    int system_error_ = 0;
 };
 
 // The readable text of raw file bytes: everything before the first 0x1A, with

@@ -1,8 +1,14 @@
 #include "text_output.hpp"
 
+#include "dos_error.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace textio {
 
@@ -12,11 +18,19 @@ TextOutput::TextOutput(const char* path, std::size_t buffer_size) : path_(path),
     // Binary mode: the line ends are made here, so no host may translate them again.
     file_ = std::fopen(path, "wb");
     if (file_ == nullptr) {
-        error_ = errno != 0 ? errno : EIO;
+        fail();
         return;
     }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.reserve(buffer_size_);
+}
+
+// Keeps the first failure only.
+void TextOutput::fail()
+{
+    if (error_ != 0) return;
+    system_error_ = current_system_error();
+    error_ = errno != 0 ? errno : EIO;
 }
 
 TextOutput::~TextOutput() { close(); }
@@ -50,8 +64,7 @@ void TextOutput::flush()
 {
     if (file_ == nullptr || buffer_.empty()) return;
     errno = 0;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() && error_ == 0)
-        error_ = errno != 0 ? errno : EIO;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail();
     buffer_.clear();
     if (error_ != 0) {
         // After a failure nothing more goes to the file.
@@ -65,7 +78,7 @@ bool TextOutput::close()
     flush();
     if (file_ != nullptr) {
         errno = 0;
-        if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+        if (std::fclose(file_) != 0) fail();
         file_ = nullptr;
     }
     return ok();
@@ -80,6 +93,10 @@ int TextOutput::close_with_status(const char* program)
 
 void write_standard_output(std::string_view bytes)
 {
+#ifdef _WIN32
+    // The bytes go out as given, with no CR put before an LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }

@@ -33,6 +33,8 @@ public:
     bool ok() const { return error_ == 0; }
     // The errno of the first failure, 0 while nothing failed.
     int error() const { return error_; }
+    // The host's own code for the first failure (see current_system_error).
+    int system_error() const { return system_error_; }
 
 private:
     void put_byte(char byte);
@@ -42,7 +44,10 @@ private:
     std::FILE* file_ = nullptr;
     std::string buffer_;
     std::size_t buffer_size_;
+    void fail();
+
     int error_ = 0;
+    int system_error_ = 0;
 };
 
 // Writes bytes to standard output exactly as given.
