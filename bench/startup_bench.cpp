@@ -8,7 +8,9 @@
 //   startup_bench [ROUNDS]        (default 300)
 //
 // Prints, for each program and input, the median of the per-round ratios to
-// the floor and their spread (the middle half, 25th to 75th percentile).
+// the floor and their spread (the middle half, 25th to 75th percentile), and
+// for the largest input the ratio of the program's median time to its median
+// time on the trivial input.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +44,7 @@ std::string rising_values(int n)
     return text + "\r\n";
 }
 
+// Each program's trivial case comes right before its largest one.
 std::vector<Case> cases()
 {
     std::vector<Case> all;
@@ -102,20 +105,26 @@ int main(int argc, char** argv)
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
 
     std::vector<std::vector<double>> ratios(all.size());
+    std::vector<std::vector<double>> times(all.size());
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < all.size(); ++i) {
             fs::current_path(work / std::to_string(i));
             const double floor = run_once({(bin / "floor").string(), all[i].task + ".in", all[i].task + ".out"}, &quiet);
             const double program = run_once({(bin / all[i].program).string()}, &quiet);
             ratios[i].push_back(program / floor);
+            times[i].push_back(program);
         }
     }
     fs::current_path(bin);
     fs::remove_all(work);
 
-    std::printf("| program | input | median ratio to the floor | spread (25%%-75%%) |\n|---|---|---|---|\n");
-    for (std::size_t i = 0; i < all.size(); ++i)
-        std::printf("| %s | %s | %.2f | %.2f-%.2f |\n", all[i].program.c_str(), all[i].label.c_str(),
+    std::printf("| program | input | median ratio to the floor | spread (25%%-75%%) | largest to trivial |\n"
+                "|---|---|---|---|---|\n");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::printf("| %s | %s | %.2f | %.2f-%.2f |", all[i].program.c_str(), all[i].label.c_str(),
                     percentile(ratios[i], 0.5), percentile(ratios[i], 0.25), percentile(ratios[i], 0.75));
+        if (i % 2 == 1) std::printf(" %.2f |\n", percentile(times[i], 0.5) / percentile(times[i - 1], 0.5));
+        else std::printf("  |\n");
+    }
     return 0;
 }

@@ -4,8 +4,6 @@
 #include "rotation_scan.hpp"
 #include "textio/fixed_width.hpp"
 #include "textio/stream_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
 
 #include <array>
 #include <cstdint>
@@ -49,21 +47,18 @@ constexpr std::int16_t capacity = 1000;
 
 int main()
 {
-    textio::InputFile in("tavoli.in");
-    textio::TextOutput out("tavoli.out", 512);
-    const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
-    textio::StreamReader numbers(text);
+    tavoli::Files files;
+    textio::StreamReader numbers(files.text);
 
     // Slot 0 holds 0 for the whole run; scan 1's last step compares position 1 with it.
     // Every number that cannot be read (missing file, early end, malformed text) stays 0.
     std::array<std::int16_t, capacity + 1> a{};
     std::int16_t n = 0;
-    numbers.read(n);
-    if (!tavoli::count_fits(TAVOLI_MEMBER, n, capacity)) return 1;
-    for (std::int16_t i = 1; i <= n; ++i) numbers.read(a[static_cast<std::size_t>(i)]);
+    if (!tavoli::read_arrangement(TAVOLI_MEMBER, numbers, n, a)) return 1;
 
     const tavoli::Best result = tavoli::rotation_scan<edits.counting>(a, n);
 
+    textio::TextOutput& out = files.out;
     out.put_decimal(textio::add16(result.best_rot, edits.added_to_best_rot));
     out.put('\n');
     out.put_decimal(textio::add16(result.best, edits.added_to_best));

@@ -10,8 +10,6 @@
 #include "edition.hpp"
 #include "reference_runs.hpp"
 #include "textio/stream_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
 
 #include <array>
 #include <cstdint>
@@ -68,21 +66,18 @@ std::int16_t mid_score(std::span<const std::int16_t> x, std::span<const std::int
 
 int main()
 {
-    textio::InputFile in("tavoli.in");
-    textio::TextOutput out("tavoli.out", 512);
-    const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
-    textio::StreamReader numbers(text);
+    tavoli::Files files;
+    textio::StreamReader numbers(files.text);
 
     // Every number that cannot be read (missing file, early end, malformed text) stays 0.
     Slots a{};
     std::int16_t n = 0;
-    numbers.read(n);
-    if (!tavoli::count_fits("tavoli_a", n, capacity)) return 1;
-    for (std::int16_t i = 1; i <= n; ++i) numbers.read(a[static_cast<std::size_t>(i)]);
+    if (!tavoli::read_arrangement("tavoli_a", numbers, n, a)) return 1;
 
     const PassBest end_pass = pass(a, n, end_score);
     const PassBest mid_pass = pass(a, n, mid_score);
     const PassBest& written = end_pass.best > mid_pass.best ? end_pass : mid_pass;
+    textio::TextOutput& out = files.out;
     out.put_decimal(written.best_rot);
     out.put('\n');
     out.put_decimal(written.best);

@@ -11,8 +11,6 @@
 #include "reference_runs.hpp"
 #include "textio/fixed_width.hpp"
 #include "textio/stream_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
 
 #include <array>
 #include <cstdint>
@@ -27,10 +25,8 @@ constexpr std::int16_t half_capacity = capacity / 2;
 
 int main()
 {
-    textio::InputFile in("tavoli.in");
-    textio::TextOutput out("tavoli.out", 512);
-    const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
-    textio::StreamReader numbers(text);
+    tavoli::Files files;
+    textio::StreamReader numbers(files.text);
 
     // Every number that cannot be read (missing file, early end, malformed text) stays 0.
     std::array<std::int16_t, half_capacity + 1> x{};  // slot 0 is never used
@@ -61,6 +57,7 @@ int main()
         tavoli::turn_toward_first(first_half);
         tavoli::turn_toward_last(second_half);
     }
+    textio::TextOutput& out = files.out;
     out.put_decimal(textio::add16(best_k, -1));
     out.put('\n');
     out.put_decimal(best);

@@ -5,8 +5,6 @@
 #include "edition.hpp"
 #include "reference_runs.hpp"
 #include "textio/scanf_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
 
 #include <array>
 #include <cstdint>
@@ -36,17 +34,13 @@ void rotsecond(std::span<std::int16_t> a, std::int16_t n) { tavoli::turn_toward_
 
 int main()
 {
-    textio::InputFile in("tavoli.in");
-    textio::TextOutput out("tavoli.out", 512);
-    const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
-    textio::ScanfReader numbers(text);
+    tavoli::Files files;
+    textio::ScanfReader numbers(files.text);
 
     // A number that cannot be converted ends the reading: it and every later number stay 0.
     std::array<std::int16_t, capacity + 1> a{};  // slot 0 is never used
     std::int16_t n = 0;
-    numbers.read(n);
-    if (!tavoli::count_fits("tavoli_j", n, capacity)) return 1;
-    for (std::int16_t i = 1; i <= n; ++i) numbers.read(a[static_cast<std::size_t>(i)]);
+    if (!tavoli::read_arrangement("tavoli_j", numbers, n, a)) return 1;
 
     std::int16_t best = 0;
     std::int16_t best_rot = 0;
@@ -65,6 +59,7 @@ int main()
         rotfirst(a, n);
         rotsecond(a, n);
     }
+    textio::TextOutput& out = files.out;
     out.put_decimal(best_rot);
     out.put('\n');
     out.put_decimal(best);

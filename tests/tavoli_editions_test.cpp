@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,23 +127,29 @@ TEST(TavoliEditions, ReaderDifferences)
     });
 }
 
+// Every edition but tavoli_k (which has its own run-time errors) and the largest count it takes.
+const std::vector<std::pair<std::string, int>> limits = {
+    {"tavoli_a", 1000}, {"tavoli_b", 1001}, {"tavoli_c", 1000}, {"tavoli_d", 1000}, {"tavoli_e", 1000},
+    {"tavoli_f", 1000}, {"tavoli_g", 1000}, {"tavoli_h", 1000}, {"tavoli_i", 1000}, {"tavoli_j", 1019},
+};
+
 TEST(TavoliEditions, CountAboveCapacityIsRefused)
 {
-    const std::vector<std::pair<std::string, int>> limits = {{"tavoli_a", 1000}, {"tavoli_b", 1001}, {"tavoli_j", 1019}};
     for (const auto& [program, limit] : limits) {
         SCOPED_TRACE(program);
         const auto run = harness::run_with_input(program, "tavoli.in", count_and_values(limit + 1, rising(1, limit + 1)),
                                                  "tavoli.out");
         EXPECT_EQ(run.outcome.exit_status, 1);
+        EXPECT_EQ(run.outcome.standard_output, "");
         EXPECT_EQ(run.outcome.standard_error, program + ": cannot take " + std::to_string(limit + 1) +
                                                   " values: at most " + std::to_string(limit) + " fit\n");
-        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.output, "");  // created before the count was read, and left empty
     }
 }
 
 TEST(TavoliEditions, UnwritableOutputIsReported)
 {
-    for (const std::string program : {"tavoli_a", "tavoli_b", "tavoli_j"}) {
+    for (const auto& [program, limit] : limits) {
         SCOPED_TRACE(program);
         harness::Sandbox sandbox;
         sandbox.write("tavoli.in", count_and_values(2, "1 5"));

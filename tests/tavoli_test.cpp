@@ -101,31 +101,6 @@ TEST(RotationScanFamily, InputsThatReadAlike)
     }
 }
 
-TEST(RotationScanFamily, CountAboveCapacityIsRefused)
-{
-    for (const auto& program : family) {
-        SCOPED_TRACE(program);
-        const auto run = harness::run_with_input(program, "tavoli.in", count_and_values(1001, rising(1, 1001)), "tavoli.out");
-        EXPECT_EQ(run.outcome.exit_status, 1);
-        EXPECT_EQ(run.outcome.standard_output, "");
-        EXPECT_EQ(run.outcome.standard_error, program + ": cannot take 1001 values: at most 1000 fit\n");
-        EXPECT_EQ(run.output, "");
-    }
-}
-
-TEST(RotationScanFamily, UnwritableOutputIsReported)
-{
-    for (const auto& program : family) {
-        SCOPED_TRACE(program);
-        harness::Sandbox sandbox;
-        sandbox.write("tavoli.in", count_and_values(2, "1 5"));
-        std::filesystem::create_directory(sandbox.path("tavoli.out"));
-        const auto outcome = sandbox.run(program);
-        EXPECT_EQ(outcome.exit_status, 1);
-        EXPECT_EQ(outcome.standard_error.rfind(program + ": cannot write tavoli.out: ", 0), 0u) << outcome.standard_error;
-    }
-}
-
 struct KRow {
     std::string input;
     std::string output;

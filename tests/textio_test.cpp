@@ -208,8 +208,7 @@ TEST(FixedWidth, WrapsAtSixteenAndThirtyTwoBits)
     EXPECT_EQ(textio::wrap16(-32769), 32767);
     EXPECT_EQ(textio::add16(32767, 1), -32768);
     EXPECT_EQ(textio::wrap32(2147483648LL), INT32_MIN);
-    EXPECT_EQ(textio::add32(INT32_MAX, 1), INT32_MIN);
-    EXPECT_EQ(textio::sub32(INT32_MIN, 1), INT32_MAX);
+    EXPECT_EQ(textio::wrap32(-2147483649LL), INT32_MAX);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "characters.hpp"
+#include "fixed_width.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ public:
     // "%d" into a 16-bit target: the low 16 bits of the 32-bit conversion.
     void read(std::int16_t& target)
     {
-        if (next()) target = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value_)));
+        if (next()) target = wrap16(value_);
     }
 
     bool failed() const { return failed_; }
@@ -52,8 +53,7 @@ private:
         if (magnitude > largest_kept) {
             value_ = negative ? INT32_MIN : INT32_MAX;
         } else {
-            const auto low = static_cast<std::uint32_t>(magnitude);
-            value_ = static_cast<std::int32_t>(negative ? 0u - low : low);
+            value_ = wrap32(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
         }
         return true;
     }

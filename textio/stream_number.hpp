@@ -5,6 +5,7 @@
 #pragma once
 
 #include "characters.hpp"
+#include "fixed_width.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     void read(std::int32_t& target)
     {
         const Outcome got = next();
-        if (got == Outcome::number) target = static_cast<std::int32_t>(value_);
+        if (got == Outcome::number) target = wrap32(value_);
         else if (got == Outcome::malformed) target = 0;
     }
 
@@ -29,7 +30,7 @@ public:
     // leaves the target as it was.
     void read(std::int16_t& target)
     {
-        if (next() == Outcome::number) target = static_cast<std::int16_t>(static_cast<std::uint16_t>(value_));
+        if (next() == Outcome::number) target = wrap16(value_);
     }
 
     bool failed() const { return failed_; }
