@@ -27,32 +27,34 @@ struct Best {
     std::int16_t best_rot = 0;
 };
 
-// Visits i from `from` down to `to`, counting a[i+1] > a[i]. The unbroken run
-// is the values a[from+1], a[from], ... falling one after the other.
+// Scans 1 and 3 visit i from `from` down to `to` and count a[i+1] > a[i]:
+// the unbroken run is the values a[from+1], a[from], ... falling one after
+// the other; the tally is 1 plus every pair of the range that rises.
 template <Counting counting>
 std::int16_t rising_scan(std::span<const std::int16_t> a, int from, int to)
 {
-    int counter = 1;
-    if constexpr (counting == Counting::tallies) {
-        for (int i = to; i <= from; ++i) counter += a[i + 1] > a[i];  // a tally does not depend on the order of visits
+    if constexpr (counting == Counting::unbroken_run) {
+        return static_cast<std::int16_t>(falling_length<-1>(&a[from + 1], from - to + 2));
     } else {
-        counter = falling_length<-1>(&a[from + 1], from - to + 2);
+        std::int16_t tally = 1;
+        for (int i = to; i <= from; ++i) tally += a[i + 1] > a[i];  // a tally does not depend on the order of visits
+        return tally;
     }
-    return static_cast<std::int16_t>(counter);
 }
 
-// Visits i from `from` up to `to`, counting a[i-1] > a[i]. The unbroken run is
-// the values a[from-1], a[from], ... falling one after the other.
+// Scans 2 and 4 visit i from `from` up to `to` and count a[i-1] > a[i]: the
+// unbroken run is the values a[from-1], a[from], ... falling one after the
+// other; the tally is 1 plus every pair of the range that falls.
 template <Counting counting>
 std::int16_t falling_scan(std::span<const std::int16_t> a, int from, int to)
 {
-    int counter = 1;
-    if constexpr (counting == Counting::tallies) {
-        for (int i = from; i <= to; ++i) counter += a[i - 1] > a[i];
+    if constexpr (counting == Counting::unbroken_run) {
+        return static_cast<std::int16_t>(falling_length<+1>(&a[from - 1], to - from + 2));
     } else {
-        counter = falling_length<+1>(&a[from - 1], to - from + 2);
+        std::int16_t tally = 1;
+        for (int i = from; i <= to; ++i) tally += a[i - 1] > a[i];
+        return tally;
     }
-    return static_cast<std::int16_t>(counter);
 }
 
 // The first half turns one place toward position 1 and the second half one

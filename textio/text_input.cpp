@@ -3,6 +3,7 @@
 #include "dos_error.hpp"
 
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace textio {
@@ -44,16 +45,18 @@ std::string InputFile::read_text(CarriageReturns rule)
 
 std::string dos_text(const std::string& bytes, CarriageReturns rule)
 {
+    const std::string_view readable = std::string_view(bytes).substr(0, bytes.find('\x1A'));
     std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\x1A'; ++i) {
-        const bool cr = bytes[i] == '\r';
-        const bool before_lf = i + 1 < bytes.size() && bytes[i + 1] == '\n';
-        if (cr && (rule == CarriageReturns::drop_every || (rule == CarriageReturns::drop_before_line_feed && before_lf)))
-            continue;
-        text += bytes[i];
+    text.reserve(readable.size());
+    // Whole stretches between carriage returns are copied at once; each CR is then kept or dropped.
+    for (std::size_t start = 0;;) {
+        const std::size_t cr = readable.find('\r', start);
+        text.append(readable.substr(start, cr == std::string_view::npos ? cr : cr - start));
+        if (cr == std::string_view::npos) return text;
+        const bool before_lf = cr + 1 < readable.size() && readable[cr + 1] == '\n';
+        if (rule == CarriageReturns::keep || (rule == CarriageReturns::drop_before_line_feed && !before_lf)) text += '\r';
+        start = cr + 1;
     }
-    return text;
 }
 
 }  // namespace textio
