@@ -44,7 +44,7 @@ bool read_arrangement(const char* program, Reader& numbers, std::int16_t& n, std
 {
     numbers.read(n);
     if (!count_fits(program, n, static_cast<std::int16_t>(slots - 1))) return false;
-    for (std::int16_t i = 1; i <= n; ++i) numbers.read(a[static_cast<std::size_t>(i)]);
+    for (std::int16_t i = 1; i <= n; ++i) numbers.read(a[i]);
     return true;
 }
 

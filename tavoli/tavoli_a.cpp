@@ -33,8 +33,8 @@ PassBest pass(const Slots& a, std::int16_t n, SeamScore seam_score)
     const std::int16_t h = tavoli::half_size(n);
     Slots x{};
     Slots y{};
-    for (std::int16_t i = 1; i <= h; ++i) x[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)];
-    for (std::int16_t i = 1; i <= n - h; ++i) y[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(h + i)];
+    for (std::int16_t i = 1; i <= h; ++i) x[i] = a[i];
+    for (std::int16_t i = 1; i <= n - h; ++i) y[i] = a[h + i];
     const std::span<std::int16_t> x_half(x.data() + 1, static_cast<std::size_t>(h > 0 ? h : 0));
     const std::span<std::int16_t> y_half(y.data() + 1, x_half.size());
 

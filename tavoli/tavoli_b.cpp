@@ -35,8 +35,8 @@ int main()
     numbers.read(n);
     if (!tavoli::count_fits("tavoli_b", n, capacity)) return 1;
     const std::int16_t h = tavoli::half_size(n);
-    for (std::int16_t i = 1; i <= h; ++i) numbers.read(x[static_cast<std::size_t>(i)]);
-    for (std::int16_t i = 1; i <= h; ++i) numbers.read(y[static_cast<std::size_t>(i)]);
+    for (std::int16_t i = 1; i <= h; ++i) numbers.read(x[i]);
+    for (std::int16_t i = 1; i <= h; ++i) numbers.read(y[i]);
 
     const std::span<std::int16_t> first_half(x.data() + 1, static_cast<std::size_t>(h > 0 ? h : 0));
     const std::span<std::int16_t> second_half(y.data() + 1, first_half.size());

@@ -131,7 +131,7 @@ int main()
     if (!count_read) runtime_error(malformed_number, Location::read_count);
     if (n > capacity) runtime_error(range_check, Location::check_count);
     for (std::int16_t i = 1; i <= n; ++i)
-        if (!numbers.read(a[static_cast<std::size_t>(i)])) runtime_error(malformed_number, Location::read_value);
+        if (!numbers.read(a[i])) runtime_error(malformed_number, Location::read_value);
 
     const tavoli::Best result = tavoli::rotation_scan<tavoli::Counting::unbroken_run>(a, n);
 

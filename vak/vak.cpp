@@ -38,24 +38,24 @@ void second_answer(std::int64_t p, TextOutput& g)
     }
     // The outer slots start at 1 because the leading digit is never 0.
     v[1] = 1;
-    v[static_cast<unsigned>(nrc)] = 1;
+    v[nrc] = 1;
     d /= 3;
     p -= 1;
     // An ordinal of 0 or less leaves nrc at 1 and d at 1, so v[1] becomes p itself.
     for (std::int32_t i = 1; d > 0; ++i) {
-        const std::int64_t t = p / d + v[static_cast<unsigned>(i)];
-        v[static_cast<unsigned>(nrc - i + 1)] = t;
-        v[static_cast<unsigned>(i)] = t;
+        const std::int64_t t = p / d + v[i];
+        v[nrc - i + 1] = t;
+        v[i] = t;
         p %= d;
         d /= 4;
     }
     // Each slot is looked at once, so an index 2 turned into the digit 3 is not turned further into 8.
     for (std::int32_t i = 1; i <= nrc; ++i) {
-        auto& slot = v[static_cast<unsigned>(i)];
+        auto& slot = v[i];
         if (slot == 2) slot = 3;
         else if (slot == 3) slot = 8;
     }
-    for (std::int32_t i = 1; i <= nrc; ++i) g.put_decimal(static_cast<std::int32_t>(v[static_cast<unsigned>(i)]));
+    for (std::int32_t i = 1; i <= nrc; ++i) g.put_decimal(static_cast<std::int32_t>(v[i]));
     g.put('\n');
 }
 
@@ -84,15 +84,14 @@ void third_answer(std::int32_t n, TextOutput& g)
     std::array<std::int16_t, 11> s{};  // slots 1 to nrc, most significant first
     const std::int32_t nrc = decimal_digit_count(static_cast<std::uint32_t>(n));
     for (std::int32_t i = nrc; n > 0; --i) {
-        s[static_cast<unsigned>(i)] = static_cast<std::int16_t>(n % 10);
+        s[i] = static_cast<std::int16_t>(n % 10);
         n /= 10;
     }
-    const auto at = [&s](std::int32_t i) -> std::int16_t& { return s[static_cast<unsigned>(i)]; };
 
     std::int32_t i = 1;
-    if (at(1) == 1) {
+    if (s[1] == 1) {
         i = 2;
-        while (i <= nrc && at(i) == 0) ++i;
+        while (i <= nrc && s[i] == 0) ++i;
     }
     if (i == nrc + 1) {  // 1 followed only by zeros
         for (std::int32_t j = 1; j <= nrc; ++j) g.put('9');
@@ -100,17 +99,17 @@ void third_answer(std::int32_t n, TextOutput& g)
         return;
     }
     g.put('9');
-    const bool nine_stays = at(i) == 9 && (i == nrc || at(i + 1) >= 6);
+    const bool nine_stays = s[i] == 9 && (i == nrc || s[i + 1] >= 6);
     if (!nine_stays) {
-        std::int16_t lowered = static_cast<std::int16_t>(at(i) - 1);
+        std::int16_t lowered = static_cast<std::int16_t>(s[i] - 1);
         if (!vak::is_allowed_digit(lowered)) --lowered;
         if (lowered == 4) lowered = 3;
-        at(i) = lowered;
+        s[i] = lowered;
     }
-    for (std::int32_t j = i + 1; j <= nrc; ++j) at(j) = 9;
+    for (std::int32_t j = i + 1; j <= nrc; ++j) s[j] = 9;
     for (std::int32_t j = nrc; j >= 1; --j) {
-        if (at(j) == 6) at(j) = 9;
-        g.put_decimal(at(j));
+        if (s[j] == 6) s[j] = 9;
+        g.put_decimal(s[j]);
     }
     g.put('\n');
 }

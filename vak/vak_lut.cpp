@@ -48,16 +48,15 @@ void second_answer(std::int64_t P, TextOutput& out)
     }
     P -= 1;  // an ordinal of 0 becomes -1, whose leading base-4 value is 0: the line is 0
     nr /= 3;
-    const auto at = [&B](std::int32_t i) -> std::int64_t& { return B[static_cast<std::size_t>(i)]; };
-    at(1) = at(cifre) = P / nr + 1;
+    B[1] = B[cifre] = P / nr + 1;
     P %= nr;
     nr /= 4;
     for (std::int32_t i = 2; i <= (cifre + 1) / 2; ++i) {
-        at(i) = at(cifre - i + 1) = P / nr;
+        B[i] = B[cifre - i + 1] = P / nr;
         P %= nr;
         nr /= 4;
     }
-    for (std::int32_t i = 1; i <= cifre; ++i) out.put_decimal(Bij[static_cast<std::size_t>(at(i))]);
+    for (std::int32_t i = 1; i <= cifre; ++i) out.put_decimal(Bij[B[i]]);
     out.put('\n');
 }
 
@@ -71,25 +70,24 @@ void third_answer(std::int32_t K, TextOutput& out)
     std::array<std::int32_t, 20> A{};  // A[0] is the digit count m
     while (K != 0) {
         A[0] += 1;
-        A[static_cast<std::size_t>(A[0])] = K % 10;
+        A[A[0]] = K % 10;
         K /= 10;
     }
     const std::int32_t m = A[0];
-    const auto at = [&A](std::int32_t i) -> std::int32_t& { return A[static_cast<std::size_t>(i)]; };
 
     std::int32_t i = m;
-    while (i >= 1 && !((i == m && at(i) > 1) || (i < m && at(i) > 0))) --i;
+    while (i >= 1 && !((i == m && A[i] > 1) || (i < m && A[i] > 0))) --i;
     if (i == 0) {
         for (std::int32_t j = 1; j <= m; ++j) out.put("9");
         out.put('\n');
         return;
     }
     out.put("9");
-    if (!(i >= 2 && at(i - 1) == 9)) at(i) = ant[static_cast<std::size_t>(at(i))];
-    for (std::int32_t j = i - 1; j >= 1; --j) at(j) = 6;
+    if (!(i >= 2 && A[i - 1] == 9)) A[i] = ant[A[i]];
+    for (std::int32_t j = i - 1; j >= 1; --j) A[j] = 6;
     for (std::int32_t j = 1; j <= m; ++j) {
-        if (at(j) == 6) out.put("9");
-        else out.put_decimal(at(j));
+        if (A[j] == 6) out.put("9");
+        else out.put_decimal(A[j]);
     }
     out.put('\n');
 }
