@@ -33,6 +33,8 @@ std::string program_path(const std::string& program)
     return (std::filesystem::absolute(dir) / (program + environment("EDITIONS_PROGRAM_SUFFIX", ""))).string();
 }
 
+bool runs_through_launcher() { return !environment("EDITIONS_LAUNCHER", "").empty(); }
+
 Sandbox::Sandbox()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "editions-XXXXXX").string();

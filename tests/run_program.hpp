@@ -21,8 +21,9 @@ struct Outcome {
     std::string standard_error;
 };
 
-// The path of a built program.
+// The path of a built program, and whether the programs run through a launcher.
 std::string program_path(const std::string& program);
+bool runs_through_launcher();
 
 class Sandbox {
 public:

@@ -215,4 +215,14 @@ TEST(TavoliK, FileFailures)
     }
 }
 
+TEST(TavoliK, OutputPathNotFound)
+{
+    if (harness::runs_through_launcher())
+        GTEST_SKIP() << "Wine reports a creation through a link into a missing directory as file not found (2), not as path not found (3)";
+    harness::Sandbox sandbox;
+    sandbox.write("tavoli.in", "2\r\n5 1\r\n");
+    std::filesystem::create_symlink("no-such-directory/tavoli.out", sandbox.path("tavoli.out"));
+    expect_runtime_error(sandbox.run("tavoli_k"), 3);
+}
+
 }  // namespace

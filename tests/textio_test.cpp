@@ -1,3 +1,4 @@
+#include "textio/dos_error.hpp"
 #include "textio/fixed_width.hpp"
 #include "textio/scanf_number.hpp"
 #include "textio/stream_number.hpp"
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -200,6 +202,22 @@ TEST_F(TextFiles, InputIsReadAsDosText)
     textio::InputFile directory(dir_.string().c_str());
     EXPECT_FALSE(directory.is_open());
     EXPECT_EQ(directory.open_error(), EISDIR);
+}
+
+TEST(DosErrorNumbers, FromErrno)
+{
+    using textio::FileUse;
+    struct Case {
+        int error;
+        FileUse use;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {ENOENT, FileUse::reading, 2},  {ENOENT, FileUse::creating, 3}, {ENOTDIR, FileUse::reading, 3},
+        {ELOOP, FileUse::creating, 3},  {EMFILE, FileUse::reading, 4},  {ENFILE, FileUse::creating, 4},
+        {EACCES, FileUse::reading, 5},  {EISDIR, FileUse::creating, 5}, {EROFS, FileUse::creating, 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textio::dos_error_number(c.error, c.use), c.number) << std::strerror(c.error);
 }
 
 TEST(FixedWidth, WrapsAtSixteenAndThirtyTwoBits)
