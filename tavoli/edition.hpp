@@ -23,6 +23,12 @@ struct Files {
     const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
 };
 
+// The best score an edition has found, and the rotation that first reached it.
+struct Best {
+    std::int16_t best = 0;
+    std::int16_t best_rot = 0;
+};
+
 // n / 2, truncated toward zero: 3 for 7, -1 for -3.
 constexpr std::int16_t half_size(std::int16_t n) { return static_cast<std::int16_t>(n / 2); }
 

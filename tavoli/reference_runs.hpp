@@ -13,6 +13,12 @@
 
 namespace tavoli {
 
+// Positions first to last of `a`; none when last is below first.
+inline std::span<std::int16_t> positions(std::span<std::int16_t> a, int first, int last)
+{
+    return a.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last >= first ? last - first + 1 : 0));
+}
+
 // The run that starts at the first slot of the half and falls toward its last:
 // fall_end in the first half, fall_mid in the second.
 inline std::int16_t falling_run(std::span<const std::int16_t> half)

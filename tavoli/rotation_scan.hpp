@@ -22,11 +22,6 @@ namespace tavoli {
 // pair that breaks it), or, in tavoli_i, every pair of its range that holds.
 enum class Counting { unbroken_run, tallies };
 
-struct Best {
-    std::int16_t best = 0;
-    std::int16_t best_rot = 0;
-};
-
 // Scans 1 and 3 visit i from `from` down to `to` and count a[i+1] > a[i]:
 // the unbroken run is the values a[from+1], a[from], ... falling one after
 // the other; the tally is 1 plus every pair of the range that rises.

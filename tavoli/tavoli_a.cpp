@@ -20,25 +20,20 @@ namespace {
 constexpr std::int16_t capacity = 1000;
 using Slots = std::array<std::int16_t, capacity + 1>;  // slot 0 is never used
 
-struct PassBest {
-    std::int16_t best = 0;
-    std::int16_t best_rot = 0;
-};
-
 // One pass: fresh copies x (positions 1 to h) and y (positions h+1 to n) of
 // the input, turned and scored at rotation indices 1 to h - 1.
 template <typename SeamScore>
-PassBest pass(const Slots& a, std::int16_t n, SeamScore seam_score)
+tavoli::Best pass(const Slots& a, std::int16_t n, SeamScore seam_score)
 {
     const std::int16_t h = tavoli::half_size(n);
     Slots x{};
     Slots y{};
     for (std::int16_t i = 1; i <= h; ++i) x[i] = a[i];
     for (std::int16_t i = 1; i <= n - h; ++i) y[i] = a[h + i];
-    const std::span<std::int16_t> x_half(x.data() + 1, static_cast<std::size_t>(h > 0 ? h : 0));
-    const std::span<std::int16_t> y_half(y.data() + 1, x_half.size());
+    const std::span<std::int16_t> x_half = tavoli::positions(x, 1, h);
+    const std::span<std::int16_t> y_half = tavoli::positions(y, 1, h);
 
-    PassBest result;
+    tavoli::Best result;
     for (std::int16_t rot = 1; rot < h; ++rot) {
         tavoli::turn_toward_first(x_half);
         tavoli::turn_toward_first(y_half);
@@ -74,9 +69,9 @@ int main()
     std::int16_t n = 0;
     if (!tavoli::read_arrangement("tavoli_a", numbers, n, a)) return 1;
 
-    const PassBest end_pass = pass(a, n, end_score);
-    const PassBest mid_pass = pass(a, n, mid_score);
-    const PassBest& written = end_pass.best > mid_pass.best ? end_pass : mid_pass;
+    const tavoli::Best end_pass = pass(a, n, end_score);
+    const tavoli::Best mid_pass = pass(a, n, mid_score);
+    const tavoli::Best& written = end_pass.best > mid_pass.best ? end_pass : mid_pass;
     textio::TextOutput& out = files.out;
     out.put_decimal(written.best_rot);
     out.put('\n');

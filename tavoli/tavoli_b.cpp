@@ -38,8 +38,8 @@ int main()
     for (std::int16_t i = 1; i <= h; ++i) numbers.read(x[i]);
     for (std::int16_t i = 1; i <= h; ++i) numbers.read(y[i]);
 
-    const std::span<std::int16_t> first_half(x.data() + 1, static_cast<std::size_t>(h > 0 ? h : 0));
-    const std::span<std::int16_t> second_half(y.data() + 1, first_half.size());
+    const std::span<std::int16_t> first_half = tavoli::positions(x, 1, h);
+    const std::span<std::int16_t> second_half = tavoli::positions(y, 1, h);
     std::int16_t best = 0;
     std::int16_t best_k = 0;
     for (std::int16_t k = 1; k <= h; ++k) {

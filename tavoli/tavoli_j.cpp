@@ -17,15 +17,8 @@ constexpr std::int16_t capacity = 1019;
 std::int16_t max(std::int16_t first, std::int16_t second) { return first > second ? first : second; }
 
 // Positions 1 to h and h+1 to n of `a`, which holds slot 0 and positions 1 to n.
-std::span<std::int16_t> first_half(std::span<std::int16_t> a, std::int16_t n)
-{
-    return a.subspan(1, static_cast<std::size_t>(tavoli::half_size(n)));
-}
-std::span<std::int16_t> second_half(std::span<std::int16_t> a, std::int16_t n)
-{
-    const auto h = static_cast<std::size_t>(tavoli::half_size(n));
-    return a.subspan(h + 1, static_cast<std::size_t>(n) - h);
-}
+std::span<std::int16_t> first_half(std::span<std::int16_t> a, std::int16_t n) { return tavoli::positions(a, 1, tavoli::half_size(n)); }
+std::span<std::int16_t> second_half(std::span<std::int16_t> a, std::int16_t n) { return tavoli::positions(a, tavoli::half_size(n) + 1, n); }
 
 void rotfirst(std::span<std::int16_t> a, std::int16_t n) { tavoli::turn_toward_first(first_half(a, n)); }
 void rotsecond(std::span<std::int16_t> a, std::int16_t n) { tavoli::turn_toward_last(second_half(a, n)); }

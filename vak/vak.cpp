@@ -66,11 +66,9 @@ std::int32_t decimal_digit_count(std::uint32_t magnitude)
     return count;
 }
 
-// For n of 0 or less there is no digit to rewrite: the line holds one 9 for
-// each decimal digit of the magnitude, so 0 gives an empty line.
-void third_answer_not_positive(std::int32_t n, TextOutput& g)
+// The line of nrc nines: for 1 followed only by zeros, and for an n of 0 or less.
+void all_nines(std::int32_t nrc, TextOutput& g)
 {
-    const std::int32_t nrc = decimal_digit_count(0u - static_cast<std::uint32_t>(n));
     for (std::int32_t j = 1; j <= nrc; ++j) g.put('9');
     g.put('\n');
 }
@@ -80,7 +78,9 @@ void third_answer_not_positive(std::int32_t n, TextOutput& g)
 // a leading 9, each 6 shown as 9.
 void third_answer(std::int32_t n, TextOutput& g)
 {
-    if (n <= 0) return third_answer_not_positive(n, g);
+    // For n of 0 or less there is no digit to rewrite: one 9 for each decimal
+    // digit of the magnitude, so 0 gives an empty line.
+    if (n <= 0) return all_nines(decimal_digit_count(0u - static_cast<std::uint32_t>(n)), g);
     std::array<std::int16_t, 11> s{};  // slots 1 to nrc, most significant first
     const std::int32_t nrc = decimal_digit_count(static_cast<std::uint32_t>(n));
     for (std::int32_t i = nrc; n > 0; --i) {
@@ -93,11 +93,7 @@ void third_answer(std::int32_t n, TextOutput& g)
         i = 2;
         while (i <= nrc && s[i] == 0) ++i;
     }
-    if (i == nrc + 1) {  // 1 followed only by zeros
-        for (std::int32_t j = 1; j <= nrc; ++j) g.put('9');
-        g.put('\n');
-        return;
-    }
+    if (i == nrc + 1) return all_nines(nrc, g);  // 1 followed only by zeros
     g.put('9');
     const bool nine_stays = s[i] == 9 && (i == nrc || s[i + 1] >= 6);
     if (!nine_stays) {
