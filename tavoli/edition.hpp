@@ -3,8 +3,8 @@
 // count within an edition's arrays.
 #pragma once
 
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
+#include "text_input.hpp"
+#include "text_output.hpp"
 
 #include <array>
 #include <cstddef>

@@ -9,7 +9,7 @@
 // - nothing follows the last digit of the output.
 #include "edition.hpp"
 #include "reference_runs.hpp"
-#include "textio/stream_number.hpp"
+#include "stream_number.hpp"
 
 #include <array>
 #include <cstdint>

@@ -9,8 +9,8 @@
 // - nothing follows the last digit of the output.
 #include "edition.hpp"
 #include "reference_runs.hpp"
-#include "textio/fixed_width.hpp"
-#include "textio/stream_number.hpp"
+#include "fixed_width.hpp"
+#include "stream_number.hpp"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // in 32 bits, the low 16 bits kept.
 #include "edition.hpp"
 #include "reference_runs.hpp"
-#include "textio/scanf_number.hpp"
+#include "scanf_number.hpp"
 
 #include <array>
 #include <cstdint>

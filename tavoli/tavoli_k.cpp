@@ -4,11 +4,11 @@
 // operation is checked: a failed check stops the program with a run-time error
 // report on standard output and the error number as exit status.
 #include "rotation_scan.hpp"
-#include "textio/characters.hpp"
-#include "textio/dos_error.hpp"
-#include "textio/fixed_width.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
+#include "characters.hpp"
+#include "dos_error.hpp"
+#include "fixed_width.hpp"
+#include "text_input.hpp"
+#include "text_output.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "vak/allowed_count.hpp"
+#include "allowed_count.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "textio/dos_error.hpp"
-#include "textio/fixed_width.hpp"
-#include "textio/scanf_number.hpp"
-#include "textio/stream_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
+#include "dos_error.hpp"
+#include "fixed_width.hpp"
+#include "scanf_number.hpp"
+#include "stream_number.hpp"
+#include "text_input.hpp"
+#include "text_output.hpp"
 
 #include <gtest/gtest.h>
 

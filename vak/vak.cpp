@@ -3,9 +3,9 @@
 // 0, 1, 3, 6, 8 and 9; the p-th palindrome of the digits 0, 1, 3 and 8; and the
 // digit rewrite of n.
 #include "allowed_count.hpp"
-#include "textio/stream_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
+#include "stream_number.hpp"
+#include "text_input.hpp"
+#include "text_output.hpp"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // vak by its own methods: the palindrome digits come from the table Bij, the
 // lowered digit from the table ant.
 #include "allowed_count.hpp"
-#include "textio/scanf_number.hpp"
-#include "textio/text_input.hpp"
-#include "textio/text_output.hpp"
+#include "scanf_number.hpp"
+#include "text_input.hpp"
+#include "text_output.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,15 @@
+# `cpack` in a build folder makes the package a user downloads: a .deb of the
+# native programs, a .zip of the Windows build; both hold the README.
+set(CPACK_PACKAGE_NAME editions)
+set(CPACK_PACKAGE_VENDOR "editions")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "The vak and tavoli editions: thirteen small programs that read a DOS text file and write their answers")
+set(CPACK_PACKAGE_CONTACT "editions maintainers")
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+include(CPack)
