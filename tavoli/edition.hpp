@@ -3,6 +3,7 @@
 // count within an edition's arrays.
 #pragma once
 
+#include "model.hpp"
 #include "text_input.hpp"
 #include "text_output.hpp"
 
@@ -22,15 +23,6 @@ struct Files {
     textio::TextOutput out{"tavoli.out", 512};
     const std::string text = in.read_text(textio::CarriageReturns::drop_before_line_feed);
 };
-
-// The best score an edition has found, and the rotation that first reached it.
-struct Best {
-    std::int16_t best = 0;
-    std::int16_t best_rot = 0;
-};
-
-// n / 2, truncated toward zero: 3 for 7, -1 for -3.
-constexpr std::int16_t half_size(std::int16_t n) { return static_cast<std::int16_t>(n / 2); }
 
 // A count above the edition's capacity would make the reads run past its
 // arrays, so it is refused before any value is read, with one line on
