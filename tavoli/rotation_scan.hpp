@@ -9,8 +9,8 @@
 //   leaves one value of the second half standing twice.
 #pragma once
 
-#include "edition.hpp"
 #include "falling_length.hpp"
+#include "model.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,7 +71,9 @@ inline void rotation_step(std::span<std::int16_t> a, std::int16_t n)
     a[h + 1] = t2;
 }
 
-// `a` holds slot 0 and positions 1 to n.
+// `a` holds slot 0 and positions 1 to n. The arrangement is turned in place,
+// h times in all: for an even n that brings it back to the input order, for
+// an odd n it has lost values by then.
 template <Counting counting>
 Best rotation_scan(std::span<std::int16_t> a, std::int16_t n)
 {
@@ -80,10 +82,10 @@ Best rotation_scan(std::span<std::int16_t> a, std::int16_t n)
     for (std::int16_t rot = 0; h > rot; ++rot) {
         const std::int16_t rise_mid = rising_scan<counting>(a, h - 1, 0);  // its last step meets slot 0
         const std::int16_t fall_mid = falling_scan<counting>(a, h + 2, n);
-        if (rise_mid + fall_mid > result.best) result = {static_cast<std::int16_t>(rise_mid + fall_mid), rot};
+        result.offer(static_cast<std::int16_t>(rise_mid + fall_mid), rot);
         const std::int16_t rise_end = rising_scan<counting>(a, n - 1, h);  // its last pair crosses the middle seam
         const std::int16_t fall_end = falling_scan<counting>(a, 2, h);
-        if (fall_end + rise_end > result.best) result = {static_cast<std::int16_t>(fall_end + rise_end), rot};
+        result.offer(static_cast<std::int16_t>(fall_end + rise_end), rot);
         rotation_step(a, n);
     }
     return result;

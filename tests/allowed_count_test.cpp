@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
-bool only_allowed_digits(std::int64_t x)
-{
-    for (; x > 0; x /= 10)
-        if (!vak::is_allowed_digit(static_cast<int>(x % 10))) return false;
-    return true;
-}
+// Spelled out here, not taken from the code under test.
+bool only_allowed_digits(std::int64_t x) { return std::to_string(x).find_first_of("2457") == std::string::npos; }
 
 TEST(AllowedCount, MatchesPlainEnumeration)
 {
@@ -27,8 +24,9 @@ TEST(AllowedCount, LargeBounds)
     EXPECT_EQ(vak::allowed_below(2147483646), 20155392);
     EXPECT_EQ(vak::allowed_below(2147483647), 20155392);
     EXPECT_EQ(vak::allowed_below(INT32_MIN), 0);
-    // Just below and at a bound made of allowed digits only.
+    // Around bounds made of allowed digits only, and of one forbidden digit.
     EXPECT_EQ(vak::allowed_below(1999999999) + 1, vak::allowed_below(2000000000));
+    EXPECT_EQ(vak::allowed_below(1000000000), 10077696);  // the numbers of up to nine digits: 6 to the power 9
 }
 
 }  // namespace

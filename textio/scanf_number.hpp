@@ -8,17 +8,16 @@
 #pragma once
 
 #include "characters.hpp"
+#include "dos_text.hpp"
 #include "fixed_width.hpp"
 
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace textio {
 
 class ScanfReader {
 public:
-    explicit ScanfReader(std::string_view text) : text_(text) {}
+    explicit ScanfReader(DosText& text) : text_(text) {}
 
     void read(std::int32_t& target)
     {
@@ -31,35 +30,23 @@ public:
         if (next()) target = wrap16(value_);
     }
 
-    bool failed() const { return failed_; }
-
 private:
-    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
     bool next()
     {
         if (failed_) return false;
-        while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
-        const bool negative = peek() == '-';
-        if (negative || peek() == '+') ++pos_;
-        if (digit_value(peek(), 10) < 0) {
+        while (is_space(text_.peek())) text_.get();
+        const bool negative = take_sign(text_);
+        const Digits digits = take_digits(text_, 10);
+        if (digits.count == 0) {
             failed_ = true;
             return false;
         }
-        constexpr std::uint64_t largest_kept = 0xFFFFFFFFu;
-        std::uint64_t magnitude = 0;
-        for (int digit; (digit = digit_value(peek(), 10)) >= 0; ++pos_)
-            if (magnitude <= largest_kept) magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit);
-        if (magnitude > largest_kept) {
-            value_ = negative ? INT32_MIN : INT32_MAX;
-        } else {
-            value_ = wrap32(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
-        }
+        if (digits.magnitude == beyond_32_bits) value_ = negative ? INT32_MIN : INT32_MAX;
+        else value_ = wrap32(negative ? 0u - digits.low_bits : digits.low_bits);
         return true;
     }
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    DosText& text_;
     bool failed_ = false;
     std::int32_t value_ = 0;
 };

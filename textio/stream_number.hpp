@@ -5,17 +5,16 @@
 #pragma once
 
 #include "characters.hpp"
+#include "dos_text.hpp"
 #include "fixed_width.hpp"
 
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace textio {
 
 class StreamReader {
 public:
-    explicit StreamReader(std::string_view text) : text_(text) {}
+    explicit StreamReader(DosText& text) : text_(text) {}
 
     // A 32-bit read: a number that cannot begin where its digits must sets the
     // target to 0; an end of input, or an earlier failure, leaves it as it was.
@@ -33,52 +32,43 @@ public:
         if (next() == Outcome::number) target = wrap16(value_);
     }
 
-    bool failed() const { return failed_; }
-
 private:
     enum class Outcome { number, end_or_already_failed, malformed };
-
-    char peek(std::size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
 
     Outcome next()
     {
         if (failed_) return Outcome::end_or_already_failed;
-        while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
-        if (pos_ == text_.size()) {
+        while (is_space(text_.peek())) text_.get();
+        if (text_.peek() == DosText::end) {
             failed_ = true;
             return Outcome::end_or_already_failed;
         }
-        const bool negative = peek() == '-';
-        if (negative || peek() == '+') ++pos_;
-
+        const bool negative = take_sign(text_);
         unsigned base = 10;
-        if (peek() == '0') {
-            if (peek(1) == 'x' || peek(1) == 'X') {
-                pos_ += 2;
+        if (text_.peek() == '0') {
+            text_.get();
+            const int after_zero = text_.peek();
+            if (after_zero == 'x' || after_zero == 'X') {
+                text_.get();
                 base = 16;
-            } else if (digit_value(peek(1), 8) >= 0) {
-                pos_ += 1;
+            } else if (digit_value(after_zero, 8) >= 0) {
                 base = 8;
             } else {
                 // A 0 followed by anything else is the number 0: "08" reads as 0, the 8 is the next number.
-                pos_ += 1;
                 value_ = 0;
                 return Outcome::number;
             }
         }
-        if (digit_value(peek(), base) < 0) {
+        const Digits digits = take_digits(text_, base);
+        if (digits.count == 0) {
             failed_ = true;
             return Outcome::malformed;
         }
-        std::uint32_t value = 0;
-        for (int digit; (digit = digit_value(peek(), base)) >= 0; ++pos_)
-            value = value * base + static_cast<std::uint32_t>(digit);
-        value_ = negative ? 0u - value : value;
+        value_ = negative ? 0u - digits.low_bits : digits.low_bits;
         return Outcome::number;
     }
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    DosText& text_;
     bool failed_ = false;
     std::uint32_t value_ = 0;
 };

@@ -1,0 +1,53 @@
+// The rotation-scan family, tavoli_c to tavoli_i: one answer, and the edits of
+// each member from its row of the table of programs (catalog/programs.cmake):
+// what it adds to the two numbers it writes, what follows them, and whether
+// its scans count runs or tallies.
+#pragma once
+
+#include "fixed_width.hpp"
+#include "model.hpp"
+#include "program_table.hpp"
+#include "rotation_scan.hpp"
+#include "stream_number.hpp"
+#include "tavoli_task.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace scan_family {
+
+// The largest count of any member: one array serves them all, each refusing above its own.
+constexpr std::int16_t largest = [] {
+    std::int16_t most = 0;
+    for (const catalog::Program& row : catalog::programs)
+        if (row.in_family) most = std::max(most, row.largest);
+    return most;
+}();
+
+inline tavoli::Best scan(std::span<std::int16_t> a, std::int16_t n, catalog::Counting counting)
+{
+    return counting == catalog::Counting::tallies ? tavoli::rotation_scan<tavoli::Counting::tallies>(a, n)
+                                                  : tavoli::rotation_scan<tavoli::Counting::unbroken_run>(a, n);
+}
+
+// Slot 0 holds 0 for the whole run; scan 1's last step compares position 1 with it.
+// Every number that cannot be read (missing file, early end, malformed text) stays 0.
+inline textio::Outcome answer(textio::DosText& text, const catalog::Program& edits)
+{
+    textio::StreamReader numbers(text);
+    std::array<std::int16_t, largest + 1> a{};
+    std::int16_t n = 0;
+    if (!tavoli::read_arrangement(numbers, n, std::span(a).first(static_cast<std::size_t>(edits.largest) + 1))) return tavoli::refuse_count(edits.name, n, edits.largest);
+    const tavoli::Best result = scan(a, n, edits.counting);
+
+    // The 1 is added to the 16-bit value just before it is written.
+    const std::int16_t best_rot = textio::add16(result.best_rot, edits.added_to_best_rot);
+    const std::int16_t best = textio::add16(result.best, edits.added_to_best);
+    if (edits.third == catalog::ThirdLine::best_rot_again) return {.file = tavoli::answer_lines({best_rot, best, result.best_rot})};
+    textio::Outcome outcome{.file = tavoli::answer_lines({best_rot, best})};
+    if (edits.third == catalog::ThirdLine::stdout_line_end) outcome.standard_output = "\r\n";
+    return outcome;
+}
+
+}  // namespace scan_family

@@ -1,0 +1,59 @@
+// tavoli_b: keeps the two halves in two arrays of h values each and scores
+// every arrangement by the larger of its two seam scores. Its own ways, all
+// deliberate:
+// - both halves hold exactly h values: for an odd count the value at
+//   position n is never read;
+// - each array turns as a whole, so no value is lost;
+// - the step counter runs from 1 and the first line is the counter minus 1,
+//   "-1" when nothing was scored;
+// - nothing follows the last digit of the output.
+#pragma once
+
+#include "fixed_width.hpp"
+#include "half_runs.hpp"
+#include "model.hpp"
+#include "program_table.hpp"
+#include "stream_number.hpp"
+#include "tavoli_task.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace tavoli_b {
+
+using tavoli::Best;
+constexpr catalog::Program row = catalog::program("tavoli_b");
+using Half = std::array<std::int16_t, row.largest / 2 + 1>;  // slot 0 is never used
+
+// The best score and the step counter k, from 1, at which it was first reached.
+inline Best split_halves(Half& x, Half& y, std::int16_t h)
+{
+    const auto first_half = tavoli::positions(x, 1, h);
+    const auto second_half = tavoli::positions(y, 1, h);
+    Best result;
+    for (std::int16_t k = 1; k <= h; ++k) {
+        result.offer(tavoli::seam_scores(first_half, second_half).larger(), k);
+        tavoli::turn_toward_first(first_half);
+        tavoli::turn_toward_last(second_half);
+    }
+    return result;
+}
+
+// Every number that cannot be read (missing file, early end, malformed text) stays 0.
+inline textio::Outcome answer(textio::DosText& text)
+{
+    textio::StreamReader numbers(text);
+    Half x{};
+    Half y{};
+    std::int16_t n = 0;
+    numbers.read(n);
+    if (n > row.largest) return tavoli::refuse_count(row.name, n, row.largest);
+    const std::int16_t h = tavoli::half_size(n);
+    for (std::int16_t i = 1; i <= h; ++i) numbers.read(x[i]);
+    for (std::int16_t i = 1; i <= h; ++i) numbers.read(y[i]);
+    const Best result = split_halves(x, y, h);
+    return {.file = tavoli::answer_lines({textio::add16(result.best_rot, -1), result.best}, tavoli::LastLine::unended)};
+}
+
+}  // namespace tavoli_b

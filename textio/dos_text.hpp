@@ -1,0 +1,90 @@
+// Text read in the DOS conventions, a chunk at a time: a byte 0x1A ends the
+// text, and carriage returns are dropped as the task's rule says. The readers
+// take characters one by one and stop when they have their numbers, so what
+// follows is never read, and memory does not grow with the input.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace textio {
+
+enum class CarriageReturns {
+    drop_every,             // the vak task: every CR byte is dropped
+    drop_before_line_feed,  // the tavoli task: CR LF becomes LF, a lone CR stays (it is a blank)
+    keep,                   // a reader that looks for the CR itself
+};
+
+// Where the bytes come from: a file, or bytes in memory.
+class ByteSource {
+public:
+    // Up to `capacity` bytes into `buffer`; 0 at the end (or after an error).
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
+// Bytes in memory, handed out `chunk` at a time, so that tests can put the
+// chunk boundaries anywhere.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes, std::size_t chunk = 65536) : bytes_(bytes), chunk_(chunk) {}
+    std::size_t read(char* buffer, std::size_t capacity) override;
+
+private:
+    std::string_view bytes_;
+    std::size_t chunk_;
+};
+
+class DosText {
+public:
+    static constexpr int end = -1;
+
+    DosText(ByteSource& source, CarriageReturns rule) : source_(source), rule_(rule) {}
+    DosText(const DosText&) = delete;
+    DosText& operator=(const DosText&) = delete;
+
+    // The next character, 0 to 255, or `end`; peek leaves it to be read.
+    int peek();
+    int get();
+
+private:
+    // Makes at least `count` raw bytes ready from the current one on, unless the source ends first.
+    bool have(std::size_t count);
+
+    static constexpr std::size_t chunk_size = 65536;
+    ByteSource& source_;
+    CarriageReturns rule_;
+    char buffer_[chunk_size + 1];
+    std::size_t pos_ = 0;
+    std::size_t size_ = 0;
+    bool source_ended_ = false;
+};
+
+inline int DosText::peek()
+{
+    for (;;) {
+        if (!have(1)) return end;
+        const char c = buffer_[pos_];
+        if (c == '\x1A') {
+            // Nothing after a 0x1A is read, not even the rest of this chunk.
+            size_ = pos_;
+            source_ended_ = true;
+            return end;
+        }
+        const bool dropped = c == '\r' && (rule_ == CarriageReturns::drop_every ||
+                                           (rule_ == CarriageReturns::drop_before_line_feed && have(2) && buffer_[pos_ + 1] == '\n'));
+        if (!dropped) return static_cast<unsigned char>(c);
+        ++pos_;
+    }
+}
+
+inline int DosText::get()
+{
+    const int c = peek();
+    if (c != end) ++pos_;
+    return c;
+}
+
+}  // namespace textio

@@ -1,0 +1,65 @@
+#include "program_run.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace textio {
+
+void prepare_process()
+{
+#ifndef _WIN32
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd itself, since the ones below it are open.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+bool write_standard_output(std::string_view bytes)
+{
+#ifdef _WIN32
+    // The bytes go out as given, with no CR put before an LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    return std::fflush(stdout) == 0 && written;
+}
+
+int finish(const Frame& frame, OutputFile& out, const Outcome& outcome)
+{
+    out.write(outcome.file);
+    const bool file_written = out.close();
+    errno = 0;
+    const bool output_written = outcome.standard_output.empty() || write_standard_output(outcome.standard_output);
+    const int output_error = errno;
+    std::fputs(outcome.standard_error.c_str(), stderr);
+
+    int status = outcome.status;
+    if (!file_written) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", frame.program, frame.output, std::strerror(out.error()));
+        status = 1;
+    }
+    if (!output_written) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", frame.program,
+                     std::strerror(output_error != 0 ? output_error : EIO));
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace textio

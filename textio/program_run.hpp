@@ -1,0 +1,59 @@
+// The one straight line every program runs: open the input, open the output,
+// compute the answer from the input text, write it, close, report a failure.
+// What a program computes is a function from its input text to an Outcome,
+// so it can be run and tested without any file.
+#pragma once
+
+#include "dos_text.hpp"
+#include "input_file.hpp"
+#include "output_file.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace textio {
+
+struct Outcome {
+    std::string file{};           // the bytes of the answer file
+    std::string standard_output{};
+    std::string standard_error{}; // a refusal, said in one line
+    int status = 0;
+};
+
+struct Frame {
+    const char* program;
+    const char* input;
+    CarriageReturns rule;
+    const char* output;
+    std::size_t output_buffer;
+};
+
+// Makes the process safe to run whatever it was started with: a standard
+// descriptor (0, 1 or 2) that is closed is opened on /dev/null, so that no
+// file of the program takes its number and nothing meant for standard output
+// lands in a file; and a write to a closed pipe fails instead of killing the
+// program. (On Windows the C runtime's own rules stand.)
+void prepare_process();
+
+// Writes bytes to standard output exactly as given; false when they could not all be written.
+bool write_standard_output(std::string_view bytes);
+
+// Writes the outcome and closes the output; the exit status is the outcome's,
+// or 1 after a line on standard error when the answer file or standard output
+// could not be written.
+int finish(const Frame& frame, OutputFile& out, const Outcome& outcome);
+
+// The input is opened first, then the output, which is so created (or
+// emptied) before anything is read, even when the input is missing.
+template <typename Compute>
+int run_program(const Frame& frame, Compute compute)
+{
+    prepare_process();
+    InputFile in(frame.input);
+    OutputFile out(frame.output, frame.output_buffer);
+    DosText text(in, frame.rule);
+    return finish(frame, out, compute(text));
+}
+
+}  // namespace textio
