@@ -37,8 +37,8 @@ constexpr std::string_view input_name(Task task) { return task == Task::vak ? "v
 constexpr std::string_view output_name(Task task) { return task == Task::vak ? "vak.out" : "tavoli.out"; }
 constexpr std::string_view task_name(Task task) { return task == Task::vak ? "vak" : "tavoli"; }
 
-// The row of a program by name; a name with no row does not compile where it is used at compile time.
-consteval Program program(std::string_view name)
+// The row of a program by name; at compile time a name with no row does not compile.
+constexpr Program program(std::string_view name)
 {
     for (const Program& row : programs)
         if (row.name == name) return row;

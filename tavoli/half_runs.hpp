@@ -14,10 +14,12 @@
 
 namespace tavoli {
 
-// Positions first to last of `a`; none when last is below first.
+// Positions first to last of `a`; none when last is below first (a count
+// below 1 makes first, h + 1, negative too).
 inline std::span<std::int16_t> positions(std::span<std::int16_t> a, int first, int last)
 {
-    return a.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last >= first ? last - first + 1 : 0));
+    if (last < first) return {};
+    return a.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
 }
 
 // The run that starts at the first slot of the half and falls toward its last:

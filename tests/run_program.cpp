@@ -1,11 +1,15 @@
 #include "run_program.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +27,34 @@ std::string slurp(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void start_child(char** argv, const char* dir, const char* out_path, const char* err_path,
+                              const RunOptions& options, int closed_pipe)
+{
+    if (chdir(dir) != 0) _exit(126);
+    if (options.standard_descriptors_closed) {
+        close(0);
+        close(1);
+        close(2);
+    } else {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = options.standard_output_closed_pipe ? closed_pipe : open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+    }
+    if (options.address_space_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    // The test runner may ignore SIGPIPE; the program starts with the default.
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[0], argv);
+    _exit(127);
 }
 
 }  // namespace
@@ -64,7 +96,7 @@ std::optional<std::string> Sandbox::read(const std::string& name) const
     return slurp(dir_ / name);
 }
 
-Outcome Sandbox::run(const std::string& program) const
+Outcome Sandbox::run(const std::string& program, const RunOptions& options) const
 {
     std::vector<std::string> command;
     if (const std::string launcher = environment("EDITIONS_LAUNCHER", ""); !launcher.empty()) command.push_back(launcher);
@@ -73,24 +105,33 @@ Outcome Sandbox::run(const std::string& program) const
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    int pipe_ends[2] = {-1, -1};
+    if (options.standard_output_closed_pipe && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     const auto out_path = root_ / "stdout";
     const auto err_path = root_ / "stderr";
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir_.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        if (pipe_ends[0] >= 0) close(pipe_ends[0]);
+        start_child(argv.data(), dir_.c_str(), out_path.c_str(), err_path.c_str(), options, pipe_ends[1]);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (pipe_ends[0] >= 0) {
+        close(pipe_ends[0]);  // nobody reads: a write to the pipe finds it closed
+        close(pipe_ends[1]);
+    }
+
     Outcome outcome;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            outcome.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.standard_output = slurp(out_path);
     // Standard error is compared as text: a Windows host ends its lines with CR LF there.

@@ -4,14 +4,12 @@
 //
 // The programs are looked up in EDITIONS_PROGRAM_DIR (default: the build's own
 // bin directory), with EDITIONS_PROGRAM_SUFFIX appended to each name, and run
-// through EDITIONS_LAUNCHER when that is set (for example "wine").
+// through EDITIONS_LAUNCHER when that is set (one program, for example "wine").
 #pragma once
 
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace harness {
 
@@ -19,6 +17,16 @@ struct Outcome {
     int exit_status = -1;  // 128 + the signal number when a signal ended the program
     std::string standard_output;
     std::string standard_error;
+    bool timed_out = false;
+};
+
+// How a case starts the program, beyond the defaults (standard input on
+// /dev/null, standard output and error captured).
+struct RunOptions {
+    bool standard_descriptors_closed = false;  // 0, 1 and 2 all closed
+    bool standard_output_closed_pipe = false;  // a pipe whose reading end is already closed
+    long address_space_limit = 0;              // bytes; 0 for none
+    int timeout_seconds = 60;                  // the program is killed after this
 };
 
 // The path of a built program, and whether the programs run through a launcher.
@@ -37,29 +45,12 @@ public:
     // The bytes of a file, or nothing when it does not exist.
     std::optional<std::string> read(const std::string& name) const;
 
-    Outcome run(const std::string& program) const;
+    Outcome run(const std::string& program, const RunOptions& options = {}) const;
 
 private:
     std::filesystem::path root_;  // holds dir_ and the captured streams
     std::filesystem::path dir_;   // the program's current directory
 };
-
-// Text lines as the programs write them: each one followed by CR LF.
-inline std::string dos_lines(const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
-// The same from words separated by blanks: "1 7 1" is three lines.
-inline std::string dos_words(const std::string& words)
-{
-    std::istringstream in(words);
-    std::vector<std::string> lines;
-    for (std::string word; in >> word;) lines.push_back(word);
-    return dos_lines(lines);
-}
 
 // The common case: one input file (or none), one output file to collect.
 struct FileRun {
