@@ -406,7 +406,9 @@ std::string tavoli_line_forms(Rng& rng)
                                              .final_line_end = !rng.one_in(3)});
     }
     text += rng.pick(line_ends);
-    return text + scattered(values, eof_position(values.size(), rng), rng);
+    text += scattered(values, eof_position(values.size(), rng), rng);
+    // A 0x1A before the count: an empty file to every reader.
+    return rng.one_in(8) ? std::string(end_of_text).append(text) : text;
 }
 
 }  // namespace

@@ -280,6 +280,7 @@ TEST(Generate, TavoliInputsReachCountsTiesRunsAndForms)
         {"values on the count line", [](const std::string& in) { const auto line = in.find_first_of("\r\n"); return line != std::string::npos && in.substr(0, line).find(' ') != std::string::npos; }},
         {"a value past 16 bits", has_value_past_16_bits},
         {"an octal value", has_octal_value},
+        {"0x1A before the count", starts_with_end_of_text},
         {"0x1A among the numbers", has_numbers_after_end_of_text},
         {"a lone CR", has_lone_cr},
     });
