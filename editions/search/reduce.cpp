@@ -129,7 +129,7 @@ std::string in_base(std::uint64_t magnitude, unsigned base, bool upper)
     return text;
 }
 
-// A numeral taken apart: "-0x1F" is "-", "0x", base 16, magnitude 31.
+// A numeral taken apart: "-0x1F" is "-", "0x", base 16, magnitude 31; "008" is "00", base 10, 8.
 struct Numeral {
     std::string_view sign;
     std::string_view prefix;
@@ -155,6 +155,9 @@ Numeral taken_apart(std::string_view text)
     } else if (text.size() > 1 && text.front() == '0' && all_octal) {
         numeral.prefix = text.substr(0, 1);
         numeral.base = 8;
+    } else {
+        // Leading zeros stay: "08" is two numbers to the stream form, and a smaller "07" would be one.
+        numeral.prefix = text.substr(0, std::min(text.find_first_not_of('0'), text.size() - 1));
     }
     text.remove_prefix(numeral.prefix.size());
     numeral.upper = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'F'; });

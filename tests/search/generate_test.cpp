@@ -217,6 +217,12 @@ bool starts_with_end_of_text(const std::string& input)
     const std::size_t first = input.find_first_not_of(" \t\r\n\v\f");
     return first != std::string::npos && input[first] == '\x1a' && has_numbers_after_end_of_text(input);
 }
+bool is_power_of_ten(std::int64_t value)
+{
+    if (value < 100) return false;  // from 100: below it the small values hit by chance
+    while (value % 10 == 0) value /= 10;
+    return value == 1;
+}
 bool has_any(const std::string& input, std::initializer_list<std::string_view> parts)
 {
     return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return has(input, part); });
@@ -230,6 +236,12 @@ TEST(Generate, VakInputsReachTheNumberAndLineForms)
         {"0x", [](const std::string& in) { return has_any(in, {"0x", "0X"}); }},
         {"a plus sign", [](const std::string& in) { return has(in, "+"); }},
         {"a negative number", [](const std::string& in) { return vak_stream(in)[0] < 0; }},
+        {"one below a power of ten", [](const std::string& in) { return is_power_of_ten(std::int64_t{vak_stream(in)[0]} + 1); }},
+        {"one above a power of ten", [](const std::string& in) { return is_power_of_ten(std::int64_t{vak_stream(in)[2]} - 1); }},
+        {"p one past where the palindromes gain a digit", [](const std::string& in) {
+             // 3 palindromes of one digit, 3 of two, 12 of three and of four, 48 of five
+             return std::set<std::int32_t>{6, 18, 30, 78}.contains(static_cast<std::int32_t>(std::int64_t{vak_stream(in)[1]} - 1));
+         }},
         {"32-bit limits", [](const std::string& in) { return vak_stream(in)[2] == 2147483647 || vak_stream(in)[2] == -2147483647 - 1; }},
         {"digits past 32 bits", [](const std::string& in) { return has_long_digit_run(in, 11); }},
         {"a malformed token", [](const std::string& in) {

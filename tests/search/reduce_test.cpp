@@ -42,6 +42,19 @@ std::string noise(std::uint64_t seed, int lines, std::int64_t low, std::int64_t 
     return text;
 }
 
+// Lines of random lower-case letters and blanks.
+std::string letters(std::uint64_t seed, int lines)
+{
+    editions::search::SplitMix64 rng(seed);
+    std::string text;
+    for (int line = 0; line < lines; ++line) {
+        const std::int64_t length = rng.between(0, 8);
+        for (std::int64_t i = 0; i < length; ++i) text += static_cast<char>('a' + rng.below(26));
+        text += "\r\n";
+    }
+    return text;
+}
+
 std::size_t token_count(const std::string& bytes)
 {
     const std::string text = textio::dos_text(bytes, textio::CarriageReturns::drop_before_line_feed);
@@ -126,6 +139,16 @@ std::vector<Case> cases()
          tavoli_values_with(300, 170, "$1F") + noise(6, 200, 0, 99), dollar_number_read_apart, 8},
         {"tavoli: the count matches the values", catalog::Task::tavoli, tavoli_values_with(200, 120, "7 3"),
          whole_arrangement_with_seven_three, 6},
+        // Many inputs of three letters hold; which three are left tells the
+        // path the reduction took, so any batch that changed it would show.
+        {"any three distinct letters", catalog::Task::vak, letters(8, 400),
+         [](const std::string& in) {
+             std::set<char> seen;
+             for (char c : in)
+                 if (c >= 'a' && c <= 'z') seen.insert(c);
+             return seen.size() >= 3;
+         },
+         3},
         {"tavoli: every input", catalog::Task::tavoli, tavoli_values_with(300, 0, "1") + noise(7, 100, 0, 9),
          [](const std::string&) { return true; }, 0},
     };
@@ -156,18 +179,68 @@ TEST(Reduce, ShrinksEachNoisyInputToTheFewBytesThatShowIt)
     }
 }
 
+const Case& case_named(const std::vector<Case>& all, std::string_view name)
+{
+    const auto found = std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.name == name; });
+    if (found == all.end()) throw std::invalid_argument("no case named " + std::string(name));
+    return *found;
+}
+
+Reduction reduced(const Case& c) { return reduce(c.task, c.input, c.holds); }
+
 TEST(Reduce, KeepsWhatThePredicateNeeds)
 {
     const std::vector<Case> all = cases();
-    const auto reduced = [&](std::size_t i) { return reduce(all[i].task, all[i].input, all[i].holds).input; };
+    const auto input_of = [&](std::string_view name) { return reduced(case_named(all, name)).input; };
     // Every number is made as small as it can be: 0, 0 and the least n that holds.
-    EXPECT_EQ(vak_stream(reduced(2)), (search_test::Triple{0, 0, 1000}));
-    EXPECT_EQ(reduced(3), "");
-    EXPECT_EQ(reduced(4), "0");
-    EXPECT_NE(reduced(5).find('$'), std::string::npos) << testing::PrintToString(reduced(5));
+    EXPECT_EQ(vak_stream(input_of("vak: the third number is at least 1000")), (search_test::Triple{0, 0, 1000}));
+    EXPECT_EQ(input_of("vak: a first number is read"), "0");
+    const std::string dollar = input_of("tavoli: a $ number that only tavoli_k reads");
+    EXPECT_NE(dollar.find('$'), std::string::npos) << testing::PrintToString(dollar);
     // The values went with the count lowered to match.
-    EXPECT_EQ(tavoli_stream(reduced(6)).count, 2);
-    EXPECT_EQ(reduced(7), "");
+    EXPECT_EQ(tavoli_stream(input_of("tavoli: the count matches the values")).count, 2);
+}
+
+TEST(Reduce, RemovesWholeStretchesBeforeSingleUnits)
+{
+    const std::vector<Case> all = cases();
+    // An input that holds however small goes in one step, to nothing.
+    for (std::string_view name : {"vak: every input", "tavoli: every input"}) {
+        const Reduction reduction = reduced(case_named(all, name));
+        EXPECT_EQ(reduction.input, "") << name;
+        EXPECT_EQ(reduction.candidates_asked, 1u) << name;
+    }
+    // Hundreds of lines of noise go in halves, not one line at a time.
+    const Case& hidden = case_named(all, "vak: the third number in the stream form is 29");
+    const auto lines = static_cast<std::size_t>(std::count(hidden.input.begin(), hidden.input.end(), '\n'));
+    EXPECT_LT(reduced(hidden).candidates_asked, lines / 2);
+}
+
+// A number held by a monotone predicate ends at the least value that holds,
+// in the form it was written in.
+TEST(Reduce, MakesANumberTheLeastThatHolds)
+{
+    struct Least {
+        const char* written;
+        std::int32_t least;
+    };
+    const std::vector<Least> table = {
+        {"8", 7}, {"987654", 1000}, {"65536", 4097}, {"2147483647", 2147483646}, {"0x7FFFFFFF", 1000001}, {"0777", 300},
+    };
+    for (const Least& row : table) {
+        const Reduction reduction = reduce(catalog::Task::vak, std::string(row.written) + "\r\n",
+                                           [&](const std::string& in) { return vak_stream(in)[0] >= row.least; });
+        EXPECT_EQ(vak_stream(reduction.input)[0], row.least) << row.written << " gave " << reduction.input;
+    }
+    // tavoli_k's hexadecimal: the least $ number of at least 300 is $12C.
+    const Reduction dollar = reduce(catalog::Task::tavoli, "1\r\n$FFFF\r\n", [](const std::string& in) {
+        const auto read = tavoli_token(in);
+        return read && read->values.size() == 1 && read->values[0].hexadecimal && read->values[0].value >= 300;
+    });
+    const auto read = tavoli_token(dollar.input);
+    ASSERT_TRUE(read && read->values.size() == 1) << dollar.input;
+    EXPECT_EQ(read->values[0].value, 300);
+    EXPECT_EQ(dollar.input.size(), 6u) << dollar.input;  // the count, one line end and $12C
 }
 
 TEST(Reduce, GivesTheSameInputForEveryBatchSizeAndThreadCount)
@@ -199,6 +272,10 @@ TEST(OnThreads, GivesTheFirstCandidateThatHoldsAfterTestingEveryOneBeforeIt)
             workers);
         EXPECT_EQ(first(candidates), 3u) << workers;
         for (const char* before : {"0", "1", "2"}) EXPECT_TRUE(tested.contains(before)) << workers;
+        // Alone, it starts nothing past the one that held.
+        if (workers == 1) {
+            EXPECT_EQ(tested, (std::set<std::string>{"0", "1", "2", "3"}));
+        }
         EXPECT_EQ(first(std::span(candidates).subspan(10)), std::nullopt) << workers;
         EXPECT_EQ(first(std::span(candidates).subspan(4)), 1u) << workers;  // "5"
     }
