@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -279,6 +281,31 @@ TEST(OnThreads, GivesTheFirstCandidateThatHoldsAfterTestingEveryOneBeforeIt)
         EXPECT_EQ(first(std::span(candidates).subspan(10)), std::nullopt) << workers;
         EXPECT_EQ(first(std::span(candidates).subspan(4)), 1u) << workers;  // "5"
     }
+}
+
+TEST(OnThreads, TestsCandidatesAtOnce)
+{
+    // The first candidate waits for the second to start: one thread alone
+    // would give up after the wait and see it not started.
+    std::mutex lock;
+    std::condition_variable started;
+    bool second_started = false;
+    bool seen_at_once = false;
+    const auto first = editions::search::on_threads(
+        [&](const std::string& candidate) {
+            std::unique_lock guard(lock);
+            if (candidate == "second") {
+                second_started = true;
+                started.notify_all();
+            } else {
+                seen_at_once = started.wait_for(guard, std::chrono::seconds(10), [&] { return second_started; });
+            }
+            return false;
+        },
+        2);
+    const std::vector<std::string> candidates = {"first", "second"};
+    EXPECT_EQ(first(candidates), std::nullopt);
+    EXPECT_TRUE(seen_at_once);
 }
 
 TEST(OnThreads, PassesAPredicateFailureToTheCaller)
