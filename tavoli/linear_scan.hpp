@@ -21,31 +21,42 @@ namespace tavoli {
 inline constexpr std::size_t longest_half = 510;
 
 // A half of m values (1 to longest_half) read as a cycle. Window w is the m
-// values from value w on, wrapping from the last value to the first.
+// values from value w on, wrapping from the last value to the first. A
+// window's runs are the cycle's runs into its last value and from its first,
+// since no run of the cycle is longer than m.
 class Cycle {
 public:
     explicit Cycle(std::span<const std::int16_t> values) : values_(values)
     {
         const std::size_t m = values.size();
-        // Value k of the cycle written out twice, k < 2m; window w is k = w to w + m - 1.
-        const auto twice = [&](std::size_t k) { return values[k < m ? k : k - m]; };
-        // A strict run never closes the whole cycle: it would come back to the
-        // value it started from. So a run of the doubled cycle is at most m
-        // long and never leaves the window it is looked up for.
-        int run = 1;
-        for (std::size_t k = 0; k + 1 < 2 * m; ++k) {
-            if (k > 0) run = twice(k - 1) < twice(k) ? run + 1 : 1;
-            if (k + 1 >= m) rising_into_[k + 1 - m] = static_cast<std::int16_t>(run);
+        rising_to_[0] = 1;
+        for (std::size_t j = 1; j < m; ++j) {
+            const bool rises = values[j - 1] < values[j];
+            rising_to_[j] = static_cast<std::int16_t>(rises ? rising_to_[j - 1] + 1 : 1);
+            rises_ += rises;
+            falls_ += values[j - 1] > values[j];
         }
-        run = 1;
-        for (std::size_t k = 2 * m - 1; k-- > 0;) {
-            if (k + 2 < 2 * m) run = twice(k) > twice(k + 1) ? run + 1 : 1;
-            if (k < m) falling_from_[k] = static_cast<std::int16_t>(run);
-        }
-        for (std::size_t k = 0; k < m; ++k) {
-            rises_ += values[k] < twice(k + 1);
-            falls_ += values[k] > twice(k + 1);
-        }
+        falling_from_[m - 1] = 1;
+        for (std::size_t j = m - 1; j-- > 0;)
+            falling_from_[j] = static_cast<std::int16_t>(values[j] > values[j + 1] ? falling_from_[j + 1] + 1 : 1);
+
+        // The pair that wraps, from the last value to the first, carries on
+        // the runs that reach an end: a run rising into value j all the way
+        // from value 0 goes on with the run rising into value m - 1, and a run
+        // falling from value j all the way to value m - 1 goes on with the run
+        // falling from value 0. A strict run never closes the whole cycle (it
+        // would come back to the value it started from), so the run it goes
+        // on with is not itself carried on, and no run is longer than m.
+        const bool wrap_rises = values[m - 1] < values[0];
+        const bool wrap_falls = values[m - 1] > values[0];
+        rises_ += wrap_rises;
+        falls_ += wrap_falls;
+        if (wrap_rises)
+            for (std::size_t j = 0; static_cast<std::size_t>(rising_to_[j]) == j + 1; ++j)
+                rising_to_[j] = static_cast<std::int16_t>(rising_to_[j] + rising_to_[m - 1]);
+        if (wrap_falls)
+            for (std::size_t j = m - 1; static_cast<std::size_t>(falling_from_[j]) == m - j; --j)
+                falling_from_[j] = static_cast<std::int16_t>(falling_from_[j] + falling_from_[0]);
     }
 
     std::size_t size() const { return values_.size(); }
@@ -58,7 +69,7 @@ public:
 
     // The run that rises into the window's last value, and the run that falls
     // from its first value.
-    std::int16_t rising_into(std::size_t w) const { return rising_into_[w]; }
+    std::int16_t rising_into(std::size_t w) const { return rising_to_[(w == 0 ? size() : w) - 1]; }
     std::int16_t falling_from(std::size_t w) const { return falling_from_[w]; }
 
     // The rising and falling pairs inside the window: every pair of the cycle
@@ -68,8 +79,8 @@ public:
 
 private:
     std::span<const std::int16_t> values_;
-    std::array<std::int16_t, longest_half> rising_into_;
-    std::array<std::int16_t, longest_half> falling_from_;
+    std::array<std::int16_t, longest_half> rising_to_;     // the run of the cycle rising into value j
+    std::array<std::int16_t, longest_half> falling_from_;  // the run of the cycle falling from value j
     int rises_ = 0;
     int falls_ = 0;
 };
