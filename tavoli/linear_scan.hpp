@@ -17,7 +17,8 @@
 
 namespace tavoli {
 
-// The longest half any edition holds: tavoli_j's second half, 1019 - 509 values.
+// The longest half any edition holds: tavoli_j's second half, 1019 - 509
+// values. Every count an edition takes fits.
 inline constexpr std::size_t longest_half = 510;
 
 // A half of m values (1 to longest_half) read as a cycle. Window w is the m
@@ -113,9 +114,11 @@ inline int falling_scan(const Cycle& half, std::size_t w, bool tallies)
 // the old a[n] at h+1 and never writes h+2. So T[0] stays at h+2 and is
 // copied one place further up at every step, the old a[h+1] is lost, and the
 // rest of T moves up past the copies while its last value drops into h+1.
-// Two equal neighbours break a strict run, so the pair T[0], T[0] stops
-// scan 2 after its first pair and stops scan 3 before it reaches the middle
-// seam: scan 3 is the run rising into T[h-1-r] inside T[0..h-1-r].
+// Two equal neighbours break a strict run, and with r >= 1 there are at
+// least two copies of T[0]: scan 2 stops after its first pair, and scan 3 is
+// the run rising into T[h-1-r] inside T[0..h-1-r], which never reaches the
+// middle seam. The tallies are the pairs of T[0..h-1-r], the pair T[h-r],
+// T[0], and scan 3's pair across the seam.
 class SteppedTail {
 public:
     explicit SteppedTail(std::span<const std::int16_t> t) : t_(t)
@@ -173,8 +176,9 @@ inline Best larger_seam_scores(const Cycle& first, const Cycle& second, std::int
 
 }  // namespace linear_detail
 
-// tavoli_c to tavoli_i and tavoli_k. `a` holds slot 0 (which holds 0) and
-// positions 1 to n; tallies for tavoli_i.
+// tavoli_c to tavoli_i and tavoli_k. `a` holds slot 0 and positions 1 to n;
+// slot 0 is taken to hold 0, as scan 1's last step finds it. Tallies for
+// tavoli_i.
 inline Best linear_rotation_scan(std::span<const std::int16_t> a, std::int16_t n, bool tallies)
 {
     const std::int16_t h = half_size(n);
