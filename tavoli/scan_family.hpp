@@ -1,13 +1,17 @@
 // The rotation-scan family, tavoli_c to tavoli_i: one answer, and the edits of
 // each member from its row of the table of programs (catalog/programs.cmake):
 // what it adds to the two numbers it writes, what follows them, and whether
-// its scans count runs or tallies.
+// its scans count runs or tallies. Each scores the input arrangement and the
+// h - 1 after it under its rotation step, with three quirks that are its own
+// and stay: scan 1 ends with a step against slot 0 (which holds 0), scan 3
+// takes one pair across the middle seam, and for an odd count the rotation
+// step loses a value (see linear_scan.hpp).
 #pragma once
 
 #include "fixed_width.hpp"
 #include "model.hpp"
 #include "program_table.hpp"
-#include "rotation_scan.hpp"
+#include "linear_scan.hpp"
 #include "stream_number.hpp"
 #include "tavoli_task.hpp"
 
@@ -25,12 +29,6 @@ constexpr std::int16_t largest = [] {
     return most;
 }();
 
-inline tavoli::Best scan(std::span<std::int16_t> a, std::int16_t n, catalog::Counting counting)
-{
-    return counting == catalog::Counting::tallies ? tavoli::rotation_scan<tavoli::Counting::tallies>(a, n)
-                                                  : tavoli::rotation_scan<tavoli::Counting::unbroken_run>(a, n);
-}
-
 // Slot 0 holds 0 for the whole run; scan 1's last step compares position 1 with it.
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
 inline textio::Outcome answer(textio::DosText& text, const catalog::Program& edits)
@@ -39,7 +37,7 @@ inline textio::Outcome answer(textio::DosText& text, const catalog::Program& edi
     std::array<std::int16_t, largest + 1> a{};
     std::int16_t n = 0;
     if (!tavoli::read_arrangement(numbers, n, std::span(a).first(static_cast<std::size_t>(edits.largest) + 1))) return tavoli::refuse_count(edits.name, n, edits.largest);
-    const tavoli::Best result = scan(a, n, edits.counting);
+    const tavoli::Best result = tavoli::linear_rotation_scan(a, n, edits.counting == catalog::Counting::tallies);
 
     // The 1 is added to the 16-bit value just before it is written.
     const std::int16_t best_rot = textio::add16(result.best_rot, edits.added_to_best_rot);

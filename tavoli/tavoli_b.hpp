@@ -10,7 +10,7 @@
 #pragma once
 
 #include "fixed_width.hpp"
-#include "half_runs.hpp"
+#include "linear_scan.hpp"
 #include "model.hpp"
 #include "program_table.hpp"
 #include "stream_number.hpp"
@@ -26,20 +26,6 @@ using tavoli::Best;
 constexpr catalog::Program row = catalog::program("tavoli_b");
 using Half = std::array<std::int16_t, row.largest / 2 + 1>;  // slot 0 is never used
 
-// The best score and the step counter k, from 1, at which it was first reached.
-inline Best split_halves(Half& x, Half& y, std::int16_t h)
-{
-    const auto first_half = tavoli::positions(x, 1, h);
-    const auto second_half = tavoli::positions(y, 1, h);
-    Best result;
-    for (std::int16_t k = 1; k <= h; ++k) {
-        result.offer(tavoli::seam_scores(first_half, second_half).larger(), k);
-        tavoli::turn_toward_first(first_half);
-        tavoli::turn_toward_last(second_half);
-    }
-    return result;
-}
-
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
 inline textio::Outcome answer(textio::DosText& text)
 {
@@ -52,7 +38,9 @@ inline textio::Outcome answer(textio::DosText& text)
     const std::int16_t h = tavoli::half_size(n);
     for (std::int16_t i = 1; i <= h; ++i) numbers.read(x[i]);
     for (std::int16_t i = 1; i <= h; ++i) numbers.read(y[i]);
-    const Best result = split_halves(x, y, h);
+    // The halves are slots 1 to h; the best_rot found is the step counter k, from 1.
+    const std::size_t slots = h > 0 ? static_cast<std::size_t>(h) + 1 : 1;
+    const Best result = tavoli::linear_split_halves(std::span(x).first(slots), std::span(y).first(slots));
     return {.file = tavoli::answer_lines({textio::add16(result.best_rot, -1), result.best}, tavoli::LastLine::unended)};
 }
 

@@ -4,7 +4,7 @@
 // only, converted in 32 bits, the low 16 bits kept.
 #pragma once
 
-#include "half_runs.hpp"
+#include "linear_scan.hpp"
 #include "model.hpp"
 #include "program_table.hpp"
 #include "scanf_number.hpp"
@@ -20,20 +20,6 @@ using tavoli::Best;
 constexpr catalog::Program row = catalog::program("tavoli_j");
 using Slots = std::array<std::int16_t, row.largest + 1>;  // slot 0 is never used
 
-inline Best whole_halves(Slots& a, std::int16_t n)
-{
-    const std::int16_t h = tavoli::half_size(n);
-    const auto first_half = tavoli::positions(a, 1, h);
-    const auto second_half = tavoli::positions(a, h + 1, n);
-    Best result;
-    for (std::int16_t rot = 0; rot < h; ++rot) {
-        result.offer(tavoli::seam_scores(first_half, second_half).larger(), rot);
-        tavoli::turn_toward_first(first_half);  // rotfirst
-        tavoli::turn_toward_last(second_half);  // rotsecond
-    }
-    return result;
-}
-
 // A number that cannot be converted ends the reading: it and every later number stay 0.
 inline textio::Outcome answer(textio::DosText& text)
 {
@@ -41,7 +27,7 @@ inline textio::Outcome answer(textio::DosText& text)
     Slots a{};
     std::int16_t n = 0;
     if (!tavoli::read_arrangement(numbers, n, a)) return tavoli::refuse_count(row.name, n, row.largest);
-    const Best result = whole_halves(a, n);
+    const Best result = tavoli::linear_whole_halves(a, n);
     return {.file = tavoli::answer_lines({result.best_rot, result.best})};
 }
 

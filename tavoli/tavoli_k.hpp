@@ -6,7 +6,7 @@
 
 #include "model.hpp"
 #include "program_table.hpp"
-#include "rotation_scan.hpp"
+#include "linear_scan.hpp"
 #include "tavoli_task.hpp"
 #include "token_number.hpp"
 
@@ -58,7 +58,7 @@ inline Result answer(textio::DosText& text)
     for (std::int16_t i = 1; i <= n; ++i)
         if (!numbers.read(a[static_cast<std::size_t>(i)])) return {"", RuntimeError{malformed_number, Location::read_value}};
 
-    const tavoli::Best result = tavoli::rotation_scan<tavoli::Counting::unbroken_run>(a, n);
+    const tavoli::Best result = tavoli::linear_rotation_scan(a, n, false);
     return {.file = tavoli::answer_lines({result.best_rot, result.best})};
 }
 

@@ -4,7 +4,6 @@
 // against the rotation scan the programs run now.
 #include "linear_scan.hpp"
 #include "literal_editions.hpp"
-#include "rotation_scan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -300,25 +299,6 @@ TEST(LinearScan, MatchesLiteralOnTheLargestInputs)
         expect_same(e, rising, n, "rising");
         expect_same(e, falling, n, "falling");
         expect_same(e, equal, n, "all equal");
-    }
-}
-
-// The literal family is the same scan as the one the programs run now.
-TEST(LiteralEditions, FamilyMatchesTheProgramsRotationScan)
-{
-    Generator gen{std::mt19937(4242)};
-    for (int round = 0; round < 1500; ++round) {
-        const int n = round < 1000 ? gen.uniform(-3, 40) : gen.uniform(41, 1001);
-        Slots a = gen.arrangement(n);
-        const auto count = static_cast<std::int16_t>(n);
-        const Best runs = literal::rotation_scan(a, count, false);
-        const Best tallies = literal::rotation_scan(a, count, true);
-        Slots copy = a;
-        EXPECT_EQ(runs, tavoli::rotation_scan<tavoli::Counting::unbroken_run>(std::span<std::int16_t>(copy), count))
-            << testing::PrintToString(a);
-        copy = a;
-        EXPECT_EQ(tallies, tavoli::rotation_scan<tavoli::Counting::tallies>(std::span<std::int16_t>(copy), count))
-            << testing::PrintToString(a);
     }
 }
 

@@ -1,13 +1,9 @@
-// The answers of the tavoli editions, computed in-process from input text,
-// and the kernels of the rotation scan checked against literal transcriptions.
+// The answers of the tavoli editions, computed in-process from input text.
 #include "answers.hpp"
-#include "falling_length.hpp"
-#include "rotation_scan.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -309,94 +305,5 @@ TEST_P(TavoliEdition, ChunkBoundariesChangeNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tavoli, TavoliEdition, testing::ValuesIn(programs_of(catalog::Task::tavoli)), ProgramName());
-
-// ---- The kernels against literal transcriptions, one pair and one move at a time.
-
-int literal_falling_length(const std::vector<std::int16_t>& values, int start, int step, int limit)
-{
-    int length = 1;
-    while (length < limit && values[start + length * step] < values[start + (length - 1) * step]) ++length;
-    return length;
-}
-
-// Runs of every length, across several blocks of pairs, each broken by an
-// equal pair or by a rise, or zigzagging, and every limit.
-TEST(Kernels, FallingLengthMatchesTheLiteralRun)
-{
-    std::vector<std::vector<std::int16_t>> shapes;
-    for (int size = 1; size <= 40; ++size) {
-        for (int run = 1; run <= size; ++run) {
-            for (const int breaker : {0, 1, 5}) {  // an equal pair, a rise of 1, a rise of 5
-                std::vector<std::int16_t> values;
-                for (int i = 0; i < size; ++i) values.push_back(static_cast<std::int16_t>(i < run ? 100 - i : 0));
-                if (run < size) {
-                    values[run] = static_cast<std::int16_t>(values[run - 1] + breaker);
-                    for (int i = run + 1; i < size; ++i) values[i] = static_cast<std::int16_t>(values[i - 1] - 1);
-                }
-                shapes.push_back(values);
-            }
-        }
-        std::vector<std::int16_t> zigzag;
-        for (int i = 0; i < size; ++i) zigzag.push_back(static_cast<std::int16_t>(i % 2 == 0 ? 9 - i : 20 - i));
-        shapes.push_back(zigzag);
-    }
-    std::mt19937 random(2026);
-    for (int i = 0; i < 3000; ++i) {
-        std::vector<std::int16_t> values(1 + random() % 40);
-        for (auto& v : values) v = static_cast<std::int16_t>(static_cast<int>(random() % 4) - 2);
-        shapes.push_back(values);
-    }
-    for (const auto& values : shapes) {
-        const int size = static_cast<int>(values.size());
-        for (int limit = 1; limit <= size; ++limit) {
-            SCOPED_TRACE(testing::PrintToString(values) + " limit " + std::to_string(limit));
-            ASSERT_EQ(tavoli::falling_length<+1>(values.data(), limit), literal_falling_length(values, 0, +1, limit));
-            ASSERT_EQ(tavoli::falling_length<-1>(values.data() + size - 1, limit),
-                      literal_falling_length(values, size - 1, -1, limit));
-        }
-    }
-}
-
-// t1 = a[1]; t2 = a[n]; for i = 1 to h - 1: a[i] = a[i+1], then a[n-i+1] = a[n-i]; a[h] = t1; a[h+1] = t2.
-void literal_rotation_step(std::vector<std::int16_t>& a, int n)
-{
-    const int h = n / 2;
-    const std::int16_t t1 = a[1];
-    const std::int16_t t2 = a[n];
-    for (int i = 1; i <= h - 1; ++i) {
-        a[i] = a[i + 1];
-        a[n - i + 1] = a[n - i];
-    }
-    a[h] = t1;
-    a[h + 1] = t2;
-}
-
-TEST(Kernels, RotationStepMatchesTheLiteralMoves)
-{
-    // Slot 0 first, then positions 1 to n.
-    const std::vector<std::pair<std::vector<std::int16_t>, std::vector<std::int16_t>>> worked = {
-        {{0, 1, 5, 3, 6, 9, 2}, {0, 5, 3, 1, 2, 6, 9}},  // even: the halves turn opposite ways
-        {{0, 1, 2, 3, 4, 5}, {0, 2, 1, 5, 4, 4}},        // odd: the value at h+1 is lost, the one at h+2 stands twice
-        {{0, 2, 1, 5, 4, 4}, {0, 1, 2, 4, 4, 4}},
-        {{0, 1, 2, 3}, {0, 1, 3, 3}},
-        {{0, 1, 5}, {0, 1, 5}},
-    };
-    for (const auto& [before, after] : worked) {
-        std::vector<std::int16_t> a = before;
-        tavoli::rotation_step(a, static_cast<std::int16_t>(a.size() - 1));
-        EXPECT_EQ(a, after) << testing::PrintToString(before);
-    }
-    std::mt19937 random(7);
-    for (int n = 2; n <= 41; ++n) {
-        std::vector<std::int16_t> a(static_cast<std::size_t>(n) + 1);
-        for (std::size_t i = 1; i < a.size(); ++i) a[i] = static_cast<std::int16_t>(random() % 1000);
-        std::vector<std::int16_t> literal = a;
-        for (int step = 0; step < n; ++step) {
-            tavoli::rotation_step(a, static_cast<std::int16_t>(n));
-            literal_rotation_step(literal, n);
-            ASSERT_EQ(a, literal) << "n = " << n << ", step " << step;
-        }
-    }
-}
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(Generate, EachTavoliEditionsCapacityAndItsNeighboursAppearWithAllTheirValue
     std::set<std::int16_t> full_counts;
     for (const std::string& input : inputs_of(catalog::Task::tavoli, 21, 3000)) {
         const search_test::Arrangement read = tavoli_stream(input);
-        if (!read.failed) full_counts.insert(read.count);
+        if (read.complete) full_counts.insert(read.count);
     }
     for (const catalog::Program& program : catalog::programs) {
         if (program.task != catalog::Task::tavoli) continue;
@@ -267,18 +267,18 @@ TEST(Generate, TavoliInputsReachCountsTiesRunsAndForms)
         {"count 0", [](const std::string& in) { return tavoli_stream(in).count == 0; }},
         {"count 1", [](const std::string& in) { return tavoli_stream(in).count == 1; }},
         {"count 2", [](const std::string& in) { return tavoli_stream(in).count == 2; }},
-        {"an odd count of values", [](const std::string& in) { const auto r = tavoli_stream(in); return r.count > 2 && r.count % 2 == 1 && !r.failed; }},
+        {"an odd count of values", [](const std::string& in) { const auto r = tavoli_stream(in); return r.count > 2 && r.count % 2 == 1 && r.complete; }},
         {"a negative count", [](const std::string& in) { return tavoli_stream(in).count < 0; }},
         {"a count that wraps in 16 bits", [](const std::string& in) { return written_count(in) > 32767 && written_count(in) < 4294967296; }},
         {"a count past 32 bits", [](const std::string& in) { return written_count(in) >= 4294967296; }},
-        {"too few values", [](const std::string& in) { const auto r = tavoli_stream(in); return r.count > 2 && r.count < 64 && r.failed; }},
+        {"too few values", [](const std::string& in) { const auto r = tavoli_stream(in); return r.count > 2 && r.count < 64 && !r.complete; }},
         {"equal neighbours", [](const std::string& in) {
              const auto r = tavoli_stream(in);
-             return !r.failed && r.count >= 6 && std::adjacent_find(r.values.begin(), r.values.end()) != r.values.end();
+             return r.complete && r.count >= 6 && std::adjacent_find(r.values.begin(), r.values.end()) != r.values.end();
          }},
         {"the first half rising and the second falling throughout", [](const std::string& in) {
              const auto r = tavoli_stream(in);
-             if (r.failed || r.count < 8) return false;
+             if (!r.complete || r.count < 8) return false;
              const auto h = static_cast<std::size_t>(r.count / 2);
              return std::is_sorted(r.values.begin(), r.values.begin() + static_cast<std::ptrdiff_t>(h), std::less_equal<>()) &&
                     std::is_sorted(r.values.begin() + static_cast<std::ptrdiff_t>(h), r.values.end(), std::greater_equal<>());

@@ -5,7 +5,8 @@
 
 #include "scanf_number.hpp"
 #include "stream_number.hpp"
-#include "text_input.hpp"
+#include "characters.hpp"
+#include "in_memory.hpp"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,8 @@ using Triple = std::array<std::int32_t, 3>;
 template <class Reader>
 inline Triple vak_reading(const std::string& bytes)
 {
-    const std::string text = textio::dos_text(bytes, textio::CarriageReturns::drop_every);
+    textio::MemorySource source(bytes);
+    textio::DosText text(source, textio::CarriageReturns::drop_every);
     Reader reader(text);
     Triple numbers{};
     for (std::int32_t& number : numbers) reader.read(number);
@@ -34,13 +36,14 @@ inline Triple vak_formatted(const std::string& bytes) { return vak_reading<texti
 struct Arrangement {
     std::int16_t count = 0;
     std::vector<std::int16_t> values;
-    bool failed = false;  // a read found no number
+    bool complete = false;  // the count is followed by at least that many numbers
 };
 inline constexpr std::int16_t read_limit = 1100;
 
 inline Arrangement tavoli_stream(const std::string& bytes)
 {
-    const std::string text = textio::dos_text(bytes, textio::CarriageReturns::drop_before_line_feed);
+    textio::MemorySource source(bytes);
+    textio::DosText text(source, textio::CarriageReturns::drop_before_line_feed);
     textio::StreamReader reader(text);
     Arrangement read;
     reader.read(read.count);
@@ -49,7 +52,12 @@ inline Arrangement tavoli_stream(const std::string& bytes)
         reader.read(value);
         read.values.push_back(value);
     }
-    read.failed = reader.failed();
+    // Words of the text: the count and every value after it.
+    const std::string readable = dos_text(bytes, textio::CarriageReturns::drop_before_line_feed);
+    std::size_t words = 0;
+    for (std::size_t i = 0; i < readable.size(); ++i)
+        words += !textio::is_space(readable[i]) && (i == 0 || textio::is_space(readable[i - 1]));
+    read.complete = read.count >= 0 && words >= static_cast<std::size_t>(read.count) + 1;
     return read;
 }
 
@@ -111,7 +119,7 @@ private:
 
 inline std::optional<TokenArrangement> tavoli_token(const std::string& bytes)
 {
-    const std::string text = textio::dos_text(bytes, textio::CarriageReturns::keep);
+    const std::string text = dos_text(bytes, textio::CarriageReturns::keep);
     TokenModel reader(text);
     TokenArrangement read;
     const std::optional<TokenValue> count = reader.next();

@@ -59,7 +59,7 @@ std::string letters(std::uint64_t seed, int lines)
 
 std::size_t token_count(const std::string& bytes)
 {
-    const std::string text = textio::dos_text(bytes, textio::CarriageReturns::drop_before_line_feed);
+    const std::string text = dos_text(bytes, textio::CarriageReturns::drop_before_line_feed);
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
         if (!textio::is_space(text[i]) && (i == 0 || textio::is_space(text[i - 1]))) ++count;
@@ -83,7 +83,7 @@ bool dollar_number_read_apart(const std::string& in)
 bool whole_arrangement_with_seven_three(const std::string& in)
 {
     const auto read = tavoli_stream(in);
-    if (read.failed || read.count < 2 || token_count(in) != static_cast<std::size_t>(read.count) + 1) return false;
+    if (!read.complete || read.count < 2 || token_count(in) != static_cast<std::size_t>(read.count) + 1) return false;
     for (std::size_t i = 0; i + 1 < read.values.size(); ++i)
         if (read.values[i] == 7 && read.values[i + 1] == 3) return true;
     return false;
@@ -128,14 +128,8 @@ std::vector<Case> cases()
         {"vak: the third number is at least 1000", catalog::Task::vak, "5 6 987654\r\n" + noise(3, 300, 1, 99),
          [](const std::string& in) { return vak_stream(in)[2] >= 1000; }, 8},
         {"vak: every input", catalog::Task::vak, "3 4 5\r\n" + noise(4, 200, 0, 9), [](const std::string&) { return true; }, 0},
-        {"vak: a first number is read", catalog::Task::vak, "\r\n 17 4 5\r\n" + noise(5, 200, 0, 9),
-         [](const std::string& in) {
-             const std::string text = textio::dos_text(in, textio::CarriageReturns::drop_every);
-             textio::StreamReader reader(text);
-             std::int32_t k = 0;
-             reader.read(k);
-             return !reader.failed();
-         },
+        {"vak: a first number other than 0 is read", catalog::Task::vak, "\r\n 17 4 5\r\n" + noise(5, 200, 0, 9),
+         [](const std::string& in) { return vak_stream(in)[0] != 0; },
          1},
         {"tavoli: a $ number that only tavoli_k reads", catalog::Task::tavoli,
          tavoli_values_with(300, 170, "$1F") + noise(6, 200, 0, 99), dollar_number_read_apart, 8},
@@ -196,7 +190,7 @@ TEST(Reduce, KeepsWhatThePredicateNeeds)
     const auto input_of = [&](std::string_view name) { return reduced(case_named(all, name)).input; };
     // Every number is made as small as it can be: 0, 0 and the least n that holds.
     EXPECT_EQ(vak_stream(input_of("vak: the third number is at least 1000")), (search_test::Triple{0, 0, 1000}));
-    EXPECT_EQ(input_of("vak: a first number is read"), "0");
+    EXPECT_EQ(input_of("vak: a first number other than 0 is read"), "1");
     const std::string dollar = input_of("tavoli: a $ number that only tavoli_k reads");
     EXPECT_NE(dollar.find('$'), std::string::npos) << testing::PrintToString(dollar);
     // The values went with the count lowered to match.
