@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +64,17 @@ std::vector<Case> cases()
     return all;
 }
 
+// How a child that did not succeed ended, for the report.
+std::string failure(int status)
+{
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
 // Runs the command in the current directory with standard output and error
-// discarded; returns the wall time in microseconds.
+// discarded; returns the wall time in microseconds. A run that fails is not a
+// time of that program: the benchmark stops there, naming the run and leaving
+// its directory for a look.
 double run_once(std::vector<std::string> command, posix_spawn_file_actions_t* quiet)
 {
     std::vector<char*> argv;
@@ -72,13 +82,22 @@ double run_once(std::vector<std::string> command, posix_spawn_file_actions_t* qu
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], quiet, nullptr, argv.data(), environ) != 0) {
-        std::perror(argv[0]);
+    if (const int error = posix_spawn(&child, argv[0], quiet, nullptr, argv.data(), environ); error != 0) {
+        std::fprintf(stderr, "startup_bench: cannot start %s: %s\n", argv[0], std::strerror(error));
         std::exit(1);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (waitpid(child, &status, 0) != child) {
+        std::perror("startup_bench: waitpid");
+        std::exit(1);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "startup_bench: %s failed in %s (%s); nothing was timed\n", argv[0],
+                     fs::current_path().c_str(), failure(status).c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
 double percentile(std::vector<double> values, double fraction)

@@ -1,0 +1,12 @@
+# The common part of the Windows cross toolchains: the including file sets
+# CMAKE_SYSTEM_PROCESSOR (x86_64 or i686), and Debian's mingw-w64 compilers of
+# the posix thread model build for it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(EDITIONS_CROSS_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+set(CMAKE_C_COMPILER ${EDITIONS_CROSS_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${EDITIONS_CROSS_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${EDITIONS_CROSS_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${EDITIONS_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
