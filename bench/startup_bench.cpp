@@ -11,6 +11,8 @@
 // the floor and their spread (the middle half, 25th to 75th percentile), and
 // for the largest input the ratio of the program's median time to its median
 // time on the trivial input.
+#include "program_table.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,17 +51,16 @@ std::string rising_values(int n)
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    for (const std::string program : {"vak", "vak_lut"}) {
-        all.push_back({program, "vak", "k = 1", "1 1 1\r\n"});
-        all.push_back({program, "vak", "k = 2147483646", "2147483646 2147483647 2147483647\r\n"});
-    }
-    const std::vector<std::pair<std::string, int>> tavoli = {
-        {"tavoli_a", 1000}, {"tavoli_b", 1001}, {"tavoli_c", 1000}, {"tavoli_d", 1000}, {"tavoli_e", 1000},
-        {"tavoli_f", 1000}, {"tavoli_g", 1000}, {"tavoli_h", 1000}, {"tavoli_i", 1000}, {"tavoli_j", 1019},
-        {"tavoli_k", 1001}};
-    for (const auto& [program, largest] : tavoli) {
-        all.push_back({program, "tavoli", "n = 2", "2\r\n1 5\r\n"});
-        all.push_back({program, "tavoli", "n = " + std::to_string(largest), rising_values(largest)});
+    for (const catalog::Program& program : catalog::programs) {
+        const std::string name(program.name);
+        const std::string task(catalog::task_name(program.task));
+        if (program.task == catalog::Task::vak) {
+            all.push_back({name, task, "k = 1", "1 1 1\r\n"});
+            all.push_back({name, task, "k = 2147483646", "2147483646 2147483647 2147483647\r\n"});
+        } else {
+            all.push_back({name, task, "n = 2", "2\r\n1 5\r\n"});
+            all.push_back({name, task, "n = " + std::to_string(program.largest), rising_values(program.largest)});
+        }
     }
     return all;
 }
