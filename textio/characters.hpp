@@ -6,21 +6,39 @@
 #include "dos_text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace textio {
 
 // The whitespace of the C locale: blank, tab, line feed, vertical tab, form feed, carriage return.
-constexpr bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool is_space(int c)
+{
+    // Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= static_cast<unsigned>('\r' - '\t');
+}
+
+// The value of every character as a hexadecimal digit, 16 for a character
+// that is none; entry 0 is DosText::end.
+inline constexpr auto hexadecimal_values = [] {
+    std::array<std::uint8_t, 257> values{};
+    for (int c = -1; c <= 255; ++c) {
+        std::uint8_t value = 16;
+        if (c >= '0' && c <= '9') value = static_cast<std::uint8_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') value = static_cast<std::uint8_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') value = static_cast<std::uint8_t>(c - 'A' + 10);
+        values[static_cast<std::size_t>(c + 1)] = value;
+    }
+    return values;
+}();
 
 // The value of c as a digit of the given base (8, 10 or 16), or -1 when it is not one.
 constexpr int digit_value(int c, unsigned base)
 {
-    int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+    const unsigned value = hexadecimal_values[static_cast<std::size_t>(c + 1)];
+    return value < base ? static_cast<int>(value) : -1;
 }
 
 // Takes a "+" or "-" if one comes next; true for "-".
@@ -28,7 +46,7 @@ inline bool take_sign(DosText& text)
 {
     const int c = text.peek();
     if (c != '-' && c != '+') return false;
-    text.get();
+    text.advance();
     return c == '-';
 }
 
@@ -43,16 +61,34 @@ struct Digits {
 
 inline constexpr std::uint64_t beyond_32_bits = std::uint64_t{1} << 32;
 
+inline void add_digit(Digits& digits, unsigned base, unsigned value)
+{
+    ++digits.count;
+    digits.low_bits = digits.low_bits * base + value;
+    digits.magnitude = std::min(digits.magnitude * base + value, beyond_32_bits);
+}
+
 // Takes every digit of the base that comes next, however many there are.
+// The digits ready in the buffer are taken as they stand; a CR, a 0x1A or
+// the end of a chunk goes through peek and its rules.
 inline Digits take_digits(DosText& text, unsigned base)
 {
     Digits digits;
-    for (int value; (value = digit_value(text.peek(), base)) >= 0; text.get()) {
-        ++digits.count;
-        digits.low_bits = digits.low_bits * base + static_cast<std::uint32_t>(value);
-        digits.magnitude = std::min(digits.magnitude * base + static_cast<std::uint64_t>(value), beyond_32_bits);
+    for (;;) {
+        const std::string_view plain = text.plain();
+        std::size_t taken = 0;
+        for (; taken < plain.size(); ++taken) {
+            const unsigned value = hexadecimal_values[static_cast<unsigned char>(plain[taken]) + 1u];
+            if (value >= base) break;
+            add_digit(digits, base, value);
+        }
+        text.skip(taken);
+        if (taken < plain.size()) return digits;  // a character that is no digit follows
+        const int value = digit_value(text.peek(), base);
+        if (value < 0) return digits;
+        add_digit(digits, base, static_cast<unsigned>(value));
+        text.advance();
     }
-    return digits;
 }
 
 }  // namespace textio

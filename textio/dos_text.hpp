@@ -46,10 +46,35 @@ public:
     DosText& operator=(const DosText&) = delete;
 
     // The next character, 0 to 255, or `end`; peek leaves it to be read.
-    int peek();
-    int get();
+    int peek()
+    {
+        if (pos_ < plain_end_) return static_cast<unsigned char>(buffer_[pos_]);
+        return peek_slowly();
+    }
+
+    int get()
+    {
+        const int c = peek();
+        if (c != end) ++pos_;
+        return c;
+    }
+
+    // Moves past the character that peek has just shown (never `end`).
+    void advance() { ++pos_; }
+
+    // The characters ready in the buffer that need no rule, up to the next CR
+    // or 0x1A or the end of the chunk; possibly none. A reader may take them
+    // as they stand and skip the ones it took.
+    std::string_view plain() const
+    {
+        return pos_ < plain_end_ ? std::string_view(buffer_ + pos_, plain_end_ - pos_) : std::string_view();
+    }
+    void skip(std::size_t count) { pos_ += count; }
 
 private:
+    // The next character when it is not plain: a CR or a 0x1A to apply the
+    // rules to, or the end of the chunk.
+    int peek_slowly();
     // Makes at least `count` raw bytes ready from the current one on, unless the source ends first.
     bool have(std::size_t count);
 
@@ -59,32 +84,9 @@ private:
     char buffer_[chunk_size + 1];
     std::size_t pos_ = 0;
     std::size_t size_ = 0;
+    // buffer_[pos_] to buffer_[plain_end_ - 1] hold no CR and no 0x1A.
+    std::size_t plain_end_ = 0;
     bool source_ended_ = false;
 };
-
-inline int DosText::peek()
-{
-    for (;;) {
-        if (!have(1)) return end;
-        const char c = buffer_[pos_];
-        if (c == '\x1A') {
-            // Nothing after a 0x1A is read, not even the rest of this chunk.
-            size_ = pos_;
-            source_ended_ = true;
-            return end;
-        }
-        const bool dropped = c == '\r' && (rule_ == CarriageReturns::drop_every ||
-                                           (rule_ == CarriageReturns::drop_before_line_feed && have(2) && buffer_[pos_ + 1] == '\n'));
-        if (!dropped) return static_cast<unsigned char>(c);
-        ++pos_;
-    }
-}
-
-inline int DosText::get()
-{
-    const int c = peek();
-    if (c != end) ++pos_;
-    return c;
-}
 
 }  // namespace textio

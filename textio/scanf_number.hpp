@@ -34,7 +34,7 @@ private:
     bool next()
     {
         if (failed_) return false;
-        while (is_space(text_.peek())) text_.get();
+        while (is_space(text_.peek())) text_.advance();
         const bool negative = take_sign(text_);
         const Digits digits = take_digits(text_, 10);
         if (digits.count == 0) {

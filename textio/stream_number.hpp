@@ -38,7 +38,7 @@ private:
     Outcome next()
     {
         if (failed_) return Outcome::end_or_already_failed;
-        while (is_space(text_.peek())) text_.get();
+        while (is_space(text_.peek())) text_.advance();
         if (text_.peek() == DosText::end) {
             failed_ = true;
             return Outcome::end_or_already_failed;

@@ -21,7 +21,7 @@ public:
     // False for a malformed token; the target is then left as it was.
     bool read(std::int16_t& target)
     {
-        while (is_separator(text_.peek())) text_.get();
+        while (is_separator(text_.peek())) text_.advance();
         if (text_.peek() == DosText::end) {
             target = 0;
             return true;
