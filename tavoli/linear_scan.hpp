@@ -158,7 +158,7 @@ private:
 };
 
 // Halves turning apart, the first toward its first slot and the second toward
-// its last, each scored by the larger seam score of the reference runs; the
+// its last, each scored by the larger seam score of the runs confined to the halves; the
 // arrangement after r turns is offered as rotation r + first_rot.
 inline Best larger_seam_scores(const Cycle& first, const Cycle& second, std::int16_t turns, std::int16_t first_rot)
 {

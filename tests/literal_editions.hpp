@@ -93,7 +93,7 @@ inline void turn_toward_last(Slots& half, int h)
     half[1] = held;
 }
 
-// The reference runs of a half kept in slots 1 to h.
+// The runs of a half kept in slots 1 to h, each confined to the half.
 inline std::int16_t falling_from_first(const Slots& half, int h)
 {
     std::int16_t length = 1;
@@ -189,8 +189,8 @@ inline void whole_halves_step(Slots& a, std::int16_t n)
     a[h + 1] = last;
 }
 
-// tavoli_j: the reference runs by one shared scan index, the second half
-// positions h+1 to n whole.
+// tavoli_j: the runs confined to the halves, by one shared scan index; the
+// second half is positions h+1 to n, whole.
 inline tavoli::Best whole_halves(Slots a, std::int16_t n)
 {
     const int h = n / 2;

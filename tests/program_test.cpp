@@ -159,9 +159,12 @@ TEST_P(EveryProgram, UnwritableOutputIsReported)
 }
 
 // What the programs cannot see under a launcher: the launcher itself starts
-// with these descriptors, limits and pipes.
+// with these descriptors, limits and pipes. Some of them a Linux program sees
+// under qemu-user as it does natively, but not a Windows program under Wine.
 #define SKIP_UNDER_A_LAUNCHER(why) \
     if (harness::runs_through_launcher()) GTEST_SKIP() << why
+#define SKIP_UNDER_WINE(why) \
+    if (harness::runs_windows_programs()) GTEST_SKIP() << why
 
 // /dev/zero never ends: the readers of the stream form and of "%d" meet a NUL
 // that cannot begin a number and stop at once, with the answer of a file of
@@ -194,7 +197,7 @@ TEST_P(EveryProgram, EndlessInputInBoundedMemory)
 // program waiting.
 TEST_P(EveryProgram, PipeThatStaysOpen)
 {
-    SKIP_UNDER_A_LAUNCHER("the launcher's own start-up reads no pipe");
+    SKIP_UNDER_WINE("Wine reads a pipe through its own server");
     const Program& program = GetParam();
     const bool vak = program.task == Task::vak;
     for (const std::string input : {vak ? "3\r\n4\r\n5\r\n" : "6\r\n1 5 3 6 9 2\r\n", vak ? "3 4\x1A" : "6\r\n1 5\x1A"}) {
@@ -243,7 +246,7 @@ TEST_P(EveryProgram, ClosedStandardDescriptors)
 // not be written and exits 1; tavoli_k still ends with its own error number.
 TEST_P(EveryProgram, StandardOutputAClosedPipe)
 {
-    SKIP_UNDER_A_LAUNCHER("the launcher, not the program, meets the closed pipe");
+    SKIP_UNDER_WINE("a Windows program meets no SIGPIPE; Wine's server meets the closed pipe");
     const Program& program = GetParam();
     for (const std::string& input : {inputs_of(program).front(), std::string("x\r\n")}) {
         SCOPED_TRACE(testing::PrintToString(input));
@@ -269,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram, testing::ValuesIn(catalog::prog
 // directory that does not exist is "path not found".
 TEST(TavoliK, OutputPathNotFound)
 {
-    if (harness::runs_through_launcher())
-        GTEST_SKIP() << "Wine reports a creation through a link into a missing directory as file not found (2), not as path not found (3)";
+    SKIP_UNDER_WINE("Wine reports a creation through a link into a missing directory as file not found (2), not as path not found (3)");
     harness::Sandbox sandbox;
     sandbox.write("tavoli.in", "2\r\n5 1\r\n");
     std::filesystem::create_symlink("no-such-directory/tavoli.out", sandbox.path("tavoli.out"));

@@ -67,6 +67,8 @@ std::string program_path(const std::string& program)
 
 bool runs_through_launcher() { return !environment("EDITIONS_LAUNCHER", "").empty(); }
 
+bool runs_windows_programs() { return environment("EDITIONS_PROGRAM_SUFFIX", "") == ".exe"; }
+
 Sandbox::Sandbox()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "editions-XXXXXX").string();

@@ -32,6 +32,8 @@ struct RunOptions {
 // The path of a built program, and whether the programs run through a launcher.
 std::string program_path(const std::string& program);
 bool runs_through_launcher();
+// Whether the programs are Windows programs (a suffix of .exe), run under Wine.
+bool runs_windows_programs();
 
 class Sandbox {
 public:

@@ -1,5 +1,6 @@
-// The two integer widths of the programs: `int` is 16-bit and `long` is 32-bit,
-// both two's complement and wrapping. Signed overflow is undefined in C++, so
+// The two integer widths of the programs: the tasks' 16-bit and 32-bit
+// integers (`int` and `long` in the tasks' own words, whatever those are in
+// C++ on the host), both two's complement and wrapping. Signed overflow is undefined in C++, so
 // every operation that may wrap goes through unsigned arithmetic and a
 // conversion back, which C++20 defines as taking the low bits.
 #pragma once
