@@ -1,5 +1,6 @@
 #include "generate.hpp"
 
+#include "numerals.hpp"
 #include "random.hpp"
 
 #include <algorithm>
@@ -18,17 +19,6 @@ constexpr std::int64_t two_to_16 = 65536;
 constexpr std::int64_t two_to_32 = 4294967296;
 constexpr std::int64_t int32_largest = 2147483647;
 constexpr std::int64_t int32_smallest = -2147483648;
-
-std::string in_base(std::uint64_t magnitude, unsigned base, bool upper = false)
-{
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[magnitude % base]);
-        magnitude /= base;
-    } while (magnitude != 0);
-    return text;
-}
 
 // ---- number forms -------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "reduce.hpp"
 
 #include "characters.hpp"
+#include "numerals.hpp"
 
 #include <algorithm>
 #include <array>
@@ -116,17 +117,6 @@ Units numerals(const std::string& text)
         }
     }
     return units;
-}
-
-std::string in_base(std::uint64_t magnitude, unsigned base, bool upper)
-{
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[magnitude % base]);
-        magnitude /= base;
-    } while (magnitude != 0);
-    return text;
 }
 
 // A numeral taken apart: "-0x1F" is "-", "0x", base 16, magnitude 31; "008" is "00", base 10, 8.
