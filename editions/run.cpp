@@ -1,0 +1,354 @@
+#include "run.hpp"
+
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace editions {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Kills the process group of every run that passes its deadline. One thread
+// for all runs, so a worker simply blocks on its run's pipes and wait.
+class Watchdog {
+public:
+    static Watchdog& instance()
+    {
+        static Watchdog watchdog;
+        return watchdog;
+    }
+
+    void watch(pid_t group, Clock::time_point deadline)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            deadline_of_[group] = deadline;
+            queue_.insert({deadline, group});
+        }
+        wake_.notify_one();
+    }
+
+    // Stops watching a group; true when its deadline had passed and it was killed.
+    bool release(pid_t group)
+    {
+        std::lock_guard lock(mutex_);
+        if (fired_.erase(group) != 0) return true;
+        if (const auto found = deadline_of_.find(group); found != deadline_of_.end()) {
+            queue_.erase({found->second, group});
+            deadline_of_.erase(found);
+        }
+        return false;
+    }
+
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    Watchdog() : thread_([this] { loop(); }) {}
+
+    void loop()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (queue_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            const auto [deadline, group] = *queue_.begin();
+            if (Clock::now() < deadline) {
+                wake_.wait_until(lock, deadline);
+                continue;
+            }
+            // The group's leader is not reaped before release(), so the id is still its own.
+            kill(-group, SIGKILL);
+            queue_.erase(queue_.begin());
+            deadline_of_.erase(group);
+            fired_.insert(group);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::set<std::pair<Clock::time_point, pid_t>> queue_;
+    std::map<pid_t, Clock::time_point> deadline_of_;
+    std::set<pid_t> fired_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct Pipe {
+    Descriptor read_end, write_end;
+    Pipe()
+    {
+        std::array<int, 2> ends{};
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        read_end.reset(ends[0]);
+        write_end.reset(ends[1]);
+    }
+};
+
+bool write_all(int fd, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+std::optional<std::string> read_regular_file(const fs::path& path)
+{
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string bytes;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t got = read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+void remove_directory(const fs::path& dir)
+{
+    std::error_code error;
+    if (fs::remove_all(dir, error) != static_cast<std::uintmax_t>(-1) && !error) return;
+    // A program may have taken away the permissions of what it made.
+    for (const auto& entry : fs::recursive_directory_iterator(dir, error))
+        if (entry.is_directory(error)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(dir, error);
+}
+
+// The program's path: as given when it holds a slash, else found on PATH (a launcher such as wine).
+std::optional<std::string> resolve(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const fs::path candidate = fs::path(dirs.substr(0, colon)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
+struct Capture {
+    std::string* bytes;
+    bool* truncated;
+    std::uint64_t cap;
+    void take(const char* data, std::size_t size)
+    {
+        const std::size_t room = bytes->size() < cap ? static_cast<std::size_t>(cap - bytes->size()) : 0;
+        if (size > room) *truncated = true;
+        bytes->append(data, std::min(size, room));
+    }
+};
+
+// Reads both streams to their ends; what passes the cap is read and dropped,
+// so the program is never blocked on a full pipe.
+void drain(int out_fd, int err_fd, Capture out, Capture err)
+{
+    std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
+    std::array<Capture, 2> captures{out, err};
+    std::array<char, 65536> buffer{};
+    int open_streams = 2;
+    while (open_streams > 0) {
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                fds[i].fd = -1;
+                --open_streams;
+            } else {
+                captures[i].take(buffer.data(), static_cast<std::size_t>(got));
+            }
+        }
+    }
+}
+
+void set_limit(int resource, std::uint64_t bytes)
+{
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(resource, &limit);
+}
+
+// In the child, between fork and exec: system calls only.
+[[noreturn]] void become_program(const char* dir, char* const* argv, char* const* envp, const Limits& limits,
+                                 int out_fd, int err_fd, int report_fd)
+{
+    setpgid(0, 0);
+    // Ignored signals stay ignored across exec; a program starts with every signal at its default.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+    set_limit(RLIMIT_AS, limits.memory_bytes);
+    set_limit(RLIMIT_FSIZE, limits.file_bytes);
+    set_limit(RLIMIT_CORE, 0);  // a crash leaves no core file in the scratch directory
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (chdir(dir) == 0 && null_fd >= 0 && dup2(null_fd, 0) == 0 && dup2(out_fd, 1) == 1 && dup2(err_fd, 2) == 2)
+        execve(argv[0], argv, envp);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t ignored = write(report_fd, &error, sizeof error);
+    _exit(127);
+}
+
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+}  // namespace
+
+std::string signal_name(int signal)
+{
+    if (const char* abbrev = sigabbrev_np(signal); abbrev != nullptr) return std::string("SIG") + abbrev;
+    return "signal " + std::to_string(signal);
+}
+
+std::string ending_text(const Run& run)
+{
+    switch (run.ending) {
+    case Ending::exited: return "exit " + std::to_string(run.code);
+    case Ending::signalled: return "signal " + signal_name(run.code);
+    case Ending::timed_out: return "timed out";
+    case Ending::not_started: return "could not start: " + run.start_error;
+    }
+    return {};
+}
+
+Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scratch_root)
+{
+    Run run;
+    std::string pattern = (scratch_root / "run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
+    const fs::path dir = pattern;
+    const auto finish = [&] {
+        if (spec.keep_directory)
+            run.directory = dir;
+        else
+            remove_directory(dir);
+        return run;
+    };
+
+    {
+        Descriptor input(open((dir / spec.input_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (input.get() < 0 || !write_all(input.get(), spec.input_bytes))
+            throw std::runtime_error("cannot write " + (dir / spec.input_name).string() + ": " + std::strerror(errno));
+    }
+    const auto program = spec.command.empty() ? std::nullopt : resolve(spec.command.front());
+    if (!program) {
+        run.start_error = (spec.command.empty() ? std::string("no command") : spec.command.front()) + ": not found";
+        return finish();
+    }
+
+    std::vector<std::string> words = spec.command;
+    words.front() = *program;
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const char* path = std::getenv("PATH");
+    std::array<std::string, 2> environment{"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+    std::array<char*, 3> envp{environment[0].data(), environment[1].data(), nullptr};
+
+    Pipe out, err, report;
+    const auto started = Clock::now();
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (child == 0)
+        become_program(dir.c_str(), argv.data(), envp.data(), limits, out.write_end.get(), err.write_end.get(),
+                       report.write_end.get());
+    setpgid(child, child);  // also here, so the group exists before the watchdog can need it
+    Watchdog::instance().watch(child, started + limits.timeout);
+    out.write_end.reset();
+    err.write_end.reset();
+    report.write_end.reset();
+
+    int exec_error = 0;
+    const bool exec_failed = read(report.read_end.get(), &exec_error, sizeof exec_error) == sizeof exec_error;
+    drain(out.read_end.get(), err.read_end.get(), {&run.standard_output, &run.output_truncated, limits.capture_bytes},
+          {&run.standard_error, &run.error_truncated, limits.capture_bytes});
+
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    const bool timed_out = Watchdog::instance().release(child);
+    run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    kill(-child, SIGKILL);  // whatever the program left running in its group goes with it
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peak_rss_kib = usage.ru_maxrss;
+
+    if (exec_failed) {
+        run.ending = Ending::not_started;
+        run.start_error = *program + ": " + std::strerror(exec_error);
+    } else if (timed_out) {
+        run.ending = Ending::timed_out;
+    } else if (WIFSIGNALED(status)) {
+        run.ending = Ending::signalled;
+        run.code = WTERMSIG(status);
+    } else {
+        run.ending = Ending::exited;
+        run.code = WEXITSTATUS(status);
+    }
+    run.answer = read_regular_file(dir / spec.output_name);
+    return finish();
+}
+
+}  // namespace editions
