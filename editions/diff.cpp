@@ -70,6 +70,7 @@ std::string hex_view(const std::string& bytes, std::size_t offset)
         shown += visible_bytes(bytes.substr(i, 1));
     }
     if (offset >= end) marker += "^^ (ends here)";
+    marker.erase(marker.find_last_not_of(' ') + 1);
     return fmt::format("    {:08x}  {} {}\n              {}\n", start, hex, shown, marker);
 }
 
