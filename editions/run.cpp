@@ -37,12 +37,15 @@ public:
 
     void watch(pid_t group, Clock::time_point deadline)
     {
+        bool sooner = false;
         {
             std::lock_guard lock(mutex_);
             deadline_of_[group] = deadline;
             queue_.insert({deadline, group});
+            sooner = deadline < sleeping_until_;
         }
-        wake_.notify_one();
+        // Runs mostly start with later deadlines than the ones watched; waking the thread for each would cost a switch per run.
+        if (sooner) wake_.notify_one();
     }
 
     // Stops watching a group; true when its deadline had passed and it was killed.
@@ -75,11 +78,13 @@ private:
         std::unique_lock lock(mutex_);
         while (!stopping_) {
             if (queue_.empty()) {
+                sleeping_until_ = Clock::time_point::max();
                 wake_.wait(lock);
                 continue;
             }
             const auto [deadline, group] = *queue_.begin();
             if (Clock::now() < deadline) {
+                sleeping_until_ = deadline;
                 wake_.wait_until(lock, deadline);
                 continue;
             }
@@ -96,6 +101,7 @@ private:
     std::set<std::pair<Clock::time_point, pid_t>> queue_;
     std::map<pid_t, Clock::time_point> deadline_of_;
     std::set<pid_t> fired_;
+    Clock::time_point sleeping_until_ = Clock::time_point::max();
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -227,7 +233,8 @@ void set_limit(int resource, std::uint64_t bytes)
     setrlimit(resource, &limit);
 }
 
-// In the child, between fork and exec: system calls only.
+// In the child, between vfork and exec: it borrows the parent's memory and
+// stack, so it makes system calls only and changes nothing the parent reads.
 [[noreturn]] void become_program(const char* dir, char* const* argv, char* const* envp, const Limits& limits,
                                  int out_fd, int err_fd, int report_fd)
 {
@@ -306,11 +313,20 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
 
     Pipe out, err, report;
     const auto started = Clock::now();
-    const pid_t child = fork();
-    if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    // vfork, not fork: fork copies the address space of a process whose other
+    // workers keep running, and serialises them on it; the comparison ran at
+    // less than half the speed of a plain spawning loop. With every signal
+    // blocked no handler of ours runs in the child before it clears the mask.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t child = vfork();
     if (child == 0)
         become_program(dir.c_str(), argv.data(), envp.data(), limits, out.write_end.get(), err.write_end.get(),
                        report.write_end.get());
+    const int spawn_error = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (child < 0) throw std::runtime_error(std::string("vfork: ") + std::strerror(spawn_error));
     setpgid(child, child);  // also here, so the group exists before the watchdog can need it
     Watchdog::instance().watch(child, started + limits.timeout);
     out.write_end.reset();
