@@ -24,8 +24,8 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     app.add_option("--timeout", run.timeout_seconds, "Wall time of one run in seconds; then its process group is killed")->capture_default_str();
-    app.add_option("--memory", run.memory_bytes, "Address space of one run (e.g. 512M, 1G)")
-        ->transform(CLI::AsSizeValue(false))->default_str("1G");
+    app.add_option("--memory", run.memory_bytes, "Address space of one run (e.g. 512M, 1G; 0 for no limit)")
+        ->transform(CLI::AsSizeValue(false))->default_str(run.memory_bytes == 0 ? "0" : "1G");
     app.add_option("--file-size", run.file_bytes, "The largest file one run may write")
         ->transform(CLI::AsSizeValue(false))->default_str("64M");
     app.add_option("--capture", run.capture_bytes, "Kept of each run's standard output and standard error")

@@ -244,7 +244,7 @@ void set_limit(int resource, std::uint64_t bytes)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
-    set_limit(RLIMIT_AS, limits.memory_bytes);
+    if (limits.memory_bytes != 0) set_limit(RLIMIT_AS, limits.memory_bytes);
     set_limit(RLIMIT_FSIZE, limits.file_bytes);
     set_limit(RLIMIT_CORE, 0);  // a crash leaves no core file in the scratch directory
     const int null_fd = open("/dev/null", O_RDONLY);

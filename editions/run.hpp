@@ -15,7 +15,13 @@ namespace editions {
 
 struct Limits {
     std::chrono::milliseconds timeout{10'000};     // wall time; then the whole process group is killed
-    std::uint64_t memory_bytes = 1ull << 30;        // address space
+    // Address space; 0 sets no limit. A sanitizer build's programs reserve
+    // terabytes of it for their shadow memory, so there the default is none.
+#ifdef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT
+    std::uint64_t memory_bytes = 0;
+#else
+    std::uint64_t memory_bytes = 1ull << 30;
+#endif
     std::uint64_t file_bytes = 64ull << 20;         // the largest file a run may write
     std::uint64_t capture_bytes = 1ull << 20;       // kept of standard output and of standard error each
 };

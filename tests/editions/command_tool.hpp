@@ -34,7 +34,7 @@ inline Printed run_in_source_dir(const std::vector<std::string>& command, const 
     for (const auto& word : command) line.append(1, ' ').append(quoted(word));
     Limits generous;
     generous.timeout = std::chrono::seconds(120);
-    generous.memory_bytes = 1ull << 42;  // the browser reserves much address space
+    generous.memory_bytes = 0;  // none: the browser and sanitizer builds reserve much address space
     generous.capture_bytes = 64u << 20;
     const ScratchRoot scratch;
     const editions::Run run = run_isolated({{"/bin/sh", "-c", line}, "none", "", "none"}, generous, scratch.path());
