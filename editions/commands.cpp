@@ -112,14 +112,13 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
         fs::create_directories(*keep, error);
         if (error) throw Failure("cannot make " + *keep_dir + ": " + error.message());
     }
-    std::optional<ScratchRoot> scratch;
-    scratch.emplace(keep ? std::optional<fs::path>(*keep) : std::nullopt);
+    const ScratchRoot scratch(keep);
 
     Schedule schedule;
     schedule.workers = options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = isatty(STDERR_FILENO) != 0;
-    auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch->path(), schedule);
+    auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch.path(), schedule);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;

@@ -42,8 +42,10 @@ th.name { writing-mode: vertical-rl; transform: rotate(180deg); font-weight: nor
 td.input, th.input { text-align: left; font-family: monospace; }
 td.run, td.expected { cursor: pointer; font-weight: bold; font-family: monospace; border: 1px solid #fff; min-width: 1.4em; }
 td.run:hover, td.expected:hover { outline: 2px solid #000; }
-.k0 { background: #8fd18f; } .k1 { background: #f2d479; } .k2 { background: #e39be0; }
-.k3 { background: #86d4e0; } .k4 { background: #9fb3f0; } .k5 { background: #f09c9c; }
+.k0 { background: #8fd18f; } .k1 { background: #f2d479; } .k2 { background: #e39be0; } .k3 { background: #86d4e0; }
+.k4 { background: #9fb3f0; } .k5 { background: #f09c9c; } .k6 { background: #c8e67a; } .k7 { background: #f5b97a; }
+.k8 { background: #b9a5e8; } .k9 { background: #7fd6b4; } .k10 { background: #e8a5c4; } .k11 { background: #c9c9c9; }
+span.cc { font-size: 70%; color: #666; border: 1px solid #aaa; border-radius: 2px; padding: 0 1px; margin: 0 1px; }
 .changed { color: #b00; font-weight: bold; }
 td.heat { font-family: monospace; min-width: 3em; }
 pre#detail { background: #f4f4f4; padding: 0.8em; white-space: pre-wrap; min-height: 3em; }
@@ -52,18 +54,37 @@ pre#detail { background: #f4f4f4; padding: 0.8em; white-space: pre-wrap; min-hei
 constexpr const char* script = R"(
 const data = JSON.parse(document.getElementById('cells').textContent);
 const detail = document.getElementById('detail');
+// Bytes come with CR and LF as the control pictures; fonts without them show boxes, so they become labels here.
+function addBytes(label, text) {
+  detail.append(label.padEnd(8));
+  if (text === '') text = '(empty)';
+  for (const c of text) {
+    if (c === '\u240d' || c === '\u240a') {
+      const mark = document.createElement('span');
+      mark.className = 'cc';
+      mark.textContent = c === '\u240d' ? 'CR' : 'LF';
+      detail.append(mark);
+      if (c === '\u240a') detail.append('\n        ');
+    } else {
+      detail.append(c);
+    }
+  }
+  detail.append('\n');
+}
 function show(cell) {
   const input = data[+cell.dataset.input];
-  let text = input.input + '\n';
+  detail.textContent = input.input + '\n';
   if (cell.classList.contains('expected')) {
-    text += 'expected answer (class ' + cell.dataset.class + ')\n  ' + input.expected;
+    detail.append('expected answer (class ' + cell.dataset.class + ')\n');
+    addBytes('answer', input.expected);
   } else {
     const run = input.runs[+cell.dataset.run];
-    text += cell.dataset.edition + ' (class ' + cell.dataset.class + ')\n' +
-      'answer  ' + run.answer + '\nstdout  ' + run.stdout + '\nstderr  ' + run.stderr +
-      '\nended   ' + run.ending + '\n        ' + run.time;
+    detail.append(cell.dataset.edition + ' (class ' + cell.dataset.class + ')\n');
+    addBytes('answer', run.answer);
+    addBytes('stdout', run.stdout);
+    addBytes('stderr', run.stderr);
+    detail.append('ended   ' + run.ending + '\n        ' + run.time);
   }
-  detail.textContent = text;
   detail.dataset.shown = cell.dataset.input + ',' + (cell.dataset.run ?? 'expected');
 }
 for (const cell of document.querySelectorAll('td.run, td.expected')) cell.addEventListener('click', () => show(cell));
@@ -75,6 +96,8 @@ if (wanted) {
   if (cell) show(cell);
 }
 )";
+
+constexpr std::size_t palette = 12;  // the class colours k0 to k11 of the style
 
 std::string heat_colour(const Agreement& found)
 {
@@ -102,10 +125,10 @@ std::string html_report(const Results& results, const ReportOptions& options)
         page += "<tr><td class=\"input\">" + escape_markup(input.input) + "</td>";
         for (std::size_t e = 0; e < input.runs.size(); ++e)
             page += fmt::format("<td class=\"run k{}\" data-input=\"{}\" data-run=\"{}\" data-edition=\"{}\" data-class=\"{}\">{}</td>",
-                                class_of[e] % 6, i, e, escape_markup(results.editions[e].name), class_letter(class_of[e]), class_letter(class_of[e]));
+                                class_of[e] % palette, i, e, escape_markup(results.editions[e].name), class_letter(class_of[e]), class_letter(class_of[e]));
         if (input.expected) {
             const std::size_t c = input.expected_class.value_or(input.classes.size());
-            page += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % 6, i, class_letter(c), class_letter(c));
+            page += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % palette, i, class_letter(c), class_letter(c));
         } else if (any_expected) {
             page += "<td></td>";
         }

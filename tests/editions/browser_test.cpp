@@ -53,7 +53,9 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
         EXPECT_EQ((*match)[5], class_letter(class_index));
     }
     EXPECT_EQ(cells, 4u * 11u);
-    EXPECT_NE(dom.out.find("<pre id=\"detail\" data-shown=\"0,2\">examples/tavoli-set/1.in\ntavoli_c (class D)\nanswer  1␍␊7␍␊1␍␊\n"), std::string::npos)
+    const std::string cr = "<span class=\"cc\">CR</span>", lf = "<span class=\"cc\">LF</span>\n        ";
+    EXPECT_NE(dom.out.find("<pre id=\"detail\" data-shown=\"0,2\">examples/tavoli-set/1.in\ntavoli_c (class D)\nanswer  1" + cr + lf + "7" + cr + lf + "1" + cr + lf + "\n"),
+              std::string::npos)
         << dom.out;
 
     const std::string screenshot = dir + "/report.png";
