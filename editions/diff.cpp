@@ -71,7 +71,9 @@ std::string hex_view(const std::string& bytes, std::size_t offset)
     }
     if (offset >= end) marker += "^^ (ends here)";
     marker.erase(marker.find_last_not_of(' ') + 1);
-    return fmt::format("    {:08x}  {} {}\n              {}\n", start, hex, shown, marker);
+    std::string line = fmt::format("    {:08x}  {} {}", start, hex, shown);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + "\n              " + marker + "\n";
 }
 
 std::string diff_report(const TaskFiles& task, const std::string& input, const std::string& name_a, const Run& a,

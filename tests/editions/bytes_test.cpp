@@ -66,7 +66,7 @@ TEST(HexView, ShowsTheLineOfTheDifferenceWithAMark)
               "    00000006  39 39 31 0d 0a  991␍␊\n"
               "                    ^^\n");
     // Past the end of the shorter one.
-    EXPECT_EQ(hex_view("1\r\n", 3), "    00000003   \n              ^^ (ends here)\n");
+    EXPECT_EQ(hex_view("1\r\n", 3), "    00000003\n              ^^ (ends here)\n");
 }
 
 }  // namespace
