@@ -37,7 +37,7 @@ Action define_compare(CLI::App& app)
 {
     auto options = std::make_shared<CompareOptions>();
     app.add_option("task", options->run.task, "vak or tavoli")->required();
-    app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
+    app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)")->required();
     add_run_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("--keep", options->keep_dir, "Keep the scratch directories of the inputs with more than one class here");

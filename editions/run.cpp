@@ -247,7 +247,10 @@ void set_limit(int resource, std::uint64_t bytes)
     if (limits.memory_bytes != 0) set_limit(RLIMIT_AS, limits.memory_bytes);
     set_limit(RLIMIT_FSIZE, limits.file_bytes);
     set_limit(RLIMIT_CORE, 0);  // a crash leaves no core file in the scratch directory
-    const int null_fd = open("/dev/null", O_RDONLY);
+    // Descriptors the editions command inherited are not the program's business:
+    // like ours, they close at exec, so the program starts with the three below alone.
+    close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (chdir(dir) == 0 && null_fd >= 0 && dup2(null_fd, 0) == 0 && dup2(out_fd, 1) == 1 && dup2(err_fd, 2) == 2)
         execve(argv[0], argv, envp);
     const int error = errno;

@@ -263,7 +263,9 @@ TEST(Compare, ColourOnATerminalUnlessNoColor)
     const auto on_terminal = [](const std::string& environment) {
         return run_in_source_dir({"script", "-qec", std::string(EDITIONS_EXE) + " compare vak examples/vak-set", "/dev/null"}, environment);
     };
-    EXPECT_TRUE(coloured(on_terminal("")));
+    const Printed terminal = on_terminal("");
+    EXPECT_TRUE(coloured(terminal));
+    EXPECT_NE(terminal.out.find("8/8 runs"), std::string::npos) << "the progress line, on a terminal only";
     EXPECT_FALSE(coloured(on_terminal("NO_COLOR=1")));
     EXPECT_TRUE(coloured(on_terminal("NO_COLOR=")));  // an empty NO_COLOR asks for nothing
     EXPECT_FALSE(coloured(editions_command({"compare", "vak", "examples/vak-set"})));

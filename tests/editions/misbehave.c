@@ -1,6 +1,7 @@
 /* Test programs that follow the tavoli file convention and then misbehave,
  * one way per build (MISBEHAVE names it): each writes "partial" to tavoli.out
  * first, so a test sees whether the answer file outlives the failure. */
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,6 +49,9 @@ int main(void)
     int c, got = 0;
     while ((c = getchar()) != EOF) ++got;
     printf("stdin bytes: %d\n", got);
+    int descriptors = 0;
+    for (int fd = 3; fd < 1024; ++fd) descriptors += fcntl(fd, F_GETFD) != -1;
+    printf("descriptors beyond 2: %d\n", descriptors);
     for (char** variable = environ; *variable != NULL; ++variable) printf("env %s\n", *variable);
     fflush(stdout);
     return system("ls -a | sort") == 0 ? 0 : 3;

@@ -100,7 +100,7 @@ TEST(Run, AProgramSeesOnlyItsInputNullStdinAndAFixedEnvironment)
     const editions::Run run = run_one(misbehaving("surroundings"));
     EXPECT_EQ(ending_text(run), "exit 0") << run.standard_error;
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    EXPECT_EQ(run.standard_output, "stdin bytes: 0\nenv LC_ALL=C\nenv PATH=" + path + "\n.\n..\ntavoli.in\ntavoli.out\n");
+    EXPECT_EQ(run.standard_output, "stdin bytes: 0\ndescriptors beyond 2: 0\nenv LC_ALL=C\nenv PATH=" + path + "\n.\n..\ntavoli.in\ntavoli.out\n");
 }
 
 TEST(Run, AProgramThatCannotStartSaysWhy)
