@@ -60,7 +60,8 @@ std::vector<Edition> choose_editions(const std::string& task, const EditionChoic
         if (equals == std::string::npos || equals == 0 || equals + 1 == added.size())
             throw Failure("--program takes NAME=PATH, not '" + added + "'");
         const std::string name = added.substr(0, equals);
-        const std::string path = added.substr(equals + 1);
+        // Each run starts in its scratch directory, so a relative path is taken from here now.
+        const std::string path = std::filesystem::absolute(added.substr(equals + 1)).string();
         if (taken(name) || name == "expected") throw Failure("'" + name + "' is named twice");
         // Through a launcher the path is the launcher's business (wine takes a .exe it cannot execute itself).
         if (choice.launcher.empty()) require_executable(name, path);

@@ -2,20 +2,16 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <poll.h>
-#include <set>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace editions {
@@ -24,87 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Kills the process group of every run that passes its deadline. One thread
-// for all runs, so a worker simply blocks on its run's pipes and wait.
-class Watchdog {
-public:
-    static Watchdog& instance()
-    {
-        static Watchdog watchdog;
-        return watchdog;
-    }
-
-    void watch(pid_t group, Clock::time_point deadline)
-    {
-        bool sooner = false;
-        {
-            std::lock_guard lock(mutex_);
-            deadline_of_[group] = deadline;
-            queue_.insert({deadline, group});
-            sooner = deadline < sleeping_until_;
-        }
-        // Runs mostly start with later deadlines than the ones watched; waking the thread for each would cost a switch per run.
-        if (sooner) wake_.notify_one();
-    }
-
-    // Stops watching a group; true when its deadline had passed and it was killed.
-    bool release(pid_t group)
-    {
-        std::lock_guard lock(mutex_);
-        if (fired_.erase(group) != 0) return true;
-        if (const auto found = deadline_of_.find(group); found != deadline_of_.end()) {
-            queue_.erase({found->second, group});
-            deadline_of_.erase(found);
-        }
-        return false;
-    }
-
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-
-private:
-    Watchdog() : thread_([this] { loop(); }) {}
-
-    void loop()
-    {
-        std::unique_lock lock(mutex_);
-        while (!stopping_) {
-            if (queue_.empty()) {
-                sleeping_until_ = Clock::time_point::max();
-                wake_.wait(lock);
-                continue;
-            }
-            const auto [deadline, group] = *queue_.begin();
-            if (Clock::now() < deadline) {
-                sleeping_until_ = deadline;
-                wake_.wait_until(lock, deadline);
-                continue;
-            }
-            // The group's leader is not reaped before release(), so the id is still its own.
-            kill(-group, SIGKILL);
-            queue_.erase(queue_.begin());
-            deadline_of_.erase(group);
-            fired_.insert(group);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::set<std::pair<Clock::time_point, pid_t>> queue_;
-    std::map<pid_t, Clock::time_point> deadline_of_;
-    std::set<pid_t> fired_;
-    Clock::time_point sleeping_until_ = Clock::time_point::max();
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 class Descriptor {
 public:
@@ -200,31 +115,53 @@ struct Capture {
     }
 };
 
-// Reads both streams to their ends; what passes the cap is read and dropped,
-// so the program is never blocked on a full pipe.
-void drain(int out_fd, int err_fd, Capture out, Capture err)
+void read_available(int fd, Capture& capture, bool& open)
 {
-    std::array<pollfd, 2> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}};
-    std::array<Capture, 2> captures{out, err};
     std::array<char, 65536> buffer{};
-    int open_streams = 2;
-    while (open_streams > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t got = read(fds[i].fd, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                fds[i].fd = -1;
-                --open_streams;
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) open = false;
+        if (got <= 0) return;  // the end, or nothing more for now (the read end does not block)
+        capture.take(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// Reads both streams until the program ends, killing its process group at
+// the deadline; what passes the cap is read and dropped, so the program is
+// never blocked on a full pipe. The end of the program, not of its streams,
+// ends the wait: a descendant that left the group may hold them open for good.
+// Returns whether the deadline passed.
+bool watch(pid_t child, int process_fd, Clock::time_point deadline, int out_fd, int err_fd, Capture out, Capture err)
+{
+    std::array<pollfd, 3> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}, pollfd{process_fd, POLLIN, 0}};
+    std::array<Capture, 2> captures{out, err};
+    std::array<bool, 2> open{true, true};
+    bool timed_out = false;
+    for (;;) {
+        int wait_ms = -1;
+        if (!timed_out) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                kill(-child, SIGKILL);
+                timed_out = true;
             } else {
-                captures[i].take(buffer.data(), static_cast<std::size_t>(got));
+                wait_ms = static_cast<int>(std::min<std::int64_t>(left, 1'000'000));
             }
         }
+        if (poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        for (std::size_t i = 0; i < captures.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            read_available(fds[i].fd, captures[i], open[i]);
+            if (!open[i]) fds[i].fd = -1;  // poll leaves a negative descriptor alone
+        }
+        if (fds[2].revents != 0) break;
     }
+    // What the program wrote before it ended is still in the pipes.
+    for (std::size_t i = 0; i < captures.size(); ++i)
+        if (open[i]) read_available(fds[i].fd, captures[i], open[i]);
+    return timed_out;
 }
 
 void set_limit(int resource, std::uint64_t bytes)
@@ -330,21 +267,24 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
     const int spawn_error = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (child < 0) throw std::runtime_error(std::string("vfork: ") + std::strerror(spawn_error));
-    setpgid(child, child);  // also here, so the group exists before the watchdog can need it
-    Watchdog::instance().watch(child, started + limits.timeout);
+    setpgid(child, child);  // also here, so the group exists before it is killed
+    // A descriptor of the process itself, polled with its streams: it becomes readable when the program ends.
+    Descriptor process(pidfd_open(child, 0));
+    if (process.get() < 0) {
+        kill(-child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
+    }
     out.write_end.reset();
     err.write_end.reset();
     report.write_end.reset();
+    for (const auto& stream : {&out, &err}) fcntl(stream->read_end.get(), F_SETFL, O_NONBLOCK);
 
     int exec_error = 0;
     const bool exec_failed = read(report.read_end.get(), &exec_error, sizeof exec_error) == sizeof exec_error;
-    drain(out.read_end.get(), err.read_end.get(), {&run.standard_output, &run.output_truncated, limits.capture_bytes},
-          {&run.standard_error, &run.error_truncated, limits.capture_bytes});
-
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-    const bool timed_out = Watchdog::instance().release(child);
+    const bool timed_out = watch(child, process.get(), started + limits.timeout, out.read_end.get(), err.read_end.get(),
+                                 {&run.standard_output, &run.output_truncated, limits.capture_bytes},
+                                 {&run.standard_error, &run.error_truncated, limits.capture_bytes});
     run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     kill(-child, SIGKILL);  // whatever the program left running in its group goes with it
     int status = 0;

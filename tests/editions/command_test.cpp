@@ -146,6 +146,17 @@ TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)
         << printed.out;
 }
 
+TEST(Compare, ALauncherRunsTheAddedEditionsFromARelativePath)
+{
+    const auto vak = std::filesystem::path(EDITIONS_EXE).parent_path() / "vak";
+    const std::string relative = std::filesystem::relative(vak, SOURCE_DIR).string();
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set", "--programs", "vak", "--program", "launched=" + relative,
+                                              "--launcher", "env", "--unanimous", "--json", output_dir("launcher") + "/results.json"});
+    EXPECT_EQ(printed.status, 0) << printed.out << printed.err;
+    const auto results = json::parse(read_file(std::string(TEST_OUTPUT_DIR) + "/launcher/results.json"));
+    EXPECT_EQ(results["editions"][1]["command"], (json{"env", vak.string()}));
+}
+
 TEST(Compare, AnswersDirectoryAndStandardErrorPart)
 {
     const std::string dir = output_dir("answers");

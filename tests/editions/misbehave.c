@@ -29,6 +29,17 @@ int main(void)
     printf("%ld\n", (long)(child == 0 ? getpid() : child));
     fflush(stdout);
     for (;;) pause();
+#elif defined(MISBEHAVE_ESCAPE)
+    /* A child leaves the process group (and the session), keeps the standard
+     * streams open and writes on them after the program has ended. */
+    if (fork() == 0) {
+        setsid();
+        sleep(1);
+        puts("late");
+        _exit(0);
+    }
+    puts("early");
+    return 0;
 #elif defined(MISBEHAVE_CRASH)
     raise(SIGSEGV);
 #elif defined(MISBEHAVE_BIG_FILE)

@@ -56,6 +56,13 @@ TEST(Run, AHangingProgramTimesOutAndItsWholeGroupIsKilled)
     EXPECT_TRUE(has_ended(child));
 }
 
+TEST(Run, ARunEndsWithItsProgramThoughADescendantHoldsItsStreams)
+{
+    const editions::Run run = run_one(misbehaving("escape"));
+    EXPECT_EQ(ending_text(run), "exit 0");
+    EXPECT_EQ(run.standard_output, "early\n");  // "late" comes a second after the program ended
+}
+
 TEST(Run, EachMisbehaviourEndsAsReported)
 {
     struct Case {
