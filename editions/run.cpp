@@ -195,6 +195,44 @@ void set_limit(int resource, std::uint64_t bytes)
     _exit(127);
 }
 
+// vfork, not fork: fork copies the address space of a process whose other
+// workers keep running, and serialises them on it; the comparison ran at
+// less than half the speed of a plain spawning loop. With every signal
+// blocked no handler of ours runs in the child before it clears the mask.
+pid_t spawn(const fs::path& dir, char* const* argv, char* const* envp, const Limits& limits, const Pipe& out,
+            const Pipe& err, const Pipe& report)
+{
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t child = vfork();
+    if (child == 0) become_program(dir.c_str(), argv, envp, limits, out.write_end.get(), err.write_end.get(), report.write_end.get());
+    const int spawn_error = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (child < 0) throw std::runtime_error(std::string("vfork: ") + std::strerror(spawn_error));
+    return child;
+}
+
+void set_ending(Run& run, int status, bool timed_out)
+{
+    if (timed_out) {
+        run.ending = Ending::timed_out;
+    } else if (WIFSIGNALED(status)) {
+        run.ending = Ending::signalled;
+        run.code = WTERMSIG(status);
+    } else {
+        run.ending = Ending::exited;
+        run.code = WEXITSTATUS(status);
+    }
+}
+
+void write_input(const fs::path& file, const std::string& bytes)
+{
+    Descriptor input(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (input.get() < 0 || !write_all(input.get(), bytes))
+        throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+}
+
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
 }  // namespace
@@ -231,11 +269,7 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
         return run;
     };
 
-    {
-        Descriptor input(open((dir / spec.input_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (input.get() < 0 || !write_all(input.get(), spec.input_bytes))
-            throw std::runtime_error("cannot write " + (dir / spec.input_name).string() + ": " + std::strerror(errno));
-    }
+    write_input(dir / spec.input_name, spec.input_bytes);
     const auto program = spec.command.empty() ? std::nullopt : resolve(spec.command.front());
     if (!program) {
         run.start_error = (spec.command.empty() ? std::string("no command") : spec.command.front()) + ": not found";
@@ -253,20 +287,7 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
 
     Pipe out, err, report;
     const auto started = Clock::now();
-    // vfork, not fork: fork copies the address space of a process whose other
-    // workers keep running, and serialises them on it; the comparison ran at
-    // less than half the speed of a plain spawning loop. With every signal
-    // blocked no handler of ours runs in the child before it clears the mask.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t child = vfork();
-    if (child == 0)
-        become_program(dir.c_str(), argv.data(), envp.data(), limits, out.write_end.get(), err.write_end.get(),
-                       report.write_end.get());
-    const int spawn_error = errno;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (child < 0) throw std::runtime_error(std::string("vfork: ") + std::strerror(spawn_error));
+    const pid_t child = spawn(dir, argv.data(), envp.data(), limits, out, err, report);
     setpgid(child, child);  // also here, so the group exists before it is killed
     // A descriptor of the process itself, polled with its streams: it becomes readable when the program ends.
     Descriptor process(pidfd_open(child, 0));
@@ -297,14 +318,8 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
     if (exec_failed) {
         run.ending = Ending::not_started;
         run.start_error = *program + ": " + std::strerror(exec_error);
-    } else if (timed_out) {
-        run.ending = Ending::timed_out;
-    } else if (WIFSIGNALED(status)) {
-        run.ending = Ending::signalled;
-        run.code = WTERMSIG(status);
     } else {
-        run.ending = Ending::exited;
-        run.code = WEXITSTATUS(status);
+        set_ending(run, status, timed_out);
     }
     run.answer = read_regular_file(dir / spec.output_name);
     return finish();
