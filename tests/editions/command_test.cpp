@@ -134,6 +134,28 @@ TEST(Compare, ExitStatusSaysWhatHappened)
     EXPECT_EQ(editions_command({"--help"}).status, 0);
 }
 
+TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
+{
+    const std::string dir = output_dir("misbehaving");
+    std::vector<std::string> arguments = {"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h",
+                                          "--timeout", "0.5", "--memory", "256M", "--file-size", "1M", "--capture", "4K",
+                                          "--json", dir + "/results.json", "-j", "8"};
+    for (const char* way : {"hang", "crash", "big_file", "big_memory", "flood"})
+        arguments.push_back(std::string("--program=") + way + "=" + MISBEHAVE_DIR + "/misbehave_" + way);
+    const Printed printed = editions_command(arguments);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    for (const char* line : {"  A tavoli_h expected\n     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n",
+                             " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n", " · signal SIGABRT\n",
+                             " (cut at the capture limit) · exit 0\n"})
+        EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
+    const auto runs = json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"];
+    EXPECT_EQ(runs["hang"]["ending"], "timed_out");
+    EXPECT_EQ(runs["crash"]["signal_name"], "SIGSEGV");
+    EXPECT_EQ(runs["big_file"]["answer"].get<std::string>().size(), 1u << 20);
+    EXPECT_EQ(runs["flood"]["stdout"].get<std::string>().size(), 4096u);
+    EXPECT_EQ(runs["tavoli_h"]["answer"], "1\r\n7\r\n");
+}
+
 TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)
 {
     const std::string bin = std::string(EDITIONS_EXE).substr(0, std::string(EDITIONS_EXE).rfind('/'));
