@@ -136,16 +136,17 @@ TEST(Compare, ExitStatusSaysWhatHappened)
 
 TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
 {
+    // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
     const std::string dir = output_dir("misbehaving");
     std::vector<std::string> arguments = {"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h",
-                                          "--timeout", "0.5", "--memory", "256M", "--file-size", "1M", "--capture", "4K",
+                                          "--timeout", "0.5", "--file-size", "1M", "--capture", "4K",
                                           "--json", dir + "/results.json", "-j", "8"};
-    for (const char* way : {"hang", "crash", "big_file", "big_memory", "flood"})
+    for (const char* way : {"hang", "crash", "big_file", "flood"})
         arguments.push_back(std::string("--program=") + way + "=" + MISBEHAVE_DIR + "/misbehave_" + way);
     const Printed printed = editions_command(arguments);
     ASSERT_EQ(printed.status, 0) << printed.err;
     for (const char* line : {"  A tavoli_h expected\n     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n",
-                             " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n", " · signal SIGABRT\n",
+                             " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n",
                              " (cut at the capture limit) · exit 0\n"})
         EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
     const auto runs = json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"];
