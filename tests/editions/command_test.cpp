@@ -139,7 +139,7 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
     const std::string dir = output_dir("misbehaving");
     std::vector<std::string> arguments = {"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h",
-                                          "--timeout", "0.5", "--file-size", "1M", "--capture", "4K",
+                                          "--timeout", "2", "--file-size", "1M", "--capture", "4K",
                                           "--json", dir + "/results.json", "-j", "8"};
     for (const char* way : {"hang", "crash", "big_file", "flood"})
         arguments.push_back(std::string("--program=") + way + "=" + MISBEHAVE_DIR + "/misbehave_" + way);

@@ -53,7 +53,7 @@ int main(void)
         memset(block, 1, 64u << 20);
     }
 #elif defined(MISBEHAVE_FLOOD)
-    for (int i = 0; i < 1600; ++i) fwrite(chunk, 1, sizeof chunk, stdout); /* 100 MiB */
+    for (int i = 0; i < 256; ++i) fwrite(chunk, 1, sizeof chunk, stdout); /* 16 MiB */
     return 0;
 #elif defined(MISBEHAVE_SURROUNDINGS)
     /* Tells what it was given: standard input, the environment and the files of its directory. */

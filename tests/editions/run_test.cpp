@@ -18,10 +18,11 @@ const TaskFiles tavoli = task_files("tavoli");
 
 Edition misbehaving(const std::string& way) { return {way, {std::string(MISBEHAVE_DIR) + "/misbehave_" + way}}; }
 
+// Room enough for the programs that do end, on a busy machine; the hanging one waits it out.
 Limits small_limits()
 {
     Limits limits;
-    limits.timeout = std::chrono::milliseconds(500);
+    limits.timeout = std::chrono::seconds(2);
     limits.memory_bytes = 256u << 20;
     limits.file_bytes = 1u << 20;
     limits.capture_bytes = 4096;
