@@ -1,0 +1,113 @@
+// Times a whole comparison of the eleven tavoli editions over generated inputs
+// three ways, side by side on the same inputs and the same number of workers:
+// the editions command, a minimal C loop that does only the runs
+// (minimal_loop.c), and the shell way (xargs -P with a script that makes a
+// scratch directory, copies the input, runs each program and keeps its answer).
+//
+//   compare_bench [INPUTS [WORKERS [ROUNDS]]]      (default 2000, 8, 3)
+//
+// Each round runs the three ways one after another; the table gives each
+// way's median time, its runs per second, and its ratio to the minimal loop
+// (targets: the editions command within 1.3, the shell way at least 3).
+#include "program_table.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Inputs like the users' own: a count up to the common largest, values in 16 bits, CR LF lines of 20 values.
+void generate_inputs(const fs::path& dir, int count)
+{
+    std::mt19937 random(2026);
+    for (int i = 1; i <= count; ++i) {
+        const int n = static_cast<int>(random() % 1000) + 1;
+        std::string text = std::to_string(n) + "\r\n";
+        for (int v = 1; v <= n; ++v) text += std::to_string(static_cast<int>(random() % 2001) - 1000) + (v % 20 == 0 || v == n ? "\r\n" : " ");
+        std::ofstream(dir / (std::to_string(i) + ".in"), std::ios::binary) << text;
+    }
+}
+
+double seconds_of(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "compare_bench: failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string concat(std::initializer_list<std::string_view> pieces)
+{
+    std::string text;
+    for (const auto piece : pieces) text.append(piece);
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int inputs = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int workers = argc > 2 ? std::atoi(argv[2]) : 8;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    std::string programs;
+    int program_count = 0;
+    for (const auto& row : catalog::programs)
+        if (row.task == catalog::Task::tavoli) {
+            programs.append(" ").append(row.name);
+            ++program_count;
+        }
+
+    const fs::path work = fs::temp_directory_path() / ("compare_bench-" + std::to_string(getpid()));
+    fs::create_directories(work / "inputs");
+    fs::create_directories(work / "answers");
+    generate_inputs(work / "inputs", inputs);
+
+    const std::string j = std::to_string(workers), b = bin.string(), in = (work / "inputs").string(), kept = (work / "answers").string();
+    const std::string editions = concat({b, "/editions compare tavoli ", in, " -j ", j, " > /dev/null"});
+    const std::string minimal = concat({b, "/minimal_loop ", j, " ", b, " ", in, programs});
+    // The shell way: one script per input, each program in its own scratch directory, its answer kept.
+    const std::string script = concat({"for p in", programs, "; do d=$(mktemp -d) && cp \"$1\" \"$d/tavoli.in\" && (cd \"$d\" && \"", b,
+                                       "/$p\" </dev/null >stdout 2>stderr; cp tavoli.out \"", kept,
+                                       "/$(basename \"$1\").$p\" 2>/dev/null); rm -rf \"$d\"; done"});
+    const std::string shell = concat({"ls -d ", in, "/*.in | xargs -P ", j, " -n 1 sh -c '", script, "' _"});
+
+    struct Way {
+        const char* name;
+        std::string command;
+        std::vector<double> times;
+    };
+    std::vector<Way> ways = {{"editions compare -j N", editions, {}}, {"minimal C loop", minimal, {}}, {"xargs -P N and sh", shell, {}}};
+    for (int round = 0; round < rounds; ++round)
+        for (auto& way : ways) way.times.push_back(seconds_of(way.command));
+    fs::remove_all(work);
+
+    const double runs = static_cast<double>(inputs) * program_count;
+    const double floor = median(ways[1].times);
+    std::printf("%d inputs x %d tavoli editions = %.0f runs, N = %d, median of %d rounds\n\n", inputs, program_count, runs, workers, rounds);
+    std::printf("| way | seconds | runs per second | ratio to the minimal loop |\n|---|---|---|---|\n");
+    for (const auto& way : ways) {
+        const double time = median(way.times);
+        std::printf("| %s | %.2f | %.0f | %.2f |\n", way.name, time, runs / time, time / floor);
+    }
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "behaviour.hpp"
+
+#include "failure.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+namespace editions {
+
+Parts parse_parts(const std::string& list)
+{
+    Parts parts{false, false, false, false};
+    std::istringstream words(list);
+    for (std::string word; std::getline(words, word, ',');) {
+        if (word == "out") parts.out = true;
+        else if (word == "stdout") parts.stdout_ = true;
+        else if (word == "status") parts.status = true;
+        else if (word == "stderr") parts.stderr_ = true;
+        else throw Failure("--compare takes out, stdout, status and stderr, not '" + word + "'");
+    }
+    if (!parts.out && !parts.stdout_ && !parts.status && !parts.stderr_) throw Failure("--compare names no part");
+    return parts;
+}
+
+std::string parts_text(const Parts& parts)
+{
+    std::string text;
+    const auto add = [&](bool on, const char* name) {
+        if (!on) return;
+        if (!text.empty()) text += ',';
+        text += name;
+    };
+    add(parts.out, "out");
+    add(parts.stdout_, "stdout");
+    add(parts.status, "status");
+    add(parts.stderr_, "stderr");
+    return text;
+}
+
+bool same_behaviour(const Run& a, const Run& b, const Parts& parts)
+{
+    if (parts.out && a.answer != b.answer) return false;
+    if (parts.stdout_ && (a.standard_output != b.standard_output || a.output_truncated != b.output_truncated)) return false;
+    if (parts.stderr_ && (a.standard_error != b.standard_error || a.error_truncated != b.error_truncated)) return false;
+    if (parts.status && (a.ending != b.ending || a.code != b.code || a.start_error != b.start_error)) return false;
+    return true;
+}
+
+Classes classify(const std::vector<Run>& runs, const Parts& parts)
+{
+    Classes classes;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto home = std::find_if(classes.begin(), classes.end(),
+                                       [&](const auto& members) { return same_behaviour(runs[members.front()], runs[i], parts); });
+        if (home == classes.end())
+            classes.push_back({i});
+        else
+            home->push_back(i);
+    }
+    // Classes were made in the order of their first members, so a stable sort keeps that order among equal sizes.
+    std::stable_sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return classes;
+}
+
+std::vector<std::size_t> class_of_each(const Classes& classes, std::size_t runs)
+{
+    std::vector<std::size_t> class_of(runs, 0);
+    for (std::size_t c = 0; c < classes.size(); ++c)
+        for (const auto member : classes[c]) class_of[member] = c;
+    return class_of;
+}
+
+std::string class_letter(std::size_t index)
+{
+    std::string letters;
+    for (std::size_t rest = index + 1; rest > 0; rest = (rest - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (rest - 1) % 26));
+    return letters;
+}
+
+}  // namespace editions

@@ -1,0 +1,67 @@
+// What each subcommand does with its options, once the command line is read.
+// Each returns the exit status: 0 nothing unexpected, 1 a difference the
+// command was asked to look for, 2 (as a thrown Failure) a usage error or a tool failure.
+#pragma once
+
+#include "catalog.hpp"
+#include "run.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// What every command that runs editions takes.
+struct RunOptions {
+    std::string task;
+    EditionChoice choice;
+    std::string parts = "out,stdout,status";
+    double timeout_seconds = 10;
+    std::uint64_t memory_bytes = Limits{}.memory_bytes;
+    std::uint64_t file_bytes = Limits{}.file_bytes;
+    std::uint64_t capture_bytes = Limits{}.capture_bytes;
+    std::size_t workers = 0;  // 0: one per core
+};
+
+struct CompareOptions {
+    RunOptions run;
+    std::vector<std::string> inputs;
+    std::optional<std::string> answers_dir;
+    std::optional<std::string> keep_dir;
+    std::optional<std::string> shard;
+    std::optional<std::string> json_file, html_file, junit_file;
+    std::optional<std::string> expect_file;
+    bool unanimous = false;
+    bool all_rows = false;
+};
+int compare(const CompareOptions& options);
+
+struct BlessOptions {
+    RunOptions run;
+    std::vector<std::string> inputs;
+    std::string write_file;
+};
+int bless(const BlessOptions& options);
+
+struct DiffOptions {
+    RunOptions run;
+    std::string input;
+    std::string edition_a, edition_b;
+};
+int diff(const DiffOptions& options);
+
+struct MergeOptions {
+    std::vector<std::string> shards;
+    std::string output_file;
+};
+int merge(const MergeOptions& options);
+
+struct ReportCommandOptions {
+    std::string results_file;
+    std::optional<std::string> html_file;
+    bool all_rows = false;
+};
+int report(const ReportCommandOptions& options);
+
+}  // namespace editions

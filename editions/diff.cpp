@@ -1,0 +1,92 @@
+#include "diff.hpp"
+
+#include "bytes.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace editions {
+
+namespace {
+
+// A hex view shows at most this many bytes of a long line, centred on the difference.
+constexpr std::size_t view_width = 16;
+
+void part(std::string& out, const std::string& label, const std::string& name_a, const std::optional<std::string>& a,
+          const std::string& name_b, const std::optional<std::string>& b)
+{
+    const std::size_t width = std::max(name_a.size(), name_b.size());
+    if (a == b) {
+        out += fmt::format("{}: same, {}\n", label, a ? (a->empty() ? "empty" : visible_bytes(*a, 60)) : "absent in both");
+        return;
+    }
+    if (!a || !b) {
+        out += fmt::format("{}: absent from {}\n", label, a ? name_b : name_a);
+        out += fmt::format("  {:<{}}  {}\n", a ? name_a : name_b, width, visible_bytes(a ? *a : *b, 60));
+        return;
+    }
+    const auto where = *first_difference(*a, *b);
+    out += fmt::format("{}: differs at byte {} (line {}, column {})\n", label, where.offset, where.line, where.column);
+    for (const auto& [name, bytes] : {std::pair{name_a, *a}, std::pair{name_b, *b}}) {
+        out += fmt::format("  {}: {}\n", name, visible_bytes(bytes, 60));
+        out += hex_view(bytes, where.offset);
+    }
+}
+
+}  // namespace
+
+std::optional<Position> first_difference(const std::string& a, const std::string& b)
+{
+    const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at_a == a.end() && at_b == b.end()) return std::nullopt;
+    Position position;
+    position.offset = static_cast<std::size_t>(at_a - a.begin());
+    for (std::size_t i = 0; i < position.offset; ++i) {
+        if (a[i] == '\n') {
+            ++position.line;
+            position.column = 1;
+        } else {
+            ++position.column;
+        }
+    }
+    return position;
+}
+
+std::string hex_view(const std::string& bytes, std::size_t offset)
+{
+    std::size_t start = offset, end = offset;
+    while (start > 0 && bytes[start - 1] != '\n') --start;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    if (end < bytes.size()) ++end;  // the LF belongs to its line
+    if (end - start > view_width) {
+        start = std::max(start, offset >= view_width / 2 ? offset - view_width / 2 : 0);
+        end = std::min(end, start + view_width);
+    }
+    std::string hex, marker, shown;
+    for (std::size_t i = start; i < end; ++i) {
+        hex += fmt::format("{:02x} ", static_cast<unsigned char>(bytes[i]));
+        marker += i == offset ? "^^ " : "   ";
+        shown += visible_bytes(bytes.substr(i, 1));
+    }
+    if (offset >= end) marker += "^^ (ends here)";
+    marker.erase(marker.find_last_not_of(' ') + 1);
+    std::string line = fmt::format("    {:08x}  {} {}", start, hex, shown);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + "\n              " + marker + "\n";
+}
+
+std::string diff_report(const TaskFiles& task, const std::string& input, const std::string& name_a, const Run& a,
+                        const std::string& name_b, const Run& b)
+{
+    std::string out = fmt::format("{}: {} and {}\n", input, name_a, name_b);
+    part(out, task.output_name, name_a, a.answer, name_b, b.answer);
+    part(out, "stdout", name_a, a.standard_output, name_b, b.standard_output);
+    part(out, "stderr", name_a, a.standard_error, name_b, b.standard_error);
+    const auto status_a = ending_text(a), status_b = ending_text(b);
+    out += status_a == status_b ? fmt::format("status: same, {}\n", status_a)
+                                : fmt::format("status: {} {}, {} {}\n", name_a, status_a, name_b, status_b);
+    return out;
+}
+
+}  // namespace editions

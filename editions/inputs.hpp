@@ -1,0 +1,34 @@
+// The inputs of a comparison: files as given, directories as every regular
+// file in them in natural order (2.in before 10.in; .ans files are expected
+// answers, not inputs), each with its expected answer when one exists.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+struct Input {
+    std::string path;                     // as given, or the directory as given joined with the name
+    std::string bytes;
+    std::optional<std::string> expected;  // the bytes of NAME.ans beside NAME.in, or in the answers directory
+};
+
+// True when `a` comes before `b` with runs of digits compared by their value.
+bool natural_less(const std::string& a, const std::string& b);
+
+// Reads every input; throws Failure for one that is missing or cannot be read.
+std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
+                               const std::optional<std::filesystem::path>& answers_dir);
+
+// The inputs a shard takes: the 1-based `index`-th of every `count`.
+struct Shard {
+    std::size_t index = 1;
+    std::size_t count = 1;
+};
+// "I/N" with 1 <= I <= N; throws Failure otherwise.
+Shard parse_shard(const std::string& text);
+
+}  // namespace editions

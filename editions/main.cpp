@@ -1,0 +1,132 @@
+// The command line: the subcommands and their options, nothing else. A new
+// subcommand is one more row of `subcommands`: a function that declares its
+// options on its CLI::App and returns what runs once they are read.
+#include "commands.hpp"
+#include "failure.hpp"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace editions;
+using Action = std::function<int()>;
+
+// The options of every command that runs editions.
+void add_run_options(CLI::App& app, RunOptions& run)
+{
+    app.add_option("--programs", run.choice.programs, "Only these programs of the task (NAME,NAME,...)")->delimiter(',');
+    app.add_option("--program", run.choice.added, "Add an executable that follows the task's file convention (NAME=PATH)");
+    app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
+    app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
+    app.add_option("--timeout", run.timeout_seconds, "Wall time of one run in seconds; then its process group is killed")->capture_default_str();
+    app.add_option("--memory", run.memory_bytes, "Address space of one run (e.g. 512M, 1G; 0 for no limit)")
+        ->transform(CLI::AsSizeValue(false))->default_str(run.memory_bytes == 0 ? "0" : "1G");
+    app.add_option("--file-size", run.file_bytes, "The largest file one run may write")
+        ->transform(CLI::AsSizeValue(false))->default_str("64M");
+    app.add_option("--capture", run.capture_bytes, "Kept of each run's standard output and standard error")
+        ->transform(CLI::AsSizeValue(false))->default_str("1M");
+    app.add_option("-j,--jobs", run.workers, "Runs at once (default: one per core)");
+}
+
+Action define_compare(CLI::App& app)
+{
+    auto options = std::make_shared<CompareOptions>();
+    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)")->required();
+    add_run_options(app, options->run);
+    app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
+    app.add_option("--keep", options->keep_dir, "Keep the scratch directories of the inputs with more than one class here");
+    app.add_option("--shard", options->shard, "Run only the I-th of every N inputs (I/N)");
+    app.add_option("--json", options->json_file, "Write every run and class to this file");
+    app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
+    app.add_option("--junit", options->junit_file, "Write one JUnit test case per input to this file");
+    app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
+    app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
+    app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
+    return [options] { return compare(*options); };
+}
+
+Action define_bless(CLI::App& app)
+{
+    auto options = std::make_shared<BlessOptions>();
+    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
+    add_run_options(app, options->run);
+    app.add_option("--write", options->write_file, "The file to record the classes in")->required();
+    return [options] { return bless(*options); };
+}
+
+Action define_diff(CLI::App& app)
+{
+    auto options = std::make_shared<DiffOptions>();
+    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    app.add_option("input", options->input, "One input file")->required();
+    app.add_option("a", options->edition_a, "An edition")->required();
+    app.add_option("b", options->edition_b, "Another edition")->required();
+    add_run_options(app, options->run);
+    return [options] { return diff(*options); };
+}
+
+Action define_merge(CLI::App& app)
+{
+    auto options = std::make_shared<MergeOptions>();
+    app.add_option("shards", options->shards, "Results files of the shards of one run")->required();
+    app.add_option("-o,--output", options->output_file, "The joined results file")->required();
+    return [options] { return merge(*options); };
+}
+
+Action define_report(CLI::App& app)
+{
+    auto options = std::make_shared<ReportCommandOptions>();
+    app.add_option("results", options->results_file, "A results file written by --json or merge")->required();
+    app.add_option("--html", options->html_file, "Write the page to this file instead of the text to standard output");
+    app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
+    return [options] { return report(*options); };
+}
+
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    Action (*define)(CLI::App&);
+};
+
+constexpr Subcommand subcommands[] = {
+    {"compare", "Run every edition of a task on inputs and show which editions agree", define_compare},
+    {"diff", "Run two editions on one input and show where their runs differ", define_diff},
+    {"bless", "Record each input's classes, for compare --expect", define_bless},
+    {"merge", "Join the results files of shards into one", define_merge},
+    {"report", "Render a saved results file again", define_report},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app("Runs the editions of a task on inputs, each in a scratch directory of its own, and groups them by behaviour.", "editions");
+    app.require_subcommand(1);
+    Action chosen;
+    for (const auto& subcommand : subcommands) {
+        CLI::App* sub = app.add_subcommand(subcommand.name, subcommand.summary);
+        const Action action = subcommand.define(*sub);
+        sub->callback([&chosen, action] { chosen = action; });
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    try {
+        const int status = chosen();
+        std::fflush(stdout);
+        return status;
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fputs(fmt::format("editions: {}\n", error.what()).c_str(), stderr);
+        return 2;
+    }
+}

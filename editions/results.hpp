@@ -1,0 +1,54 @@
+// A whole comparison as one value, which every report is a function of; JSON
+// in and out, and the merge of shards.
+#pragma once
+
+#include "behaviour.hpp"
+#include "catalog.hpp"
+#include "inputs.hpp"
+#include "run.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+inline constexpr int results_version = 1;
+
+struct InputResult {
+    std::string input;       // the path as given
+    std::size_t position = 0;  // where it stands among all the inputs, before sharding
+    std::vector<Run> runs;   // one per edition, in the editions' order
+    Classes classes;
+    std::optional<std::string> expected;        // the expected answer's bytes
+    std::optional<std::size_t> expected_class;  // the class whose answer those are; none when no class has it
+};
+
+struct Results {
+    TaskFiles task;
+    std::vector<Edition> editions;
+    Parts parts;
+    std::size_t total_inputs = 0;  // of the whole run, every shard together
+    std::optional<Shard> shard;
+    std::vector<InputResult> inputs;  // in input order
+};
+
+// Fills in the classes of an input and where its expected answer falls.
+void classify_input(InputResult& result, const Parts& parts);
+
+nlohmann::json to_json(const Results& results);
+// Throws Failure for another version or a malformed file.
+Results results_from_json(const nlohmann::json& json);
+
+// Reads and writes results files; throws Failure when that fails.
+Results read_results(const std::string& path);
+void write_text_file(const std::string& path, const std::string& text);
+
+// Joins the shards of one run, in input order; throws Failure when they are of
+// different tasks, editions or parts, or an input appears twice.
+Results merge(const std::vector<Results>& shards);
+
+}  // namespace editions

@@ -1,0 +1,89 @@
+#include "scheduler.hpp"
+
+#include "failure.hpp"
+#include "trial.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace editions {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ProgressLine {
+public:
+    ProgressLine(bool shown, std::size_t total) : shown_(shown), total_(total), started_(Clock::now()) {}
+
+    void done_one()
+    {
+        const std::size_t done = ++done_;
+        if (!shown_) return;
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        if (done != total_ && now - last_shown_ < std::chrono::milliseconds(100)) return;
+        last_shown_ = now;
+        const double elapsed = std::chrono::duration<double>(now - started_).count();
+        const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+        const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
+        std::fputs(fmt::format("\r{}/{} runs, {:.0f}/s, {:.0f} s left  ", done, total_, rate, left).c_str(), stderr);
+    }
+
+    ~ProgressLine()
+    {
+        if (shown_) std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    bool shown_;
+    std::size_t total_;
+    Clock::time_point started_;
+    std::atomic<std::size_t> done_{0};
+    std::mutex mutex_;
+    Clock::time_point last_shown_{};
+};
+
+}  // namespace
+
+std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const std::vector<Edition>& editions,
+                                      const TaskFiles& task, const Limits& limits,
+                                      const std::filesystem::path& scratch_root, const Schedule& schedule)
+{
+    std::vector<std::vector<Run>> runs(inputs.size(), std::vector<Run>(editions.size()));
+    const std::size_t total = inputs.size() * editions.size();
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    ProgressLine progress(schedule.progress_line, total);
+
+    const auto work = [&] {
+        for (std::size_t job; !failed && (job = next++) < total;) {
+            const std::size_t input = job / editions.size(), edition = job % editions.size();
+            try {
+                runs[input][edition] = run_isolated(
+                    run_spec(editions[edition], task, inputs[input].bytes, schedule.keep_directories), limits, scratch_root);
+            } catch (...) {
+                std::lock_guard lock(failure_mutex);
+                if (!failure) failure = std::current_exception();
+                failed = true;
+            }
+            progress.done_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t w = 1; w < std::max<std::size_t>(1, std::min(schedule.workers, total)); ++w) workers.emplace_back(work);
+    work();
+    for (auto& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return runs;
+}
+
+}  // namespace editions

@@ -1,0 +1,42 @@
+// One input on a set of editions: every edition's run and the classes they
+// form. Commands that make or shrink inputs run each candidate through this.
+#pragma once
+
+#include "behaviour.hpp"
+#include "catalog.hpp"
+#include "run.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+struct Trial {
+    std::vector<Run> runs;  // in the editions' order
+    Classes classes;
+};
+
+// The run of one edition on one input, by the task's file convention.
+RunSpec run_spec(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory = false);
+
+// Runs the editions one after another on the input and classifies them.
+Trial run_trial(const std::vector<Edition>& editions, const TaskFiles& task, const std::string& input_bytes,
+                const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root);
+
+// A scratch root of its own (under `parent`, else the system's temporary
+// directory), removed with everything in it at the end.
+class ScratchRoot {
+public:
+    explicit ScratchRoot(const std::optional<std::filesystem::path>& parent = std::nullopt);
+    ~ScratchRoot();
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace editions

@@ -1,0 +1,309 @@
+// The editions command on the real programs and the example input sets,
+// whose classes follow from the programs' documented differences.
+#include "command_tool.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+namespace editions {
+namespace {
+
+using namespace editions::testing;
+using nlohmann::json;
+
+// A results file without what changes from run to run (times and memory).
+json without_measures(json results)
+{
+    for (auto& input : results["inputs"])
+        for (auto& [name, run] : input["runs"].items())
+            for (const char* measure : {"wall_seconds", "cpu_seconds", "peak_rss_kib"}) run.erase(measure);
+    return results;
+}
+
+json classes_of(const json& results)
+{
+    json classes = json::object();
+    for (const auto& input : results["inputs"]) classes[input["input"].get<std::string>()] = input["classes"];
+    return classes;
+}
+
+TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
+{
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(printed.out,
+              "vak: 4 inputs, 2 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "\n"
+              "input                  vak  vak_lut  expected\n"
+              "(1 input on which every edition agrees)\n"
+              "examples/vak-set/2.in  A    B        -\n"
+              "examples/vak-set/3.in  A    B        -\n"
+              "(1 input on which every edition agrees)\n"
+              "\n"
+              "examples/vak-set/2.in\n"
+              "  A vak\n"
+              "     vak.out 5␍␊1␍␊991␍␊ · stdout (empty) · exit 0\n"
+              "  B vak_lut\n"
+              "     vak.out 5␍␊1␍␊992␍␊ · stdout (empty) · exit 0\n"
+              "\n"
+              "examples/vak-set/3.in\n"
+              "  A vak\n"
+              "     vak.out 20␍␊10001␍␊93␍␊ · stdout (empty) · exit 0\n"
+              "  B vak_lut\n"
+              "     vak.out 30␍␊0␍␊␍␊ · stdout (empty) · exit 0\n"
+              "\n"
+              "pair                agree  first difference\n"
+              "vak vak_lut           2/4  examples/vak-set/2.in\n"
+              "vak expected          1/1  -\n"
+              "vak_lut expected      1/1  -\n");
+}
+
+TEST(Compare, TavoliSetMatrixAndJson)
+{
+    const std::string dir = output_dir("tavoli-set");
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/results.json"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_NE(printed.out.find("input                     a  b  c  d  e  f  g  h  i  j  k  expected\n"
+                               "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A\n"
+                               "examples/tavoli-set/2.in  B  C  D  E  F  G  H  A  A  A  I  -\n"
+                               "examples/tavoli-set/3.in  A  C  A  A  A  A  A  A  A  B  B  -\n"
+                               "examples/tavoli-set/4.in  B  C  D  E  F  G  H  A  A  I  J  -\n"),
+              std::string::npos)
+        << printed.out;
+
+    const json results = json::parse(read_file(dir + "/results.json"));
+    EXPECT_EQ(results["version"], 1);
+    const json one = {"tavoli_a"}, b = {"tavoli_b"}, c = {"tavoli_c"}, d = {"tavoli_d"}, e = {"tavoli_e"}, f = {"tavoli_f"},
+               g = {"tavoli_g"}, j = {"tavoli_j"}, k = {"tavoli_k"};
+    EXPECT_EQ(classes_of(results), (json{
+        // tavoli_a and tavoli_b end without a line end, tavoli_c repeats the rotation, tavoli_d writes a line end
+        // to standard output, tavoli_e to tavoli_g add one to what they write.
+        {"examples/tavoli-set/1.in", {{"tavoli_h", "tavoli_i", "tavoli_k"}, one, b, c, d, e, f, g, j}},
+        // Only tavoli_k stops at the malformed number.
+        {"examples/tavoli-set/2.in", {{"tavoli_h", "tavoli_i", "tavoli_j"}, one, b, c, d, e, f, g, k}},
+        // 1001 values: too many for all but tavoli_b, tavoli_j and tavoli_k.
+        {"examples/tavoli-set/3.in", {{"tavoli_a", "tavoli_c", "tavoli_d", "tavoli_e", "tavoli_f", "tavoli_g", "tavoli_h", "tavoli_i"},
+                                      {"tavoli_j", "tavoli_k"}, b}},
+        // Lines that end in LF alone: tavoli_k reads zeros for the values.
+        {"examples/tavoli-set/4.in", {{"tavoli_h", "tavoli_i"}, one, b, c, d, e, f, g, j, k}},
+    }));
+    const json& malformed = results["inputs"][1]["runs"]["tavoli_k"];
+    EXPECT_EQ(malformed["exit_status"], 106);
+    EXPECT_EQ(malformed["stdout"].get<std::string>().rfind("Runtime error 106 at ", 0), 0u);
+    const json& refused = results["inputs"][2]["runs"]["tavoli_c"];
+    EXPECT_EQ(refused["exit_status"], 1);
+    EXPECT_EQ(refused["answer"], "");
+    EXPECT_EQ(refused["stderr"], "tavoli_c: cannot take 1001 values: at most 1000 fit\n");
+    EXPECT_EQ(results["inputs"][0]["expected"]["class"], 0);
+    EXPECT_EQ(results["inputs"][0]["runs"]["tavoli_c"]["answer"], "1\r\n7\r\n1\r\n");
+}
+
+TEST(Compare, ExitStatusSaysWhatHappened)
+{
+    const std::string vak = std::string(EDITIONS_EXE).substr(0, std::string(EDITIONS_EXE).rfind('/')) + "/vak";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;  // the one line on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"compare", "vak", "examples/vak-set/1.in", "--unanimous"}, 0, ""},
+        {{"compare", "vak", "examples/vak-set", "--unanimous"}, 1, ""},
+        {{"compare", "vak", "examples/vak-set/9.in"}, 2, "editions: cannot read input examples/vak-set/9.in: not a regular file\n"},
+        {{"compare", "vak", "examples/vak-set", "--programs", "vak,tavoli_a"}, 2, "editions: 'tavoli_a' is not a program of the vak task\n"},
+        {{"compare", "chess", "examples/vak-set"}, 2, "editions: no task named 'chess' (vak or tavoli)\n"},
+        {{"compare", "vak", "examples/vak-set", "--program", "old=/nonexistent/vak"}, 2,
+         "editions: cannot run old: /nonexistent/vak is not an executable file\n"},
+        {{"compare", "vak", "examples/vak-set", "--program", "win=vak.exe", "--launcher", "no-such-launcher"}, 2,
+         "editions: cannot start win: no-such-launcher: not found\n"},
+        {{"compare", "vak", "examples/vak-set", "--program", "vak=" + vak}, 2, "editions: 'vak' is named twice\n"},
+        {{"compare", "vak", "examples/vak-set", "--shard", "3/2"}, 2, "editions: --shard takes I/N with 1 <= I <= N, not '3/2'\n"},
+        {{"compare", "vak", "examples/vak-set", "--compare", "out,exit"}, 2,
+         "editions: --compare takes out, stdout, status and stderr, not 'exit'\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, c.status) << c.arguments[2] << printed.err;
+        EXPECT_EQ(printed.err, c.error) << c.arguments[2];
+    }
+    EXPECT_EQ(editions_command({"compare", "vak"}).status, 2);  // a usage error of the command line
+    EXPECT_EQ(editions_command({"frobnicate"}).status, 2);
+    EXPECT_EQ(editions_command({"--help"}).status, 0);
+}
+
+TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
+{
+    // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
+    const std::string dir = output_dir("misbehaving");
+    std::vector<std::string> arguments = {"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h",
+                                          "--timeout", "2", "--file-size", "1M", "--capture", "4K",
+                                          "--json", dir + "/results.json", "-j", "8"};
+    for (const char* way : {"hang", "crash", "big_file", "flood"})
+        arguments.push_back(std::string("--program=") + way + "=" + MISBEHAVE_DIR + "/misbehave_" + way);
+    const Printed printed = editions_command(arguments);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    for (const char* line : {"  A tavoli_h expected\n     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n",
+                             " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n",
+                             " (cut at the capture limit) · exit 0\n"})
+        EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
+    const auto runs = json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"];
+    EXPECT_EQ(runs["hang"]["ending"], "timed_out");
+    EXPECT_EQ(runs["crash"]["signal_name"], "SIGSEGV");
+    EXPECT_EQ(runs["big_file"]["answer"].get<std::string>().size(), 1u << 20);
+    EXPECT_EQ(runs["flood"]["stdout"].get<std::string>().size(), 4096u);
+    EXPECT_EQ(runs["tavoli_h"]["answer"], "1\r\n7\r\n");
+}
+
+TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)
+{
+    const std::string bin = std::string(EDITIONS_EXE).substr(0, std::string(EDITIONS_EXE).rfind('/'));
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h,tavoli_c",
+                                              "--program", "again=" + bin + "/tavoli_h", "--all"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_NE(printed.out.find("input                     tavoli_h  tavoli_c  again  expected\n"
+                               "examples/tavoli-set/1.in  A         B         A      A\n"),
+              std::string::npos)
+        << printed.out;
+}
+
+TEST(Compare, ALauncherRunsTheAddedEditionsFromARelativePath)
+{
+    const auto vak = std::filesystem::path(EDITIONS_EXE).parent_path() / "vak";
+    const std::string relative = std::filesystem::relative(vak, SOURCE_DIR).string();
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set", "--programs", "vak", "--program", "launched=" + relative,
+                                              "--launcher", "env", "--unanimous", "--json", output_dir("launcher") + "/results.json"});
+    EXPECT_EQ(printed.status, 0) << printed.out << printed.err;
+    const auto results = json::parse(read_file(std::string(TEST_OUTPUT_DIR) + "/launcher/results.json"));
+    EXPECT_EQ(results["editions"][1]["command"], (json{"env", vak.string()}));
+}
+
+TEST(Compare, AnswersDirectoryAndStandardErrorPart)
+{
+    const std::string dir = output_dir("answers");
+    std::ofstream(dir + "/3.ans", std::ios::binary) << "30\r\n0\r\n\r\n";
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set/3.in", "--answers", dir});
+    EXPECT_NE(printed.out.find("examples/vak-set/3.in  A    B        B\n"), std::string::npos) << printed.out;
+    // The programs name themselves in their messages: compared with stderr, a directory in the way of vak.out would split them;
+    // here standard error is empty for both, so comparing it changes nothing.
+    const Printed with_stderr = editions_command({"compare", "vak", "examples/vak-set/1.in", "--compare", "out,stderr", "--unanimous"});
+    EXPECT_EQ(with_stderr.status, 0) << with_stderr.out;
+}
+
+TEST(Compare, OneWorkerAndEightGiveTheSameReport)
+{
+    const std::string dir = output_dir("workers");
+    const Printed one = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "1", "--all", "--json", dir + "/one.json"});
+    const Printed eight = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "8", "--all", "--json", dir + "/eight.json"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(without_measures(json::parse(read_file(dir + "/one.json"))), without_measures(json::parse(read_file(dir + "/eight.json"))));
+}
+
+TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
+{
+    const std::string dir = output_dir("shards");
+    const std::vector<std::string> inputs = {"examples/tavoli-set", "examples/vak-set"};
+    const auto compare = [&](std::vector<std::string> extra) {
+        std::vector<std::string> arguments = {"compare", "tavoli"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return editions_command(arguments);
+    };
+    const Printed whole = compare({"--all", "--json", dir + "/whole.json"});
+    const Printed first = compare({"--shard", "1/2", "--json", dir + "/1.json"});
+    const Printed second = compare({"--shard", "2/2", "--json", dir + "/2.json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(first.out, whole.out);
+    EXPECT_EQ(json::parse(read_file(dir + "/1.json"))["inputs"].size(), 4u);  // 8 inputs, every second one
+
+    const Printed merged = editions_command({"merge", dir + "/2.json", dir + "/1.json", "-o", dir + "/all.json"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(without_measures(json::parse(read_file(dir + "/all.json"))), without_measures(json::parse(read_file(dir + "/whole.json"))));
+    const Printed report = editions_command({"report", dir + "/all.json", "--all"});
+    EXPECT_EQ(report.out, whole.out);
+
+    EXPECT_EQ(editions_command({"merge", dir + "/1.json", dir + "/1.json", "-o", dir + "/twice.json"}).status, 2);
+}
+
+TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
+{
+    const std::string dir = output_dir("expect");
+    const std::string bin = std::string(EDITIONS_EXE).substr(0, std::string(EDITIONS_EXE).rfind('/'));
+    // Blessed with a copy of vak beside the two: it joins vak's class on every input.
+    const Printed blessed = editions_command({"bless", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak", "--write", dir + "/vak.expect"});
+    ASSERT_EQ(blessed.status, 0) << blessed.err;
+    EXPECT_EQ(blessed.out, "recorded the classes of 4 inputs in " + dir + "/vak.expect\n");
+
+    const Printed same = editions_command({"compare", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak", "--expect", dir + "/vak.expect"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out.find("partition changed"), std::string::npos);
+
+    // Now the copy is vak_lut: it leaves vak's class where vak and vak_lut differ.
+    const Printed changed = editions_command({"compare", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak_lut",
+                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml"});
+    EXPECT_EQ(changed.status, 1) << changed.err;
+    EXPECT_NE(changed.out.find("examples/vak-set/2.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find("examples/vak-set/3.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
+    const std::string junit = read_file(dir + "/junit.xml");
+    EXPECT_NE(junit.find("<testsuite name=\"editions compare vak\" tests=\"4\" failures=\"2\">"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+}
+
+TEST(Diff, ShowsTheFirstDifferingByteOfEachPart)
+{
+    const Printed printed = editions_command({"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut"});
+    EXPECT_EQ(printed.status, 1) << printed.err;
+    EXPECT_EQ(printed.out,
+              "examples/vak-set/2.in: vak and vak_lut\n"
+              "vak.out: differs at byte 8 (line 3, column 3)\n"
+              "  vak: 5␍␊1␍␊991␍␊\n"
+              "    00000006  39 39 31 0d 0a  991␍␊\n"
+              "                    ^^\n"
+              "  vak_lut: 5␍␊1␍␊992␍␊\n"
+              "    00000006  39 39 32 0d 0a  992␍␊\n"
+              "                    ^^\n"
+              "stdout: same, empty\n"
+              "stderr: same, empty\n"
+              "status: same, exit 0\n");
+    EXPECT_EQ(editions_command({"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut"}).status, 0);
+    EXPECT_EQ(editions_command({"diff", "vak", "examples/vak-set/1.in", "vak", "nobody"}).status, 2);
+}
+
+TEST(Compare, KeepHoldsTheDivergentRunsOnly)
+{
+    const std::string dir = output_dir("keep");
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set", "--keep", dir + "/kept"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir + "/kept"))
+        kept.push_back(entry.path().lexically_relative(dir + "/kept").string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{
+        "2-2.in", "2-2.in/vak", "2-2.in/vak/editions.stderr", "2-2.in/vak/editions.stdout", "2-2.in/vak/vak.in", "2-2.in/vak/vak.out",
+        "2-2.in/vak_lut", "2-2.in/vak_lut/editions.stderr", "2-2.in/vak_lut/editions.stdout", "2-2.in/vak_lut/vak.in", "2-2.in/vak_lut/vak.out",
+        "3-3.in", "3-3.in/vak", "3-3.in/vak/editions.stderr", "3-3.in/vak/editions.stdout", "3-3.in/vak/vak.in", "3-3.in/vak/vak.out",
+        "3-3.in/vak_lut", "3-3.in/vak_lut/editions.stderr", "3-3.in/vak_lut/editions.stdout", "3-3.in/vak_lut/vak.in", "3-3.in/vak_lut/vak.out"}));
+    EXPECT_EQ(read_file(dir + "/kept/2-2.in/vak_lut/vak.out"), "5\r\n1\r\n992\r\n");
+}
+
+TEST(Compare, ColourOnATerminalUnlessNoColor)
+{
+    // script(1) gives the command a terminal for its standard output (and error, where the progress line goes).
+    const auto coloured = [](const Printed& printed) { return std::regex_search(printed.out, std::regex("\x1b\\[[0-9;]*m")); };
+    const auto on_terminal = [](const std::string& environment) {
+        return run_in_source_dir({"script", "-qec", std::string(EDITIONS_EXE) + " compare vak examples/vak-set", "/dev/null"}, environment);
+    };
+    const Printed terminal = on_terminal("");
+    EXPECT_TRUE(coloured(terminal));
+    EXPECT_NE(terminal.out.find("8/8 runs"), std::string::npos) << "the progress line, on a terminal only";
+    EXPECT_FALSE(coloured(on_terminal("NO_COLOR=1")));
+    EXPECT_TRUE(coloured(on_terminal("NO_COLOR=")));  // an empty NO_COLOR asks for nothing
+    EXPECT_FALSE(coloured(editions_command({"compare", "vak", "examples/vak-set"})));
+}
+
+}  // namespace
+}  // namespace editions

@@ -1,0 +1,65 @@
+// Runs the editions command (or any command) from the top of the source
+// tree, the way the README does, and collects what it prints.
+#pragma once
+
+#include "trial.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace editions::testing {
+
+struct Printed {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string quoted(const std::string& word)
+{
+    std::string text(1, '\'');
+    for (const char c : word) {
+        if (c == '\'') text.append("'\\'");  // close the quote, an escaped quote, open again
+        text.push_back(c);
+    }
+    text.push_back('\'');
+    return text;
+}
+
+// `command` runs through the shell in the source directory, after `environment` (NAME=VALUE words).
+inline Printed run_in_source_dir(const std::vector<std::string>& command, const std::string& environment = "")
+{
+    std::string line = "cd " + quoted(SOURCE_DIR) + " && exec env " + environment;
+    for (const auto& word : command) line.append(1, ' ').append(quoted(word));
+    Limits generous;
+    generous.timeout = std::chrono::seconds(120);
+    generous.memory_bytes = 0;  // none: the browser and sanitizer builds reserve much address space
+    generous.capture_bytes = 64u << 20;
+    const ScratchRoot scratch;
+    const editions::Run run = run_isolated({{"/bin/sh", "-c", line}, "none", "", "none"}, generous, scratch.path());
+    return {run.ending == Ending::exited ? run.code : -1, run.standard_output, run.standard_error};
+}
+
+inline Printed editions_command(std::vector<std::string> arguments, const std::string& environment = "")
+{
+    arguments.insert(arguments.begin(), EDITIONS_EXE);
+    return run_in_source_dir(arguments, environment);
+}
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for a test's files, under the build's test output folder.
+inline std::string output_dir(const std::string& name)
+{
+    const auto dir = std::filesystem::path(TEST_OUTPUT_DIR) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+}  // namespace editions::testing

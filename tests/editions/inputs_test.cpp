@@ -1,0 +1,80 @@
+#include "failure.hpp"
+#include "inputs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <unistd.h>
+
+namespace editions {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NaturalOrder, NumbersByValueTheRestByByte)
+{
+    const std::vector<std::string> sorted = {"1.in", "2.in", "02b.in", "10.in", "a2.in", "a10.in", "a10b.in", "b.in"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            EXPECT_EQ(natural_less(sorted[i], sorted[j]), i < j) << sorted[i] << " " << sorted[j];
+    // Equal values still have an order, so a sort is repeatable.
+    EXPECT_TRUE(natural_less("01.in", "1.in") != natural_less("1.in", "01.in"));
+}
+
+class InputDirectory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("editions-inputs-" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "set");
+        fs::create_directories(dir_ / "answers");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void write(const fs::path& name, const std::string& bytes) const { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(InputDirectory, ExpandsDirectoriesInNaturalOrderWithAnswersBeside)
+{
+    write("set/10.in", "ten");
+    write("set/2.in", "two");
+    write("set/2.ans", "answer two");
+    write("lone.in", "lone");
+    const auto inputs = read_inputs({path("set"), path("lone.in")}, std::nullopt);
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0].path, path("set") + "/2.in");
+    EXPECT_EQ(inputs[0].bytes, "two");
+    EXPECT_EQ(inputs[0].expected, "answer two");
+    EXPECT_EQ(inputs[1].path, path("set") + "/10.in");
+    EXPECT_FALSE(inputs[1].expected);
+    EXPECT_EQ(inputs[2].bytes, "lone");
+}
+
+TEST_F(InputDirectory, TakesAnswersFromTheAnswersDirectory)
+{
+    write("set/1.in", "one");
+    write("set/1.ans", "beside");
+    write("answers/1.ans", "elsewhere");
+    const auto inputs = read_inputs({path("set")}, dir_ / "answers");
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].expected, "elsewhere");
+}
+
+TEST_F(InputDirectory, AnInputThatCannotBeReadIsAFailure)
+{
+    EXPECT_THROW(read_inputs({path("missing.in")}, std::nullopt), Failure);
+    EXPECT_THROW(read_inputs({path("answers")}, std::nullopt), Failure);  // a directory with no inputs
+}
+
+TEST(Shard, ReadsIOfNAndRefusesTheRest)
+{
+    const Shard shard = parse_shard("2/3");
+    EXPECT_EQ(shard.index, 2u);
+    EXPECT_EQ(shard.count, 3u);
+    for (const char* bad : {"0/3", "4/3", "1", "1/", "/2", "a/b", "1/2x"}) EXPECT_THROW(parse_shard(bad), Failure) << bad;
+}
+
+}  // namespace
+}  // namespace editions

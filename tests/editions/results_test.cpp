@@ -1,0 +1,193 @@
+// The results value without processes: its JSON, the merge of shards, the
+// check of expectations and the text report.
+#include "expect.hpp"
+#include "failure.hpp"
+#include "reports.hpp"
+#include "results.hpp"
+
+#include <gtest/gtest.h>
+
+namespace editions {
+namespace {
+
+using nlohmann::json;
+
+editions::Run answering(std::optional<std::string> answer, std::string out = "", int status = 0)
+{
+    editions::Run run;
+    run.ending = Ending::exited;
+    run.code = status;
+    run.answer = std::move(answer);
+    run.standard_output = std::move(out);
+    run.wall_seconds = 0.001;
+    return run;
+}
+
+// Three editions of vak on four inputs: unanimous, split two to one, unanimous, three ways.
+Results sample()
+{
+    Results results;
+    results.task = task_files("vak");
+    results.editions = {{"vak", {"/bin/vak"}}, {"vak_lut", {"/bin/vak_lut"}}, {"other", {"wine", "other.exe"}}};
+    results.total_inputs = 4;
+    const std::vector<std::vector<editions::Run>> runs = {
+        {answering("10\r\n"), answering("10\r\n"), answering("10\r\n")},
+        {answering("991\r\n"), answering("992\r\n"), answering("991\r\n")},
+        {answering("0\r\n"), answering("0\r\n"), answering("0\r\n")},
+        {answering(std::nullopt, "Runtime error 2\r\n", 2), answering(std::string("\xff\x00", 2)), answering("")},
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        InputResult input;
+        input.input = "set/" + std::to_string(i + 1) + ".in";
+        input.position = i;
+        input.runs = runs[i];
+        if (i == 1) input.expected = "992\r\n";
+        classify_input(input, results.parts);
+        results.inputs.push_back(input);
+    }
+    return results;
+}
+
+Results shard_of(const Results& whole, std::size_t index, std::size_t count)
+{
+    Results shard = whole;
+    shard.shard = Shard{index, count};
+    shard.inputs.clear();
+    for (std::size_t i = index - 1; i < whole.inputs.size(); i += count) shard.inputs.push_back(whole.inputs[i]);
+    return shard;
+}
+
+TEST(ResultsJson, HoldsTheVersionAndEachInputsClassesByName)
+{
+    const json out = to_json(sample());
+    EXPECT_EQ(out["version"], results_version);
+    ASSERT_EQ(out["inputs"].size(), 4u);
+    EXPECT_EQ(out["inputs"][0]["input"], "set/1.in");
+    EXPECT_EQ(out["inputs"][0]["classes"], json::parse(R"([["vak","vak_lut","other"]])"));
+    EXPECT_EQ(out["inputs"][1]["classes"], json::parse(R"([["vak","other"],["vak_lut"]])"));
+    EXPECT_EQ(out["inputs"][1]["expected"]["class"], 1);
+    EXPECT_EQ(out["inputs"][3]["runs"]["vak"]["answer"], nullptr);
+    EXPECT_EQ(out["inputs"][3]["runs"]["vak"]["exit_status"], 2);
+    EXPECT_EQ(out["inputs"][3]["runs"]["vak_lut"]["answer"], "\xc3\xbf" + std::string(1, '\0'));
+}
+
+TEST(ResultsJson, ReadsBackWhatItWrites)
+{
+    const Results original = sample();
+    const json written = to_json(original);
+    const Results read = results_from_json(json::parse(written.dump()));
+    EXPECT_EQ(to_json(read), written);
+    EXPECT_EQ(read.inputs[3].runs[1].answer, std::string("\xff\x00", 2));
+    EXPECT_EQ(read.inputs[1].expected_class, 1u);
+}
+
+TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
+{
+    json other = to_json(sample());
+    other["version"] = results_version + 1;
+    EXPECT_THROW(results_from_json(other), Failure);
+    json broken = to_json(sample());
+    broken["inputs"][0]["runs"].erase("vak");
+    EXPECT_THROW(results_from_json(broken), Failure);
+}
+
+TEST(Merge, ShardsJoinIntoTheWholeRun)
+{
+    const Results whole = sample();
+    const Results merged = merge({shard_of(whole, 2, 3), shard_of(whole, 1, 3), shard_of(whole, 3, 3)});
+    EXPECT_EQ(to_json(merged), to_json(whole));
+}
+
+TEST(Merge, RefusesShardsOfDifferentRunsAndRepeatedInputs)
+{
+    const Results whole = sample();
+    Results fewer = shard_of(whole, 2, 2);
+    fewer.editions.pop_back();
+    for (auto& input : fewer.inputs) input.runs.pop_back();
+    EXPECT_THROW(merge({shard_of(whole, 1, 2), fewer}), Failure);
+    EXPECT_THROW(merge({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), Failure);
+}
+
+TEST(Expect, MarksTheInputsWhosePartitionChanged)
+{
+    Results before = sample();
+    const json blessed = expectation_json(before);
+    EXPECT_FALSE(blessed["inputs"][0].contains("runs"));
+    Expectation expectation;
+    for (const auto& input : blessed["inputs"]) expectation[input["input"]] = input["classes"].get<Partition>();
+    for (auto& [input, partition] : expectation)
+        for (auto& names : partition) std::sort(names.begin(), names.end());
+    for (auto& [input, partition] : expectation) std::sort(partition.begin(), partition.end());
+
+    Results after = sample();
+    after.inputs[0].runs[2].answer = "11\r\n";          // set/1.in splits
+    after.inputs[1].runs[0].standard_output = "noise";  // set/2.in: three classes now
+    after.inputs[3].runs = {after.inputs[3].runs[1], after.inputs[3].runs[0], after.inputs[3].runs[2]};  // names swap classes: same partition
+    for (auto& input : after.inputs) classify_input(input, after.parts);
+    after.inputs.push_back(after.inputs[2]);
+    after.inputs.back().input = "set/new.in";
+    EXPECT_EQ(check(after, expectation),
+              (std::vector<Verdict>{Verdict::changed, Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded}));
+}
+
+TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
+{
+    EXPECT_EQ(text_report(sample(), {}),
+              "vak: 4 inputs, 3 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "\n"
+              "input     vak  vak_lut  other  expected\n"
+              "(1 input on which every edition agrees)\n"
+              "set/2.in  A    B        A      B\n"
+              "(1 input on which every edition agrees)\n"
+              "set/4.in  A    B        C      -\n"
+              "\n"
+              "set/2.in\n"
+              "  A vak other\n"
+              "     vak.out 991␍␊ · stdout (empty) · exit 0\n"
+              "  B vak_lut expected\n"
+              "     vak.out 992␍␊ · stdout (empty) · exit 0\n"
+              "\n"
+              "set/4.in\n"
+              "  A vak\n"
+              "     vak.out absent · stdout Runtime error 2␍␊ · exit 2\n"
+              "  B vak_lut\n"
+              "     vak.out \\xFF\\x00 · stdout (empty) · exit 0\n"
+              "  C other\n"
+              "     vak.out (empty) · stdout (empty) · exit 0\n"
+              "\n"
+              "pair                agree  first difference\n"
+              "vak vak_lut           2/4  set/2.in\n"
+              "vak other             3/4  set/4.in\n"
+              "vak_lut other         2/4  set/2.in\n"
+              "vak_lut expected      1/1  -\n"
+              "(2 other pairs agree on no input)\n");
+}
+
+TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
+{
+    ReportOptions options;
+    options.all_rows = true;
+    options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
+    const std::string text = text_report(sample(), options);
+    EXPECT_NE(text.find("set/1.in  A    A        A      -   ! partition changed\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("set/3.in  A    A        A      -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("set/4.in  A    B        C      -   (no expectation)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("every edition agrees"), std::string::npos) << text;
+}
+
+TEST(ColumnLabels, DropTheSharedPrefixUpToAnUnderscore)
+{
+    const auto labels = [](std::vector<std::string> names) {
+        std::vector<Edition> editions;
+        for (auto& name : names) editions.push_back({name, {}});
+        return column_labels(editions);
+    };
+    EXPECT_EQ(labels({"tavoli_a", "tavoli_b", "tavoli_k"}), (std::vector<std::string>{"a", "b", "k"}));
+    EXPECT_EQ(labels({"vak", "vak_lut"}), (std::vector<std::string>{"vak", "vak_lut"}));
+    EXPECT_EQ(labels({"tavoli_a", "tavoli_a_old"}), (std::vector<std::string>{"a", "a_old"}));
+    EXPECT_EQ(labels({"tavoli_", "tavoli_a"}), (std::vector<std::string>{"tavoli_", "tavoli_a"}));
+    EXPECT_EQ(labels({"tavoli_a", "tavoli_ab"}), (std::vector<std::string>{"a", "ab"}));
+}
+
+}  // namespace
+}  // namespace editions

@@ -1,0 +1,143 @@
+// Isolated runs of test programs that misbehave: each ends as the report says,
+// within its limits, and the runs beside it are not disturbed.
+#include "scheduler.hpp"
+#include "trial.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace editions {
+namespace {
+
+namespace fs = std::filesystem;
+
+const TaskFiles tavoli = task_files("tavoli");
+
+Edition misbehaving(const std::string& way) { return {way, {std::string(MISBEHAVE_DIR) + "/misbehave_" + way}}; }
+
+// Room enough for the programs that do end, on a busy machine; the hanging one waits it out.
+Limits small_limits()
+{
+    Limits limits;
+    limits.timeout = std::chrono::seconds(2);
+    limits.memory_bytes = 256u << 20;
+    limits.file_bytes = 1u << 20;
+    limits.capture_bytes = 4096;
+    return limits;
+}
+
+editions::Run run_one(const Edition& edition, const Limits& limits = small_limits())
+{
+    const ScratchRoot scratch;
+    editions::Run run = run_isolated(run_spec(edition, tavoli, "2\r\n1 5\r\n"), limits, scratch.path());
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "the scratch directory of the run is left behind";
+    return run;
+}
+
+// A process that is gone, or a zombie waiting for a parent that is not us.
+bool has_ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_field, name, state;
+    return !(stat >> pid_field >> name >> state) || state == "Z";
+}
+
+TEST(Run, AHangingProgramTimesOutAndItsWholeGroupIsKilled)
+{
+    const editions::Run run = run_one(misbehaving("hang"));
+    EXPECT_EQ(run.ending, Ending::timed_out);
+    EXPECT_EQ(ending_text(run), "timed out");
+    EXPECT_EQ(run.answer, "partial");
+    // The hanging child printed its id; it shared the group, so it went too (given a moment to be reaped).
+    const pid_t child = std::stoi(run.standard_output);
+    for (int wait = 0; wait < 100 && !has_ended(child); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(has_ended(child));
+}
+
+TEST(Run, ARunEndsWithItsProgramThoughADescendantHoldsItsStreams)
+{
+    const editions::Run run = run_one(misbehaving("escape"));
+    EXPECT_EQ(ending_text(run), "exit 0");
+    EXPECT_EQ(run.standard_output, "early\n");  // "late" comes a second after the program ended
+}
+
+TEST(Run, EachMisbehaviourEndsAsReported)
+{
+    struct Case {
+        std::string way;
+        Ending ending;
+        int code;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"crash", Ending::signalled, SIGSEGV, "signal SIGSEGV"},
+        {"big_file", Ending::signalled, SIGXFSZ, "signal SIGXFSZ"},        // past the file size limit
+        {"big_memory", Ending::signalled, SIGABRT, "signal SIGABRT"},      // its allocation failed at the address space limit
+        {"flood", Ending::exited, 0, "exit 0"},
+    };
+    for (const auto& c : cases) {
+        const editions::Run run = run_one(misbehaving(c.way));
+        EXPECT_EQ(run.ending, c.ending) << c.way;
+        EXPECT_EQ(run.code, c.code) << c.way;
+        EXPECT_EQ(ending_text(run), c.text) << c.way;
+    }
+}
+
+TEST(Run, LimitsHoldAsGiven)
+{
+    const Limits limits = small_limits();
+    const editions::Run big_file = run_one(misbehaving("big_file"));
+    ASSERT_TRUE(big_file.answer);
+    EXPECT_EQ(big_file.answer->size(), limits.file_bytes);
+
+    const editions::Run big_memory = run_one(misbehaving("big_memory"));
+    EXPECT_LT(big_memory.peak_rss_kib * 1024, static_cast<std::int64_t>(limits.memory_bytes));
+    EXPECT_GT(big_memory.peak_rss_kib * 1024, static_cast<std::int64_t>(limits.memory_bytes / 4));
+
+    const editions::Run flood = run_one(misbehaving("flood"));
+    EXPECT_EQ(flood.standard_output.size(), limits.capture_bytes);
+    EXPECT_TRUE(flood.output_truncated);
+    EXPECT_FALSE(flood.error_truncated);
+}
+
+TEST(Run, AProgramSeesOnlyItsInputNullStdinAndAFixedEnvironment)
+{
+    const editions::Run run = run_one(misbehaving("surroundings"));
+    EXPECT_EQ(ending_text(run), "exit 0") << run.standard_error;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    EXPECT_EQ(run.standard_output, "stdin bytes: 0\ndescriptors beyond 2: 0\nenv LC_ALL=C\nenv PATH=" + path + "\n.\n..\ntavoli.in\ntavoli.out\n");
+}
+
+TEST(Run, AProgramThatCannotStartSaysWhy)
+{
+    const editions::Run missing = run_one({"missing", {"/nonexistent/tavoli_z"}});
+    EXPECT_EQ(missing.ending, Ending::not_started);
+    EXPECT_EQ(ending_text(missing), "could not start: /nonexistent/tavoli_z: No such file or directory");
+    const editions::Run no_launcher = run_one({"wined", {"no-such-launcher-here", "x.exe"}});
+    EXPECT_EQ(ending_text(no_launcher), "could not start: no-such-launcher-here: not found");
+}
+
+TEST(Run, MisbehavingRunsLeaveTheOthersAlone)
+{
+    std::vector<Edition> editions;
+    for (const auto* way : {"hang", "crash", "big_file", "big_memory", "flood", "surroundings"}) editions.push_back(misbehaving(way));
+    std::vector<Input> inputs;
+    for (int i = 0; i < 4; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
+    const ScratchRoot scratch;
+    Schedule schedule;
+    schedule.workers = 8;
+    const auto runs = run_all(inputs, editions, tavoli, small_limits(), scratch.path(), schedule);
+    const std::vector<std::string> endings = {"timed out", "signal SIGSEGV", "signal SIGXFSZ", "signal SIGABRT", "exit 0", "exit 0"};
+    for (const auto& input_runs : runs) {
+        ASSERT_EQ(input_runs.size(), editions.size());
+        for (std::size_t e = 0; e < editions.size(); ++e) EXPECT_EQ(ending_text(input_runs[e]), endings[e]) << editions[e].name;
+        EXPECT_EQ(input_runs[5].standard_output, runs[0][5].standard_output);
+    }
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+}  // namespace
+}  // namespace editions
