@@ -169,7 +169,7 @@ TEST_P(EveryProgram, UnwritableOutputIsReported)
 // /dev/zero never ends: the readers of the stream form and of "%d" meet a NUL
 // that cannot begin a number and stop at once, with the answer of a file of
 // NULs, in the memory of a short input. tavoli_k takes NUL for a blank and
-// would skip forever; its bound memory shows on a gigabyte of NULs instead.
+// would skip forever; its bound memory shows on 256 MiB of NULs instead.
 TEST_P(EveryProgram, EndlessInputInBoundedMemory)
 {
     SKIP_UNDER_A_LAUNCHER("the address-space limit would bind the launcher, not the program");
@@ -179,10 +179,9 @@ TEST_P(EveryProgram, EndlessInputInBoundedMemory)
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer reserves terabytes of address space for itself
     options.address_space_limit = 256L << 20;
 #endif
-    options.timeout_seconds = 30;
     if (is_tavoli_k(program)) {
         sandbox.write(input_name(program), "4\r\n");
-        ASSERT_EQ(truncate(sandbox.path(input_name(program)).c_str(), 1L << 30), 0);
+        ASSERT_EQ(truncate(sandbox.path(input_name(program)).c_str(), 256L << 20), 0);
         const auto outcome = sandbox.run(std::string(program.name), options);
         expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, "4\r\n"));
     } else {

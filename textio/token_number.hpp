@@ -46,7 +46,7 @@ public:
     {
         for (int c; (c = text_.get()) != DosText::end;) {
             if (c != '\r') continue;
-            if (text_.peek() == '\n') text_.get();
+            if (text_.peek() == '\n') text_.advance();
             return;
         }
     }
