@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -262,7 +263,7 @@ int diff(const DiffOptions& options)
 int stress(const StressOptions& options)
 {
     const bool against_expectation = options.expect_file.has_value();
-    if (against_expectation != options.edition_a.empty())
+    if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
     if (options.runs && *options.runs == 0) throw Failure("--runs takes a positive count");
     if (options.time_seconds && *options.time_seconds <= 0) throw Failure("--time takes a positive number of seconds");
@@ -313,7 +314,7 @@ int stress(const StressOptions& options)
 
 int reduce(const ReduceOptions& options)
 {
-    if (options.partition != options.edition_a.empty())
+    if (options.partition ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure(options.partition ? "--partition takes every edition of the task (--programs chooses): name no two"
                                         : "reduce takes two editions, or --partition");
     const auto task = task_files(options.run.task);
@@ -325,12 +326,21 @@ int reduce(const ReduceOptions& options)
     const ScratchRoot scratch;
     const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
 
+    std::optional<std::regex> kept_text;
+    if (options.kept_text) {
+        try {
+            kept_text.emplace(*options.kept_text);
+        } catch (const std::regex_error&) {
+            throw Failure("--keep takes a regular expression, not '" + *options.kept_text + "'");
+        }
+        if (!std::regex_search(bytes, *kept_text)) throw Failure(fmt::format("{} holds no match of --keep '{}'", options.input, *options.kept_text));
+    }
     const Trial original = probe.run(bytes);
     if (original.classes.size() == 1)
         throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
     const Sign kept = kept_while_reducing(probe, original, options.partition);
     const auto started = std::chrono::steady_clock::now();
-    const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run));
+    const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run), kept_text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     const std::string output_file = options.output_file.value_or(options.input + ".min");

@@ -70,6 +70,7 @@ struct ReduceOptions {
     std::string edition_a, edition_b;  // empty with --partition
     std::optional<std::string> output_file;  // none: INPUT.min
     bool partition = false;
+    std::optional<std::string> kept_text;  // a regular expression the reduced input still matches
 };
 int reduce(const ReduceOptions& options);
 

@@ -97,6 +97,7 @@ Action define_reduce(CLI::App& app)
     add_run_options(app, options->run);
     app.add_option("-o,--output", options->output_file, "Write the reduced input here (default: INPUT.min)");
     app.add_flag("--partition", options->partition, "Keep the split of every edition into classes, not just that two differ");
+    app.add_option("--keep", options->kept_text, "Keep a match of this regular expression in the input (what shows the difference you mean)");
     return [options] { return reduce(*options); };
 }
 

@@ -69,9 +69,12 @@ Sign splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> 
     };
 }
 
-search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers)
+search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers,
+                                 const std::optional<std::regex>& kept_text)
 {
-    const auto shows = [&probe, &sign](const std::string& candidate) { return sign(probe.run(candidate)); };
+    const auto shows = [&](const std::string& candidate) {
+        return (!kept_text || std::regex_search(candidate, *kept_text)) && sign(probe.run(candidate));
+    };
     return search::reduce(catalog_task(probe.task), input, search::on_threads(shows, workers), std::max(workers, 1u));
 }
 

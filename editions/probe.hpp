@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,9 @@ Sign splits_as(const std::vector<Edition>& editions, Partition partition);
 Sign splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
 
 // Shrinks an input that shows the sign (checked by the caller) while it still
-// does, testing up to `workers` candidates at once; the result is the same
-// whatever `workers` is.
-search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers);
+// does and, when given, still holds a match of `kept_text`, testing up to
+// `workers` candidates at once; the result is the same whatever `workers` is.
+search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers,
+                                 const std::optional<std::regex>& kept_text = std::nullopt);
 
 }  // namespace editions
