@@ -1,20 +1,26 @@
 #include "commands.hpp"
 
+#include "bytes.hpp"
 #include "diff.hpp"
 #include "expect.hpp"
 #include "failure.hpp"
 #include "inputs.hpp"
+#include "probe.hpp"
 #include "reports.hpp"
 #include "results.hpp"
 #include "scheduler.hpp"
+#include "stress.hpp"
 #include "trial.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -32,6 +38,11 @@ Limits limits_of(const RunOptions& options)
     limits.file_bytes = options.file_bytes;
     limits.capture_bytes = options.capture_bytes;
     return limits;
+}
+
+unsigned workers_of(const RunOptions& options)
+{
+    return options.workers > 0 ? static_cast<unsigned>(options.workers) : std::max(1u, std::thread::hardware_concurrency());
 }
 
 bool colour_wanted()
@@ -115,7 +126,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     const ScratchRoot scratch(keep);
 
     Schedule schedule;
-    schedule.workers = options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+    schedule.workers = workers_of(options);
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = isatty(STDERR_FILENO) != 0;
     auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch.path(), schedule);
@@ -132,6 +143,79 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     require_started(results);
     if (keep) keep_divergent(results, *keep);
     return results;
+}
+
+// The two editions a command sets side by side: the task's own by name,
+// unless --program adds one under that name.
+std::vector<Edition> pair_of(const RunOptions& options, const std::string& a, const std::string& b)
+{
+    EditionChoice choice = options.choice;
+    const auto own = program_names(options.task);
+    std::vector<std::string> picked;
+    for (const auto& name : {a, b})
+        if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
+            picked.push_back(name);
+    choice.programs = picked;
+    const auto editions = choose_editions(options.task, choice, own_directory());
+    const auto find = [&](const std::string& name) {
+        const auto found = std::find_if(editions.begin(), editions.end(), [&](const Edition& e) { return e.name == name; });
+        if (found == editions.end()) throw Failure("no edition named '" + name + "'");
+        return *found;
+    };
+    return {find(a), find(b)};
+}
+
+// Every partition a file written by bless holds, once each.
+std::vector<Partition> recorded_partitions(const std::string& expect_file)
+{
+    std::vector<Partition> recorded;
+    for (const auto& [input, partition] : read_expectation(expect_file))
+        if (std::find(recorded.begin(), recorded.end(), partition) == recorded.end()) recorded.push_back(partition);
+    return recorded;
+}
+
+std::string what_is_sought(const std::vector<Edition>& editions, const StressOptions& options)
+{
+    if (options.expect_file) return fmt::format("{} editions split unlike {}", editions.size(), *options.expect_file);
+    return fmt::format("{} against {}", editions[0].name, editions[1].name);
+}
+
+std::string shown_input(const std::string& bytes)
+{
+    return bytes.empty() ? "(empty)" : visible_bytes(bytes);
+}
+
+// What a reduction keeps of the trial it starts from: the split of all the
+// editions into classes, or the way the two differ.
+Sign kept_while_reducing(const Probe& probe, const Trial& start, bool all_editions)
+{
+    if (all_editions) return splits_as(probe.editions, partition_of(probe.editions, start.classes));
+    return differ_as(probe.parts, difference_shape(start.runs[0], start.runs[1], probe.parts));
+}
+
+// The runs on an input the command made: two side by side, or for all the
+// editions the classes as compare reports them.
+void show_runs(const Probe& probe, const std::string& path, const std::string& bytes, bool all_editions)
+{
+    const Trial trial = probe.run(bytes);
+    if (!all_editions) {
+        std::fputs(diff_report(probe.task, path, probe.editions[0].name, trial.runs[0], probe.editions[1].name, trial.runs[1]).c_str(), stdout);
+        return;
+    }
+    Results results;
+    results.task = probe.task;
+    results.parts = probe.parts;
+    results.editions = probe.editions;
+    results.total_inputs = 1;
+    InputResult input;
+    input.input = path;
+    input.runs = trial.runs;
+    classify_input(input, probe.parts);
+    results.inputs.push_back(std::move(input));
+    ReportOptions report;
+    report.all_rows = true;
+    report.colour = colour_wanted();
+    std::fputs(text_report(results, report).c_str(), stdout);
 }
 
 }  // namespace
@@ -165,30 +249,107 @@ int bless(const BlessOptions& options)
 
 int diff(const DiffOptions& options)
 {
-    EditionChoice choice = options.run.choice;
-    // Both named editions of the task's own, unless --program adds one under that name.
-    const auto own = program_names(options.run.task);
-    std::vector<std::string> picked;
-    for (const auto& name : {options.edition_a, options.edition_b})
-        if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
-            picked.push_back(name);
-    choice.programs = picked;
-    const auto editions = choose_editions(options.run.task, choice, own_directory());
-    const auto find = [&](const std::string& name) {
-        const auto found = std::find_if(editions.begin(), editions.end(), [&](const Edition& e) { return e.name == name; });
-        if (found == editions.end()) throw Failure("no edition named '" + name + "'");
-        return *found;
-    };
-    const std::vector<Edition> pair{find(options.edition_a), find(options.edition_b)};
+    const auto pair = pair_of(options.run, options.edition_a, options.edition_b);
     const auto task = task_files(options.run.task);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch;
-    const Trial trial = run_trial(pair, task, inputs.front().bytes, limits_of(options.run), parse_parts(options.run.parts), scratch.path());
-    for (std::size_t e = 0; e < pair.size(); ++e)
-        if (trial.runs[e].ending == Ending::not_started) throw Failure("cannot start " + pair[e].name + ": " + trial.runs[e].start_error);
+    const Probe probe{pair, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Trial trial = probe.run(inputs.front().bytes);
     std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
     return trial.classes.size() == 1 ? 0 : 1;
+}
+
+int stress(const StressOptions& options)
+{
+    const bool against_expectation = options.expect_file.has_value();
+    if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
+        throw Failure("stress takes two editions, or --expect FILE in their place");
+    if (options.runs && *options.runs == 0) throw Failure("--runs takes a positive count");
+    if (options.time_seconds && *options.time_seconds <= 0) throw Failure("--time takes a positive number of seconds");
+    const auto task = task_files(options.run.task);
+    const auto editions = against_expectation ? choose_editions(options.run.task, options.run.choice, own_directory())
+                                              : pair_of(options.run, options.edition_a, options.edition_b);
+    Sign sign = editions_differ();
+    if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file));
+    const std::uint64_t seed = options.seed.value_or(std::random_device{}());
+    StressBounds bounds{options.runs, std::nullopt};
+    if (options.time_seconds) bounds.time = std::chrono::duration<double>(*options.time_seconds);
+    if (!options.runs && !options.time_seconds) bounds.runs = default_stress_runs;
+
+    const ScratchRoot scratch;
+    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const unsigned workers = workers_of(options.run);
+    std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
+                           options.run.parts).c_str(), stdout);
+    std::fflush(stdout);
+    const StressOutcome outcome = editions::stress(probe, sign, seed, bounds, workers, isatty(STDERR_FILENO) != 0);
+    if (!outcome.found) {
+        std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
+        return 0;
+    }
+    const Found& found = *outcome.found;
+    std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, search::family_name(found.input.family),
+                           found.input.bytes.size(), against_expectation ? "splits the editions in a new way" : "makes them differ",
+                           outcome.tried, outcome.seconds).c_str(), stdout);
+    std::fflush(stdout);
+
+    const Sign kept = kept_while_reducing(probe, found.trial, against_expectation);
+    const auto started = std::chrono::steady_clock::now();
+    const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::error_code error;
+    std::filesystem::create_directories(options.save_dir, error);
+    if (error) throw Failure("cannot make " + options.save_dir + ": " + error.message());
+    const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
+    const std::string reduced_file = found_file + ".min";
+    write_text_file(found_file, found.input.bytes);
+    write_text_file(reduced_file, reduction.input);
+    std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
+                           shown_input(reduction.input), found_file, reduced_file).c_str(), stdout);
+    show_runs(probe, reduced_file, reduction.input, against_expectation);
+    return 1;
+}
+
+int reduce(const ReduceOptions& options)
+{
+    if (options.partition ? !options.edition_a.empty() : options.edition_b.empty())
+        throw Failure(options.partition ? "--partition takes every edition of the task (--programs chooses): name no two"
+                                        : "reduce takes two editions, or --partition");
+    const auto task = task_files(options.run.task);
+    const auto inputs = read_inputs({options.input}, std::nullopt);
+    if (inputs.size() != 1) throw Failure("reduce takes one input file");
+    const std::string& bytes = inputs.front().bytes;
+    const auto editions = options.partition ? choose_editions(options.run.task, options.run.choice, own_directory())
+                                            : pair_of(options.run, options.edition_a, options.edition_b);
+    const ScratchRoot scratch;
+    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+
+    std::optional<std::regex> kept_text;
+    if (options.kept_text) {
+        try {
+            kept_text.emplace(*options.kept_text);
+        } catch (const std::regex_error&) {
+            throw Failure("--keep takes a regular expression, not '" + *options.kept_text + "'");
+        }
+        if (!std::regex_search(bytes, *kept_text)) throw Failure(fmt::format("{} holds no match of --keep '{}'", options.input, *options.kept_text));
+    }
+    const Trial original = probe.run(bytes);
+    if (original.classes.size() == 1)
+        throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
+    const Sign kept = kept_while_reducing(probe, original, options.partition);
+    const auto started = std::chrono::steady_clock::now();
+    const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run), kept_text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    const std::string output_file = options.output_file.value_or(options.input + ".min");
+    write_text_file(output_file, reduction.input);
+    std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", options.input,
+                           reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
+                           shown_input(reduction.input), output_file).c_str(), stdout);
+    show_runs(probe, output_file, reduction.input, options.partition);
+    return 0;
 }
 
 int merge(const MergeOptions& options)

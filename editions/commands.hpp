@@ -6,6 +6,7 @@
 #include "catalog.hpp"
 #include "run.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,28 @@ struct DiffOptions {
     std::string edition_a, edition_b;
 };
 int diff(const DiffOptions& options);
+
+struct StressOptions {
+    RunOptions run;
+    std::string edition_a, edition_b;         // empty with --expect
+    std::optional<std::uint64_t> seed;        // none: a fresh one, printed
+    std::optional<std::uint64_t> runs;        // with neither bound, default_stress_runs
+    std::optional<double> time_seconds;
+    std::string save_dir = ".";
+    std::optional<std::string> expect_file;
+};
+inline constexpr std::uint64_t default_stress_runs = 1000;
+int stress(const StressOptions& options);
+
+struct ReduceOptions {
+    RunOptions run;
+    std::string input;
+    std::string edition_a, edition_b;  // empty with --partition
+    std::optional<std::string> output_file;  // none: INPUT.min
+    bool partition = false;
+    std::optional<std::string> kept_text;  // a regular expression the reduced input still matches
+};
+int reduce(const ReduceOptions& options);
 
 struct MergeOptions {
     std::vector<std::string> shards;

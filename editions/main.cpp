@@ -72,6 +72,35 @@ Action define_diff(CLI::App& app)
     return [options] { return diff(*options); };
 }
 
+Action define_stress(CLI::App& app)
+{
+    auto options = std::make_shared<StressOptions>();
+    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    app.add_option("a", options->edition_a, "An edition");
+    app.add_option("b", options->edition_b, "Another edition");
+    add_run_options(app, options->run);
+    app.add_option("--seed", options->seed, "The generators' seed (default: a fresh one, printed)");
+    app.add_option("--runs", options->runs, fmt::format("Inputs to try at most (default {} when --time is not given)", default_stress_runs));
+    app.add_option("--time", options->time_seconds, "Seconds to go on trying inputs");
+    app.add_option("--save", options->save_dir, "Write the found and the reduced input here")->capture_default_str();
+    app.add_option("--expect", options->expect_file, "Run every edition and stop where they split in a way this file (from bless) does not hold");
+    return [options] { return stress(*options); };
+}
+
+Action define_reduce(CLI::App& app)
+{
+    auto options = std::make_shared<ReduceOptions>();
+    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    app.add_option("input", options->input, "An input on which the editions differ")->required();
+    app.add_option("a", options->edition_a, "An edition");
+    app.add_option("b", options->edition_b, "Another edition");
+    add_run_options(app, options->run);
+    app.add_option("-o,--output", options->output_file, "Write the reduced input here (default: INPUT.min)");
+    app.add_flag("--partition", options->partition, "Keep the split of every edition into classes, not just that two differ");
+    app.add_option("--keep", options->kept_text, "Keep a match of this regular expression in the input (what shows the difference you mean)");
+    return [options] { return reduce(*options); };
+}
+
 Action define_merge(CLI::App& app)
 {
     auto options = std::make_shared<MergeOptions>();
@@ -98,6 +127,8 @@ struct Subcommand {
 constexpr Subcommand subcommands[] = {
     {"compare", "Run every edition of a task on inputs and show which editions agree", define_compare},
     {"diff", "Run two editions on one input and show where their runs differ", define_diff},
+    {"stress", "Try generated inputs until two editions differ, and reduce the first such input", define_stress},
+    {"reduce", "Shrink an input while two editions still differ on it", define_reduce},
     {"bless", "Record each input's classes, for compare --expect", define_bless},
     {"merge", "Join the results files of shards into one", define_merge},
     {"report", "Render a saved results file again", define_report},

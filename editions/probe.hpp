@@ -1,0 +1,62 @@
+// What the commands that make or shrink inputs look for: the editions are run
+// on a candidate input and a sign is read from their classes (two editions
+// differ; the editions split in a given way; in none of the recorded ways).
+#pragma once
+
+#include "expect.hpp"
+#include "trial.hpp"
+
+#include <program_table.hpp>
+#include <reduce.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// The task as the generators and the reducer know it (task_files has checked the name).
+catalog::Task catalog_task(const TaskFiles& task);
+
+// Runs a fixed set of editions on any input, under the same limits and parts.
+struct Probe {
+    std::vector<Edition> editions;
+    TaskFiles task;
+    Limits limits;
+    Parts parts;
+    std::filesystem::path scratch_root;
+
+    // Throws Failure when an edition cannot be started: no input can tell anything then.
+    Trial run(const std::string& input) const;
+};
+
+// The classes of a trial as edition names, as bless records them.
+Partition partition_of(const std::vector<Edition>& editions, const Classes& classes);
+
+// How two runs differ: for each part compared, nothing when it is the same,
+// else the line of its first difference (0 when one run has the part and the
+// other not: an answer file; 1 for the status).
+using DifferenceShape = std::vector<std::optional<std::size_t>>;
+DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts);
+
+// What an input is searched for, read from the editions' trial on it.
+using Sign = std::function<bool(const Trial&)>;
+Sign editions_differ();
+// The first two editions differ in the same parts, each first on the same
+// line: a reduction keeps the difference it started from, rather than
+// sliding to another one the shrinking makes (a 29 turned into 08).
+Sign differ_as(const Parts& parts, DifferenceShape shape);
+Sign splits_as(const std::vector<Edition>& editions, Partition partition);
+Sign splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
+
+// Shrinks an input that shows the sign (checked by the caller) while it still
+// does and, when given, still holds a match of `kept_text`, testing up to
+// `workers` candidates at once; the result is the same whatever `workers` is.
+search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers,
+                                 const std::optional<std::regex>& kept_text = std::nullopt);
+
+}  // namespace editions

@@ -1,0 +1,252 @@
+// editions reduce and editions stress on the real programs: known
+// disagreements hidden in large noisy inputs, and seeded searches.
+#include "bytes.hpp"
+#include "command_tool.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+
+namespace editions {
+namespace {
+
+using namespace editions::testing;
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Lines of numbers and blank lines, the same on every run: `lines` lines of up
+// to five numbers below `below`, every third line followed by a blank one.
+std::string noise(std::size_t lines, std::uint32_t below)
+{
+    std::string text;
+    std::uint32_t state = 12345;
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (std::size_t line = 0; line < lines; ++line) {
+        for (std::uint32_t n = next() % 6, i = 0; i < n; ++i) {
+            if (i > 0) text += ' ';
+            text += std::to_string(next() % below);
+        }
+        text += line % 3 == 0 ? "\r\n\r\n" : "\r\n";
+    }
+    return text;
+}
+
+// A tavoli input of `values` values, one to a line, the one at `place` written as given.
+std::string tavoli_values(std::size_t values, std::size_t place, const std::string& written)
+{
+    std::string text = std::to_string(values) + "\r\n";
+    for (std::size_t i = 0; i < values; ++i) text += (i == place ? written : std::to_string(i * 37 % 900 + 1)) + "\r\n";
+    return text;
+}
+
+// What `editions diff` says of the two editions on a file.
+Printed diff_of(const std::string& task, const std::string& file, const std::string& a, const std::string& b)
+{
+    return editions_command({"diff", task, file, a, b});
+}
+
+TEST(Reduce, ShrinksKnownDisagreementsHiddenInNoise)
+{
+    struct Case {
+        std::string name, task, a, b;
+        std::string input;
+        std::vector<std::string> options;
+        std::function<void(const std::string& reduced, const Printed& diff)> check;
+    };
+    const std::vector<Case> cases = {
+        // 1 1 29: vak's third line is 991, vak_lut's 992; what follows the three numbers is never read.
+        {"vak-third-line", "vak", "vak", "vak_lut", "\r\n\r\n   \r\n1 1 29\r\n" + noise(400, 100000), {},
+         [](const std::string& reduced, const Printed& diff) {
+             EXPECT_LE(reduced.size(), 8u);
+             EXPECT_NE(diff.out.find("vak.out: differs at byte "), std::string::npos) << diff.out;
+             EXPECT_NE(diff.out.find("(line 3, column 3)"), std::string::npos) << "the third answer still tells them apart\n" << diff.out;
+         }},
+        // tavoli_c writes a third line on every input, so nothing at all is left.
+        {"tavoli-third-line", "tavoli", "tavoli_c", "tavoli_h", tavoli_values(300, 300, "") + noise(200, 1000), {},
+         [](const std::string& reduced, const Printed& diff) {
+             EXPECT_EQ(reduced, "");
+             EXPECT_NE(diff.out.find("(line 3, column 1)"), std::string::npos) << diff.out;
+         }},
+        // Only tavoli_k reads $1F as a number. Left to itself the reduction ends at another
+        // difference of the two that no edition's output tells from this one (a count line
+        // ending in LF alone, which tavoli_k reads as zeros), so --keep holds on to a count
+        // line ended by CR LF and a $ number after it.
+        {"tavoli-dollar", "tavoli", "tavoli_k", "tavoli_h", tavoli_values(300, 137, "$1F") + noise(200, 1000),
+         {"--keep", "^[0-9]+\r\n[\\s\\S]*\\$[0-9A-Fa-f]"},
+         [](const std::string& reduced, const Printed&) {
+             EXPECT_LE(reduced.size(), 12u);
+             EXPECT_TRUE(std::regex_search(reduced, std::regex("^[0-9]+\r\n[\\s\\S]*\\$[0-9A-Fa-f]"))) << visible_bytes(reduced);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = output_dir("reduce-" + c.name);
+        const std::string input = dir + "/noisy.in";
+        write_file(input, c.input);
+        ASSERT_EQ(diff_of(c.task, input, c.a, c.b).status, 1) << "the noisy input shows the disagreement";
+
+        std::vector<std::string> arguments = {"reduce", c.task, input, c.a, c.b};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Printed printed = editions_command(arguments);
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        const std::string reduced = read_file(input + ".min");
+        EXPECT_EQ(printed.out.rfind(input + ": " + std::to_string(c.input.size()) + " bytes, reduced to " + std::to_string(reduced.size()) + " in ", 0), 0u)
+            << printed.out;
+        const Printed diff = diff_of(c.task, input + ".min", c.a, c.b);
+        EXPECT_EQ(diff.status, 1) << "the reduced input still splits them\n" << diff.out;
+        EXPECT_NE(printed.out.find(diff.out), std::string::npos) << "the runs on the reduced input, side by side\n" << printed.out;
+        c.check(reduced, diff);
+
+        if (c.task != "vak") continue;
+        // The same reduction whatever the number of workers (once: a reduction on one worker takes long).
+        arguments.insert(arguments.end(), {"-j", "1", "-o", dir + "/one.min"});
+        EXPECT_EQ(editions_command(arguments).status, 0);
+        EXPECT_EQ(read_file(dir + "/one.min"), reduced);
+    }
+}
+
+// The classes of every input of a comparison, by input.
+nlohmann::json classes_of(const std::string& task, const std::string& input, const std::string& json_file)
+{
+    const Printed printed = editions_command({"compare", task, input, "--json", json_file});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    return nlohmann::json::parse(read_file(json_file))["inputs"][0]["classes"];
+}
+
+TEST(Reduce, PartitionKeepsTheSplitOfEveryEdition)
+{
+    const std::string dir = output_dir("reduce-partition");
+    const std::string input = dir + "/2.in";
+    write_file(input, read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/2.in") + noise(100, 1000));
+    const Printed printed = editions_command({"reduce", "tavoli", input, "--partition", "-o", dir + "/2.min"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_LT(read_file(dir + "/2.min").size(), read_file(input).size());
+    EXPECT_EQ(classes_of("tavoli", dir + "/2.min", dir + "/reduced.json"), classes_of("tavoli", input, dir + "/noisy.json"));
+    // The classes as compare lists them: only tavoli_k stops at the malformed number.
+    EXPECT_NE(printed.out.find("\n  I tavoli_k\n"), std::string::npos) << printed.out;
+}
+
+TEST(Reduce, RefusesWhatItCannotReduce)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"reduce", "vak", "examples/vak-set/1.in", "vak", "vak_lut"}, "editions: the editions agree on examples/vak-set/1.in: nothing to reduce\n"},
+        {{"reduce", "vak", "examples/vak-set/2.in", "vak"}, "editions: reduce takes two editions, or --partition\n"},
+        {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--partition"},
+         "editions: --partition takes every edition of the task (--programs chooses): name no two\n"},
+        {{"reduce", "vak", "examples/vak-set/9.in", "vak", "vak_lut"}, "editions: cannot read input examples/vak-set/9.in: not a regular file\n"},
+        {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--keep", "\\$"}, "editions: examples/vak-set/2.in holds no match of --keep '\\$'\n"},
+        {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--keep", "("},
+         "editions: --keep takes a regular expression, not '('\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::string(SOURCE_DIR) + "/examples/vak-set/1.in.min"));
+}
+
+TEST(Stress, FindsADisagreementAndTheSameSeedFindsTheSameInput)
+{
+    struct Case {
+        std::string task, a, b;
+    };
+    for (const auto& c : {Case{"vak", "vak", "vak_lut"}, Case{"tavoli", "tavoli_h", "tavoli_i"}}) {
+        SCOPED_TRACE(c.a + " " + c.b);
+        const auto stress = [&](const std::string& save, const std::string& workers) {
+            return editions_command({"stress", c.task, c.a, c.b, "--seed", "3", "--runs", "200", "--save", save, "-j", workers});
+        };
+        const std::string dir = output_dir("stress-" + c.a + "-" + c.b);
+        const Printed first = stress(dir + "/first", "8");
+        ASSERT_EQ(first.status, 1) << first.out << first.err;
+        EXPECT_EQ(first.err, "") << "no progress line off a terminal";
+        const std::smatch found = [&] {
+            std::smatch match;
+            EXPECT_TRUE(std::regex_search(first.out, match, std::regex("found:   (\\S+)\nreduced: (\\S+)\n"))) << first.out;
+            return match;
+        }();
+        ASSERT_EQ(found.size(), 3u);
+        const std::string found_file = found[1], reduced_file = found[2];
+        EXPECT_EQ(diff_of(c.task, found_file, c.a, c.b).status, 1);
+        const Printed reduced_diff = diff_of(c.task, reduced_file, c.a, c.b);
+        EXPECT_EQ(reduced_diff.status, 1);
+        EXPECT_LE(read_file(reduced_file).size(), read_file(found_file).size());
+        EXPECT_NE(first.out.find(reduced_diff.out), std::string::npos) << first.out;
+
+        const Printed again = stress(dir + "/again", "1");
+        ASSERT_EQ(again.status, 1) << again.err;
+        const std::string name = std::filesystem::path(found_file).filename().string();
+        EXPECT_EQ(read_file(dir + "/again/" + name), read_file(found_file));
+        EXPECT_EQ(read_file(dir + "/again/" + name + ".min"), read_file(reduced_file));
+    }
+}
+
+TEST(Stress, AnEditionAgainstItselfStopsAtItsLimit)
+{
+    const Printed runs = editions_command({"stress", "vak", "vak", "vak", "--seed", "1", "--runs", "40"});
+    EXPECT_EQ(runs.status, 0) << runs.err;
+    EXPECT_NE(runs.out.find("no disagreement found in 40 inputs ("), std::string::npos) << runs.out;
+    const Printed time = editions_command({"stress", "tavoli", "tavoli_h", "tavoli_h", "--time", "0.3", "-j", "2"});
+    EXPECT_EQ(time.status, 0) << time.err;
+    EXPECT_NE(time.out.find("no disagreement found in "), std::string::npos) << time.out;
+}
+
+TEST(Stress, ExpectStopsAtASplitTheFileDoesNotHold)
+{
+    const std::string dir = output_dir("stress-expect");
+    const std::string bin = std::filesystem::path(EDITIONS_EXE).parent_path().string();
+    // Blessed with a copy of vak; the copy is vak_lut now, so any input on which the two differ splits them anew.
+    ASSERT_EQ(editions_command({"bless", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak", "--write", dir + "/vak.expect"}).status, 0);
+    const Printed printed = editions_command({"stress", "vak", "--expect", dir + "/vak.expect", "--program", "copy=" + bin + "/vak_lut",
+                                              "--seed", "2", "--runs", "200", "--save", dir});
+    ASSERT_EQ(printed.status, 1) << printed.out << printed.err;
+    EXPECT_NE(printed.out.find("splits the editions in a new way"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("\n  A vak_lut copy\n"), std::string::npos) << "the classes of the reduced input\n" << printed.out;
+
+    // Blessed with the same three, nothing splits them anew.
+    ASSERT_EQ(editions_command({"bless", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak_lut", "--write", dir + "/same.expect"}).status, 0);
+    const Printed same = editions_command({"stress", "vak", "--expect", dir + "/same.expect", "--program", "copy=" + bin + "/vak_lut",
+                                           "--seed", "2", "--runs", "60"});
+    EXPECT_EQ(same.status, 0) << same.out << same.err;
+}
+
+TEST(Stress, UsageErrors)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"stress", "vak", "vak"}, "editions: stress takes two editions, or --expect FILE in their place\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--expect", "examples/none.expect"}, "editions: stress takes two editions, or --expect FILE in their place\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--runs", "0"}, "editions: --runs takes a positive count\n"},
+        {{"stress", "vak", "vak", "nobody"}, "editions: no edition named 'nobody'\n"},
+        {{"stress", "vak", "--expect", "examples/none.expect"}, "editions: cannot read examples/none.expect\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+    }
+}
+
+TEST(Stress, ProgressOnATerminalOnly)
+{
+    const Printed terminal = run_in_source_dir(
+        {"script", "-qec", std::string(EDITIONS_EXE) + " stress vak vak vak --seed 1 --runs 100", "/dev/null"});
+    EXPECT_NE(terminal.out.find(" inputs tried, "), std::string::npos) << terminal.out;
+    EXPECT_EQ(editions_command({"stress", "vak", "vak", "vak", "--seed", "1", "--runs", "100"}).err, "");
+}
+
+}  // namespace
+}  // namespace editions
