@@ -254,7 +254,7 @@ std::string ending_text(const Run& run)
     return {};
 }
 
-Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scratch_root)
+Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
 {
     Run run;
     std::string pattern = (scratch_root / "run-XXXXXX").string();
@@ -262,21 +262,21 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
         throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
     const fs::path dir = pattern;
     const auto finish = [&] {
-        if (spec.keep_directory)
+        if (request.keep_directory)
             run.directory = dir;
         else
             remove_directory(dir);
         return run;
     };
 
-    write_input(dir / spec.input_name, spec.input_bytes);
-    const auto program = spec.command.empty() ? std::nullopt : resolve(spec.command.front());
+    write_input(dir / request.input_name, request.input_bytes);
+    const auto program = request.command.empty() ? std::nullopt : resolve(request.command.front());
     if (!program) {
-        run.start_error = (spec.command.empty() ? std::string("no command") : spec.command.front()) + ": not found";
+        run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
         return finish();
     }
 
-    std::vector<std::string> words = spec.command;
+    std::vector<std::string> words = request.command;
     words.front() = *program;
     std::vector<char*> argv;
     for (auto& word : words) argv.push_back(word.data());
@@ -321,7 +321,7 @@ Run run_isolated(const RunSpec& spec, const Limits& limits, const fs::path& scra
     } else {
         set_ending(run, status, timed_out);
     }
-    run.answer = read_regular_file(dir / spec.output_name);
+    run.answer = read_regular_file(dir / request.output_name);
     return finish();
 }
 

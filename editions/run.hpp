@@ -28,7 +28,7 @@ struct Limits {
 
 // What a run is given: the command (launcher words first), the input file's
 // name and bytes in the scratch directory, and the name of the answer file.
-struct RunSpec {
+struct RunRequest {
     std::vector<std::string> command;
     std::string input_name;
     std::string input_bytes;
@@ -54,9 +54,9 @@ struct Run {
 };
 
 // Runs one program in a new directory under `scratch_root`, which it removes
-// afterwards unless the spec keeps it. Throws std::runtime_error only when the
+// afterwards unless the request keeps it. Throws std::runtime_error only when the
 // scratch directory cannot be made; a program that cannot start is a Run.
-Run run_isolated(const RunSpec& spec, const Limits& limits, const std::filesystem::path& scratch_root);
+Run run_isolated(const RunRequest& request, const Limits& limits, const std::filesystem::path& scratch_root);
 
 // How a run ended, in words: "exit 0", "signal SIGSEGV", "timed out", "could not start: ...".
 std::string ending_text(const Run& run);

@@ -69,7 +69,7 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
             const std::size_t input = job / editions.size(), edition = job % editions.size();
             try {
                 runs[input][edition] = run_isolated(
-                    run_spec(editions[edition], task, inputs[input].bytes, schedule.keep_directories), limits, scratch_root);
+                    run_request(editions[edition], task, inputs[input].bytes, schedule.keep_directories), limits, scratch_root);
             } catch (...) {
                 std::lock_guard lock(failure_mutex);
                 if (!failure) failure = std::current_exception();

@@ -8,7 +8,7 @@
 
 namespace editions {
 
-RunSpec run_spec(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory)
+RunRequest run_request(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory)
 {
     return {edition.command, task.input_name, input_bytes, task.output_name, keep_directory};
 }
@@ -17,7 +17,7 @@ Trial run_trial(const std::vector<Edition>& editions, const TaskFiles& task, con
                 const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root)
 {
     Trial trial;
-    for (const auto& edition : editions) trial.runs.push_back(run_isolated(run_spec(edition, task, input_bytes), limits, scratch_root));
+    for (const auto& edition : editions) trial.runs.push_back(run_isolated(run_request(edition, task, input_bytes), limits, scratch_root));
     trial.classes = classify(trial.runs, parts);
     return trial;
 }

@@ -19,7 +19,7 @@ struct Trial {
 };
 
 // The run of one edition on one input, by the task's file convention.
-RunSpec run_spec(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory = false);
+RunRequest run_request(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory = false);
 
 // Runs the editions one after another on the input and classifies them.
 Trial run_trial(const std::vector<Edition>& editions, const TaskFiles& task, const std::string& input_bytes,

@@ -32,7 +32,7 @@ Limits small_limits()
 editions::Run run_one(const Edition& edition, const Limits& limits = small_limits())
 {
     const ScratchRoot scratch;
-    editions::Run run = run_isolated(run_spec(edition, tavoli, "2\r\n1 5\r\n"), limits, scratch.path());
+    editions::Run run = run_isolated(run_request(edition, tavoli, "2\r\n1 5\r\n"), limits, scratch.path());
     EXPECT_TRUE(fs::is_empty(scratch.path())) << "the scratch directory of the run is left behind";
     return run;
 }
