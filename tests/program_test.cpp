@@ -28,6 +28,11 @@ std::string input_name(const Program& program) { return std::string(catalog::inp
 std::string output_name(const Program& program) { return std::string(catalog::output_name(program.task)); }
 bool is_tavoli_k(const Program& program) { return program.reader == catalog::Reader::token; }
 
+harness::FileRun run_on(const Program& program, const std::string& input, const harness::RunOptions& options = {})
+{
+    return harness::run_with_input(std::string(program.name), input_name(program), input, output_name(program), options);
+}
+
 std::string rising(int n)
 {
     std::string text = std::to_string(n) + "\r\n";
@@ -72,7 +77,7 @@ TEST_P(EveryProgram, WritesWhatItsAnswerGives)
     const Program& program = GetParam();
     for (const std::string& input : inputs_of(program)) {
         SCOPED_TRACE(testing::PrintToString(input.substr(0, 60)));
-        const auto run = harness::run_with_input(std::string(program.name), input_name(program), input, output_name(program));
+        const auto run = run_on(program, input);
         expect_run(program, run.outcome, run.output, expected_outcome(program, input));
     }
 }
@@ -229,14 +234,12 @@ TEST_P(EveryProgram, ClosedStandardDescriptors)
     const Program& program = GetParam();
     for (const std::string& input : {inputs_of(program).front(), std::string("x\r\n")}) {
         SCOPED_TRACE(testing::PrintToString(input));
-        harness::Sandbox sandbox;
-        sandbox.write(input_name(program), input);
         harness::RunOptions options;
         options.standard_descriptors_closed = true;
-        const auto outcome = sandbox.run(std::string(program.name), options);
+        const auto run = run_on(program, input, options);
         const textio::Outcome expected = expected_outcome(program, input);
-        EXPECT_EQ(outcome.exit_status, expected.status);
-        EXPECT_EQ(sandbox.read(output_name(program)), expected.file);
+        EXPECT_EQ(run.outcome.exit_status, expected.status);
+        EXPECT_EQ(run.output, expected.file);
     }
 }
 
@@ -249,19 +252,17 @@ TEST_P(EveryProgram, StandardOutputAClosedPipe)
     const Program& program = GetParam();
     for (const std::string& input : {inputs_of(program).front(), std::string("x\r\n")}) {
         SCOPED_TRACE(testing::PrintToString(input));
-        harness::Sandbox sandbox;
-        sandbox.write(input_name(program), input);
         harness::RunOptions options;
         options.standard_output_closed_pipe = true;
-        const auto outcome = sandbox.run(std::string(program.name), options);
+        const auto run = run_on(program, input, options);
         textio::Outcome expected = expected_outcome(program, input);
         if (!expected.standard_output.empty() && !is_tavoli_k(program)) {
             expected.standard_error += std::string(program.name) + ": cannot write standard output: Broken pipe\n";
             expected.status = 1;
         }
-        EXPECT_EQ(outcome.exit_status, expected.status);
-        EXPECT_EQ(outcome.standard_error, expected.standard_error);
-        EXPECT_EQ(sandbox.read(output_name(program)), expected.file);
+        EXPECT_EQ(run.outcome.exit_status, expected.status);
+        EXPECT_EQ(run.outcome.standard_error, expected.standard_error);
+        EXPECT_EQ(run.output, expected.file);
     }
 }
 

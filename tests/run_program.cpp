@@ -143,12 +143,13 @@ Outcome Sandbox::run(const std::string& program, const RunOptions& options) cons
 }
 
 FileRun run_with_input(const std::string& program, const std::string& input_name,
-                       const std::optional<std::string>& input, const std::string& output_name)
+                       const std::optional<std::string>& input, const std::string& output_name,
+                       const RunOptions& options)
 {
     Sandbox sandbox;
     if (input) sandbox.write(input_name, *input);
     FileRun result;
-    result.outcome = sandbox.run(program);
+    result.outcome = sandbox.run(program, options);
     result.output = sandbox.read(output_name);
     return result;
 }

@@ -60,6 +60,7 @@ struct FileRun {
     std::optional<std::string> output;
 };
 FileRun run_with_input(const std::string& program, const std::string& input_name,
-                       const std::optional<std::string>& input, const std::string& output_name);
+                       const std::optional<std::string>& input, const std::string& output_name,
+                       const RunOptions& options = {});
 
 }  // namespace harness
