@@ -11,6 +11,7 @@
 #include "tavoli_answers.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <optional>
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const catalog::Program& member : catalog::programs) {
         if (!member.in_family) continue;
         const auto answer = [&member](textio::DosText& text) { return scan_family::answer(text, member); };
-        const textio::Outcome outcome = answer_in_every_chunking(answer, bytes, rule, same_outcome);
+        const textio::Outcome outcome = answer_in_every_chunking(answer, bytes, rule, std::equal_to<>());
         if (refused(outcome, n, member.largest, member.name)) continue;
 
         const bool best_rot_again = member.third == catalog::ThirdLine::best_rot_again;

@@ -8,6 +8,7 @@
 #include "tavoli_answers.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace tavoli_answers;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto rule = textio::CarriageReturns::drop_before_line_feed;
-    const textio::Outcome outcome = answer_in_every_chunking(tavoli_a::answer, bytes, rule, same_outcome);
+    const textio::Outcome outcome = answer_in_every_chunking(tavoli_a::answer, bytes, rule, std::equal_to<>());
     std::int16_t n = 0;
     first_numbers<textio::StreamReader>(bytes, rule, n);
     if (refused(outcome, n, tavoli_a::row.largest, tavoli_a::row.name)) return 0;

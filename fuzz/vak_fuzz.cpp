@@ -9,6 +9,7 @@
 #include "vak_lut.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vak_answers;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto rule = textio::CarriageReturns::drop_every;
-    const textio::Outcome outcome = answer_in_every_chunking(vak::answer, bytes, rule, same_outcome);
+    const textio::Outcome outcome = answer_in_every_chunking(vak::answer, bytes, rule, std::equal_to<>());
     require(outcome.standard_output.empty() && outcome.standard_error.empty() && outcome.status == 0,
             "vak says nothing and succeeds");
 

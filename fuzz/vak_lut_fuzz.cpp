@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vak_answers;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto rule = textio::CarriageReturns::drop_every;
-    const textio::Outcome outcome = answer_in_every_chunking(vak_lut::answer, bytes, rule, same_outcome);
+    const textio::Outcome outcome = answer_in_every_chunking(vak_lut::answer, bytes, rule, std::equal_to<>());
     require(outcome.standard_output.empty() && outcome.standard_error.empty() && outcome.status == 0,
             "vak_lut says nothing and succeeds");
 

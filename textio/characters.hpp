@@ -78,9 +78,9 @@ inline Digits take_digits(DosText& text, unsigned base)
         const std::string_view plain = text.plain();
         std::size_t taken = 0;
         for (; taken < plain.size(); ++taken) {
-            const unsigned value = hexadecimal_values[static_cast<unsigned char>(plain[taken]) + 1u];
-            if (value >= base) break;
-            add_digit(digits, base, value);
+            const int value = digit_value(static_cast<unsigned char>(plain[taken]), base);
+            if (value < 0) break;
+            add_digit(digits, base, static_cast<unsigned>(value));
         }
         text.skip(taken);
         if (taken < plain.size()) return digits;  // a character that is no digit follows

@@ -19,6 +19,8 @@ struct Outcome {
     std::string standard_output{};
     std::string standard_error{}; // a refusal, said in one line
     int status = 0;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 struct Frame {
