@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,6 +233,10 @@ void write_input(const fs::path& file, const std::string& bytes)
         throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
 }
 
+// Through syscall, not the C library's wrapper: some of this Debian's headers
+// declare pidfd_open without C linkage, and older C libraries have none.
+int open_process_descriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
 }  // namespace
@@ -290,7 +294,7 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     const pid_t child = spawn(dir, argv.data(), envp.data(), limits, out, err, report);
     setpgid(child, child);  // also here, so the group exists before it is killed
     // A descriptor of the process itself, polled with its streams: it becomes readable when the program ends.
-    Descriptor process(pidfd_open(child, 0));
+    Descriptor process(open_process_descriptor(child));
     if (process.get() < 0) {
         kill(-child, SIGKILL);
         waitpid(child, nullptr, 0);
