@@ -38,7 +38,7 @@ DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
         return first_difference(*x, *y)->line;
     };
     DifferenceShape shape;
-    if (parts.out) shape.push_back(where(a.answer, b.answer));
+    if (parts.out) shape.push_back(a.answer_kind != b.answer_kind ? std::optional<std::size_t>(0) : where(a.answer, b.answer));
     if (parts.stdout_) shape.push_back(where(a.standard_output, b.standard_output));
     if (parts.stderr_) shape.push_back(where(a.standard_error, b.standard_error));
     if (parts.status) shape.push_back(where(ending_text(a), ending_text(b)));

@@ -18,7 +18,7 @@ std::string cell_data(const Results& results)
         nlohmann::json runs = nlohmann::json::array();
         for (const auto& run : input.runs)
             runs.push_back({
-                {"answer", run.answer ? visible_bytes(*run.answer, 4096) : "(absent)"},
+                {"answer", run.answer ? visible_bytes(*run.answer, 4096) : fmt::format("({})", run.answer_kind == AnswerKind::absent ? "absent" : answer_kind_text(run.answer_kind))},
                 {"stdout", visible_bytes(run.standard_output, 4096) + (run.output_truncated ? " (cut at the capture limit)" : "")},
                 {"stderr", visible_bytes(run.standard_error, 4096) + (run.error_truncated ? " (cut at the capture limit)" : "")},
                 {"ending", ending_text(run)},

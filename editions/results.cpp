@@ -4,7 +4,9 @@
 #include "failure.hpp"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <utility>
 
 namespace editions {
 
@@ -30,6 +32,24 @@ Ending ending_from_word(const std::string& word)
     throw Failure("unknown ending '" + word + "' in a results file");
 }
 
+// What stands in place of an answer file that is not a regular file.
+constexpr std::array<std::pair<AnswerKind, const char*>, 4> answer_kind_words{{
+    {AnswerKind::fifo, "fifo"}, {AnswerKind::link, "link"}, {AnswerKind::directory, "directory"}, {AnswerKind::other, "other"}}};
+
+const char* answer_kind_word(AnswerKind kind)
+{
+    for (const auto& [known, word] : answer_kind_words)
+        if (known == kind) return word;
+    return "";
+}
+
+AnswerKind answer_kind_from_word(const std::string& word)
+{
+    for (const auto& [kind, known] : answer_kind_words)
+        if (word == known) return kind;
+    throw Failure("unknown answer_kind '" + word + "' in a results file");
+}
+
 json run_json(const Run& run)
 {
     json out = {
@@ -49,6 +69,7 @@ json run_json(const Run& run)
         out["signal_name"] = signal_name(run.code);
     }
     if (run.ending == Ending::not_started) out["start_error"] = run.start_error;
+    if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
     return out;
 }
 
@@ -60,6 +81,8 @@ Run run_from_json(const json& in)
     if (run.ending == Ending::signalled) run.code = in.at("signal").get<int>();
     if (run.ending == Ending::not_started) run.start_error = in.at("start_error").get<std::string>();
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
+    run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
+    if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());
     run.standard_output = from_byte_string(in.at("stdout").get<std::string>());
     run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
     run.output_truncated = in.at("stdout_truncated").get<bool>();

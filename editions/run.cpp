@@ -1,13 +1,23 @@
 #include "run.hpp"
 
+#include "interrupt.hpp"
+#include "remove_tree.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <memory>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -49,7 +59,7 @@ struct Pipe {
     }
 };
 
-bool write_all(int fd, const std::string& bytes)
+bool write_all(int fd, std::string_view bytes)
 {
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
@@ -60,32 +70,32 @@ bool write_all(int fd, const std::string& bytes)
     return true;
 }
 
-std::optional<std::string> read_regular_file(const fs::path& path)
+// What the run left under the answer file's name. Opened without following
+// a link and without blocking (a FIFO with no writer would hold the open
+// forever); a regular file is read up to `largest` bytes, no further.
+AnswerKind read_answer(const fs::path& path, std::uint64_t largest, std::optional<std::string>& bytes)
 {
-    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return std::nullopt;
+    Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ELOOP) return AnswerKind::link;
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0 ? AnswerKind::other : AnswerKind::absent;
+    }
     struct stat info {};
-    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string bytes;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t got = read(file.get(), buffer.data(), buffer.size());
+    if (fstat(file.get(), &info) != 0) return AnswerKind::other;
+    if (S_ISFIFO(info.st_mode)) return AnswerKind::fifo;
+    if (S_ISDIR(info.st_mode)) return AnswerKind::directory;
+    if (!S_ISREG(info.st_mode)) return AnswerKind::other;
+    bytes.emplace();
+    std::array<char, 65536> buffer;
+    while (bytes->size() < largest) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), largest - bytes->size()));
+        const ssize_t got = read(file.get(), buffer.data(), want);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        bytes->append(buffer.data(), static_cast<std::size_t>(got));
     }
-    return bytes;
-}
-
-void remove_directory(const fs::path& dir)
-{
-    std::error_code error;
-    if (fs::remove_all(dir, error) != static_cast<std::uintmax_t>(-1) && !error) return;
-    // A program may have taken away the permissions of what it made.
-    for (const auto& entry : fs::recursive_directory_iterator(dir, error))
-        if (entry.is_directory(error)) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(dir, error);
+    return AnswerKind::file;
 }
 
 // The program's path: as given when it holds a slash, else found on PATH (a launcher such as wine).
@@ -127,90 +137,250 @@ void read_available(int fd, Capture& capture, bool& open)
     }
 }
 
-// Reads both streams until the program ends, killing its process group at
-// the deadline; what passes the cap is read and dropped, so the program is
-// never blocked on a full pipe. The end of the program, not of its streams,
-// ends the wait: a descendant that left the group may hold them open for good.
-// Returns whether the deadline passed.
-bool watch(pid_t child, int process_fd, Clock::time_point deadline, int out_fd, int err_fd, Capture out, Capture err)
-{
-    std::array<pollfd, 3> fds{pollfd{out_fd, POLLIN, 0}, pollfd{err_fd, POLLIN, 0}, pollfd{process_fd, POLLIN, 0}};
-    std::array<Capture, 2> captures{out, err};
-    std::array<bool, 2> open{true, true};
+// A run is kept by a process of its own, the keeper, made with
+// clone(CLONE_VM | CLONE_VFORK): it borrows the calling thread's memory and
+// stack while that thread waits, so it costs no copy of the address space and
+// can fill in the Run directly. The keeper is a child subreaper: whatever the
+// program starts and leaves behind (a daemon that called setsid, a process
+// that joined another group) becomes the keeper's child when its parent ends,
+// and the keeper does not end before every child it has is killed and reaped.
+// It makes system calls and touches only the Keeper below and its own stack;
+// it throws nothing and returns what failed as a step and an errno.
+struct Keeper {
+    // What the keeper is given.
+    const char* dir;
+    char* const* argv;
+    char* const* envp;
+    const Limits* limits;
+    int out_read, out_write, err_read, err_write;
+    Clock::time_point deadline;
+    Capture out, err;
+    // What it hands back.
+    int status = 0;
+    rusage usage{};
     bool timed_out = false;
+    bool interrupted = false;
+    bool start_failed = false;
+    const char* start_step = nullptr;  // what kept the program from starting; none: the exec itself
+    int start_errno = 0;
+    const char* guard_step = nullptr;  // what of the run's guard failed
+    int guard_errno = 0;
+};
+
+// In the program's process, between vfork and exec: the keeper's memory and
+// stack are borrowed, so only system calls, and a failure is written into the
+// keeper's record before the process ends.
+[[noreturn]] void fail_start(Keeper& keeper, const char* step)
+{
+    keeper.start_failed = true;
+    keeper.start_step = step;
+    keeper.start_errno = errno;
+    _exit(127);
+}
+
+void limit(Keeper& keeper, int resource, std::uint64_t bytes, const char* step)
+{
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (setrlimit(resource, &limit) != 0) fail_start(keeper, step);
+}
+
+[[noreturn]] void become_program(Keeper& keeper)
+{
+    // A group of its own, so a terminal's Ctrl-C reaches the editions command alone.
+    if (setpgid(0, 0) != 0) fail_start(keeper, "cannot make its process group");
+    // Ignored signals stay ignored across exec; a program starts with every signal at its default.
+    for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail_start(keeper, "cannot clear its signal mask");
+    const Limits& limits = *keeper.limits;
+    if (limits.memory_bytes != 0) limit(keeper, RLIMIT_AS, limits.memory_bytes, "cannot limit its address space");
+    limit(keeper, RLIMIT_FSIZE, limits.file_bytes, "cannot limit its file size");
+    limit(keeper, RLIMIT_CORE, 0, "cannot forbid core files");  // a crash leaves no core file in the scratch directory
+    // Descriptors the editions command inherited are not the program's business:
+    // like ours, they close at exec, so the program starts with the three below alone.
+    if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) fail_start(keeper, "cannot close inherited descriptors");
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0) fail_start(keeper, "cannot open /dev/null");
+    if (chdir(keeper.dir) != 0) fail_start(keeper, "cannot enter its scratch directory");
+    if (dup2(null_fd, 0) != 0 || dup2(keeper.out_write, 1) != 1 || dup2(keeper.err_write, 2) != 2)
+        fail_start(keeper, "cannot set up its standard streams");
+    execve(keeper.argv[0], keeper.argv, keeper.envp);
+    fail_start(keeper, nullptr);  // the exec itself: the caller names the program
+}
+
+void guard_failed(Keeper& keeper, const char* step)
+{
+    keeper.guard_step = step;
+    keeper.guard_errno = errno;
+}
+
+void kill_program(pid_t program)
+{
+    kill(program, SIGKILL);   // by itself: it may have left its group for another
+    kill(-program, SIGKILL);  // and its group
+}
+
+// Reads both streams until the program ends, killing it at the deadline or
+// when the editions command is interrupted; what passes the cap is read and
+// dropped, so the program is never blocked on a full pipe. The end of the
+// program, not of its streams, ends the wait: a descendant may hold them open for good.
+void watch(Keeper& keeper, pid_t program, int process_fd)
+{
+    std::array<pollfd, 4> fds{pollfd{keeper.out_read, POLLIN, 0}, pollfd{keeper.err_read, POLLIN, 0},
+                              pollfd{process_fd, POLLIN, 0}, pollfd{interrupt_descriptor(), POLLIN, 0}};
+    std::array<Capture*, 2> captures{&keeper.out, &keeper.err};
+    std::array<bool, 2> open{true, true};
     for (;;) {
         int wait_ms = -1;
-        if (!timed_out) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (!keeper.timed_out && !keeper.interrupted) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(keeper.deadline - Clock::now()).count();
             if (left <= 0) {
-                kill(-child, SIGKILL);
-                timed_out = true;
+                kill_program(program);
+                keeper.timed_out = true;
             } else {
                 wait_ms = static_cast<int>(std::min<std::int64_t>(left, 1'000'000));
             }
         }
-        if (poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (poll(fds.data(), fds.size(), wait_ms) < 0) {
+            if (errno == EINTR) continue;
+            // Without poll the program cannot be watched: it ends now.
+            guard_failed(keeper, "poll");
+            kill_program(program);
+            break;
+        }
         for (std::size_t i = 0; i < captures.size(); ++i) {
             if (fds[i].revents == 0) continue;
-            read_available(fds[i].fd, captures[i], open[i]);
+            read_available(fds[i].fd, *captures[i], open[i]);
             if (!open[i]) fds[i].fd = -1;  // poll leaves a negative descriptor alone
+        }
+        if (fds[3].revents != 0 && !keeper.interrupted) {
+            kill_program(program);
+            keeper.interrupted = true;
+            fds[3].fd = -1;
         }
         if (fds[2].revents != 0) break;
     }
     // What the program wrote before it ended is still in the pipes.
     for (std::size_t i = 0; i < captures.size(); ++i)
-        if (open[i]) read_available(fds[i].fd, captures[i], open[i]);
-    return timed_out;
+        if (open[i]) read_available(fds[i].fd, *captures[i], open[i]);
 }
 
-void set_limit(int resource, std::uint64_t bytes)
+// Every process the keeper has as a child now, by a look through /proc: only
+// a run that left something behind pays for it.
+void kill_children_of(pid_t parent)
 {
-    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-    setrlimit(resource, &limit);
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        std::array<char, 512> stat{};
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = read(fd, stat.data(), stat.size() - 1);
+        close(fd);
+        if (got <= 0) continue;
+        // "PID (NAME) STATE PPID ...": the name may hold anything, so the fields start after its last ')'.
+        const char* close_paren = std::strrchr(stat.data(), ')');
+        int parent_found = 0;
+        char state = 0;
+        if (close_paren != nullptr && std::sscanf(close_paren + 1, " %c %d", &state, &parent_found) == 2 && parent_found == parent)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    closedir(processes);
 }
 
-// In the child, between vfork and exec: it borrows the parent's memory and
-// stack, so it makes system calls only and changes nothing the parent reads.
-[[noreturn]] void become_program(const char* dir, char* const* argv, char* const* envp, const Limits& limits,
-                                 int out_fd, int err_fd, int report_fd)
+// Until the keeper has no child left: reap what has ended, kill what has not.
+// The common case, a program that left nothing, is one waitid.
+void end_leftovers()
 {
-    setpgid(0, 0);
-    // Ignored signals stay ignored across exec; a program starts with every signal at its default.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
-    if (limits.memory_bytes != 0) set_limit(RLIMIT_AS, limits.memory_bytes);
-    set_limit(RLIMIT_FSIZE, limits.file_bytes);
-    set_limit(RLIMIT_CORE, 0);  // a crash leaves no core file in the scratch directory
-    // Descriptors the editions command inherited are not the program's business:
-    // like ours, they close at exec, so the program starts with the three below alone.
-    close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
-    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (chdir(dir) == 0 && null_fd >= 0 && dup2(null_fd, 0) == 0 && dup2(out_fd, 1) == 1 && dup2(err_fd, 2) == 2)
-        execve(argv[0], argv, envp);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t ignored = write(report_fd, &error, sizeof error);
-    _exit(127);
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG) != 0) {
+            if (errno == EINTR) continue;
+            return;  // ECHILD: nothing left
+        }
+        if (info.si_pid != 0) continue;  // reaped one; look again
+        kill_children_of(getpid());
+        poll(nullptr, 0, 1);  // give the killed a moment to end
+    }
 }
 
-// vfork, not fork: fork copies the address space of a process whose other
-// workers keep running, and serialises them on it; the comparison ran at
-// less than half the speed of a plain spawning loop. With every signal
-// blocked no handler of ours runs in the child before it clears the mask.
-pid_t spawn(const fs::path& dir, char* const* argv, char* const* envp, const Limits& limits, const Pipe& out,
-            const Pipe& err, const Pipe& report)
+// Through syscall, not the C library's wrapper: some of this Debian's headers
+// declare pidfd_open without C linkage, and older C libraries have none.
+int open_process_descriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+
+// Watches the started program to its end.
+void watch_started(Keeper& keeper, pid_t program)
+{
+    // A descriptor of the process itself, polled with its streams: it becomes readable when the program ends.
+    const int process_fd = open_process_descriptor(program);
+    if (process_fd < 0) {
+        guard_failed(keeper, "pidfd_open");
+        kill_program(program);
+        return;
+    }
+    if (fcntl(keeper.out_read, F_SETFL, O_NONBLOCK) != 0 || fcntl(keeper.err_read, F_SETFL, O_NONBLOCK) != 0) {
+        guard_failed(keeper, "fcntl(O_NONBLOCK)");
+        kill_program(program);
+    } else {
+        watch(keeper, program, process_fd);
+    }
+    close(process_fd);
+}
+
+int keep_run(void* record)
+{
+    Keeper& keeper = *static_cast<Keeper*>(record);
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        guard_failed(keeper, "prctl(PR_SET_CHILD_SUBREAPER)");
+        return 0;
+    }
+    const pid_t program = vfork();
+    if (program == 0) become_program(keeper);
+    if (program < 0) {
+        guard_failed(keeper, "vfork");
+        return 0;
+    }
+    close(keeper.out_write);
+    close(keeper.err_write);
+    if (!keeper.start_failed) watch_started(keeper, program);
+    kill(-program, SIGKILL);  // whatever the program left running in its group goes with it
+    while (wait4(program, &keeper.status, 0, &keeper.usage) < 0 && errno == EINTR) {
+    }
+    end_leftovers();
+    return 0;
+}
+
+// The keeper's stack: one per thread, made once.
+char* keeper_stack_top()
+{
+    constexpr std::size_t size = 256 << 10;
+    thread_local std::unique_ptr<char[]> stack(new char[size]);
+    return stack.get() + size;  // it grows down
+}
+
+// Starts the keeper and returns once it has ended, and with it the program
+// and everything the program started. With every signal blocked no handler
+// of ours runs in the keeper or in the program before it clears the mask.
+void keep(Keeper& keeper)
 {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t child = vfork();
-    if (child == 0) become_program(dir.c_str(), argv, envp, limits, out.write_end.get(), err.write_end.get(), report.write_end.get());
-    const int spawn_error = errno;
+    const pid_t keeper_pid = clone(keep_run, keeper_stack_top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
+    const int clone_error = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (child < 0) throw std::runtime_error(std::string("vfork: ") + std::strerror(spawn_error));
-    return child;
+    if (keeper_pid < 0) {
+        keeper.guard_step = "clone";
+        keeper.guard_errno = clone_error;
+        return;
+    }
+    while (waitpid(keeper_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 void set_ending(Run& run, int status, bool timed_out)
@@ -226,16 +396,12 @@ void set_ending(Run& run, int status, bool timed_out)
     }
 }
 
-void write_input(const fs::path& file, const std::string& bytes)
+void write_input(const fs::path& file, std::string_view bytes)
 {
     Descriptor input(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (input.get() < 0 || !write_all(input.get(), bytes))
         throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
 }
-
-// Through syscall, not the C library's wrapper: some of this Debian's headers
-// declare pidfd_open without C linkage, and older C libraries have none.
-int open_process_descriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
 
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
@@ -258,6 +424,19 @@ std::string ending_text(const Run& run)
     return {};
 }
 
+std::string answer_kind_text(AnswerKind kind)
+{
+    switch (kind) {
+    case AnswerKind::fifo: return "a FIFO";
+    case AnswerKind::link: return "a symbolic link";
+    case AnswerKind::directory: return "a directory";
+    case AnswerKind::other: return "not a regular file";
+    case AnswerKind::absent:
+    case AnswerKind::file: break;
+    }
+    return {};
+}
+
 Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
 {
     Run run;
@@ -268,12 +447,21 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     const auto finish = [&] {
         if (request.keep_directory)
             run.directory = dir;
-        else
-            remove_directory(dir);
+        else if (!remove_tree(dir))
+            throw std::runtime_error("cannot remove the scratch directory " + dir.string());
         return run;
     };
+    // A run that cannot be guarded fails after its directory is gone.
+    const auto fail = [&](const std::string& why) {
+        remove_tree(dir);
+        throw std::runtime_error(why);
+    };
 
-    write_input(dir / request.input_name, request.input_bytes);
+    try {
+        write_input(dir / request.input_name, request.input_bytes);
+    } catch (const std::runtime_error& error) {
+        fail(error.what());
+    }
     const auto program = request.command.empty() ? std::nullopt : resolve(request.command.front());
     if (!program) {
         run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
@@ -289,43 +477,36 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     std::array<std::string, 2> environment{"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
     std::array<char*, 3> envp{environment[0].data(), environment[1].data(), nullptr};
 
-    Pipe out, err, report;
+    std::optional<Pipe> out, err;
+    try {
+        out.emplace();
+        err.emplace();
+    } catch (const std::runtime_error& error) {
+        fail(error.what());
+    }
     const auto started = Clock::now();
-    const pid_t child = spawn(dir, argv.data(), envp.data(), limits, out, err, report);
-    setpgid(child, child);  // also here, so the group exists before it is killed
-    // A descriptor of the process itself, polled with its streams: it becomes readable when the program ends.
-    Descriptor process(open_process_descriptor(child));
-    if (process.get() < 0) {
-        kill(-child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
-    }
-    out.write_end.reset();
-    err.write_end.reset();
-    report.write_end.reset();
-    for (const auto& stream : {&out, &err}) fcntl(stream->read_end.get(), F_SETFL, O_NONBLOCK);
-
-    int exec_error = 0;
-    const bool exec_failed = read(report.read_end.get(), &exec_error, sizeof exec_error) == sizeof exec_error;
-    const bool timed_out = watch(child, process.get(), started + limits.timeout, out.read_end.get(), err.read_end.get(),
-                                 {&run.standard_output, &run.output_truncated, limits.capture_bytes},
-                                 {&run.standard_error, &run.error_truncated, limits.capture_bytes});
+    Keeper keeper{dir.c_str(), argv.data(), envp.data(), &limits,
+                  out->read_end.get(), out->write_end.get(), err->read_end.get(), err->write_end.get(),
+                  started + limits.timeout,
+                  {&run.standard_output, &run.output_truncated, limits.capture_bytes},
+                  {&run.standard_error, &run.error_truncated, limits.capture_bytes}};
+    keep(keeper);
     run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    kill(-child, SIGKILL);  // whatever the program left running in its group goes with it
-    int status = 0;
-    rusage usage{};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    if (keeper.guard_step != nullptr) fail(std::string(keeper.guard_step) + ": " + std::strerror(keeper.guard_errno));
+    if (keeper.interrupted) {
+        remove_tree(dir);
+        throw Interrupted();
     }
-    run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peak_rss_kib = usage.ru_maxrss;
-
-    if (exec_failed) {
+    run.cpu_seconds = seconds(keeper.usage.ru_utime) + seconds(keeper.usage.ru_stime);
+    run.peak_rss_kib = keeper.usage.ru_maxrss;
+    if (keeper.start_failed) {
         run.ending = Ending::not_started;
-        run.start_error = *program + ": " + std::strerror(exec_error);
+        run.start_error = (keeper.start_step != nullptr ? keeper.start_step : *program) + std::string(": ") +
+                          std::strerror(keeper.start_errno);
     } else {
-        set_ending(run, status, timed_out);
+        set_ending(run, keeper.status, keeper.timed_out);
     }
-    run.answer = read_regular_file(dir / request.output_name);
+    run.answer_kind = read_answer(dir / request.output_name, limits.file_bytes, run.answer);
     return finish();
 }
 

@@ -1,7 +1,9 @@
 // One isolated run of a program: a fresh scratch directory holding only the
 // input file, standard input from /dev/null, a fixed environment, limits on
-// time, address space, file size and captured output. It knows nothing of
-// tasks or classes: a command, a file to put in, a file to take out.
+// time, address space, file size and captured output. Whatever the program
+// does, when its run ends every process it started is gone and its directory
+// is removed. It knows nothing of tasks or classes: a command, a file to put
+// in, a file to take out.
 #pragma once
 
 #include <chrono>
@@ -9,12 +11,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace editions {
 
 struct Limits {
-    std::chrono::milliseconds timeout{10'000};     // wall time; then the whole process group is killed
+    std::chrono::milliseconds timeout{10'000};     // wall time; then the program and all it started are killed
     // Address space; 0 sets no limit. A sanitizer build's programs reserve
     // terabytes of it for their shadow memory, so there the default is none.
 #ifdef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT
@@ -28,21 +31,27 @@ struct Limits {
 
 // What a run is given: the command (launcher words first), the input file's
 // name and bytes in the scratch directory, and the name of the answer file.
+// The bytes are the caller's, not a copy: they outlive the run.
 struct RunRequest {
     std::vector<std::string> command;
     std::string input_name;
-    std::string input_bytes;
+    std::string_view input_bytes;
     std::string output_name;
     bool keep_directory = false;  // leave the scratch directory for the caller (Run::directory)
 };
 
 enum class Ending { exited, signalled, timed_out, not_started };
 
+// What stands under the answer file's name when the run ends. Only a regular
+// file is read; a link is never followed, a FIFO never opened for long.
+enum class AnswerKind { absent, file, fifo, link, directory, other };
+
 struct Run {
     Ending ending = Ending::not_started;
     int code = 0;                     // the exit status, or the signal number
     std::string start_error;          // why the program could not be started
-    std::optional<std::string> answer;  // the answer file's bytes, when it exists
+    AnswerKind answer_kind = AnswerKind::absent;
+    std::optional<std::string> answer;  // the answer file's bytes, when it is a regular file (up to Limits::file_bytes)
     std::string standard_output;
     std::string standard_error;
     bool output_truncated = false;    // more than Limits::capture_bytes was written
@@ -54,12 +63,17 @@ struct Run {
 };
 
 // Runs one program in a new directory under `scratch_root`, which it removes
-// afterwards unless the request keeps it. Throws std::runtime_error only when the
-// scratch directory cannot be made; a program that cannot start is a Run.
+// afterwards unless the request keeps it. A program that cannot start is a
+// Run. Throws std::runtime_error when the run itself cannot be guarded (no
+// scratch directory, no pipe, no process), and Interrupted when a signal
+// came; either way only once the program and all it started are gone.
 Run run_isolated(const RunRequest& request, const Limits& limits, const std::filesystem::path& scratch_root);
 
 // How a run ended, in words: "exit 0", "signal SIGSEGV", "timed out", "could not start: ...".
 std::string ending_text(const Run& run);
+
+// What stands in place of the answer file, in words: "a FIFO", "a symbolic link", ...; empty for a file or none.
+std::string answer_kind_text(AnswerKind kind);
 
 // The name of a signal ("SIGSEGV"), or "signal N" for one without a name here.
 std::string signal_name(int signal);

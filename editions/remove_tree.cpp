@@ -1,0 +1,81 @@
+#include "remove_tree.hpp"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace editions {
+
+namespace {
+
+// One directory open at a time: a descent opens the child and closes the
+// parent, and the way back up opens "..". Each directory is given its owner's
+// permissions before it is opened, so one that the program locked is emptied too.
+int open_child(int parent, const char* name)
+{
+    fchmodat(parent, name, S_IRWXU, 0);
+    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The first entry that is neither "." nor "..", or an empty name.
+std::string first_entry(int directory)
+{
+    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return {};
+    DIR* listing = fdopendir(copy);
+    if (listing == nullptr) {
+        close(copy);
+        return {};
+    }
+    rewinddir(listing);  // the copy shares the position of every listing before it
+    std::string name;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view candidate = entry->d_name;
+        if (candidate != "." && candidate != "..") {
+            name = candidate;
+            break;
+        }
+    }
+    closedir(listing);
+    return name;
+}
+
+}  // namespace
+
+bool remove_tree(const std::filesystem::path& directory)
+{
+    const std::filesystem::path parent = directory.parent_path().empty() ? "." : directory.parent_path();
+    const int top_parent = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top_parent < 0) return false;
+    int current = open_child(top_parent, directory.filename().c_str());
+    std::vector<std::string> path;  // the names from the top down to the current directory
+    while (current >= 0) {
+        const std::string name = first_entry(current);
+        if (!name.empty()) {
+            if (unlinkat(current, name.c_str(), 0) == 0) continue;
+            if (unlinkat(current, name.c_str(), AT_REMOVEDIR) == 0) continue;
+            const int child = open_child(current, name.c_str());
+            if (child < 0) break;  // neither removable nor a directory to empty: give up
+            close(current);
+            current = child;
+            path.push_back(name);
+            continue;
+        }
+        if (path.empty()) break;
+        const int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(current);
+        current = up;
+        if (current < 0 || unlinkat(current, path.back().c_str(), AT_REMOVEDIR) != 0) break;
+        path.pop_back();
+    }
+    if (current >= 0) close(current);
+    const bool removed = unlinkat(top_parent, directory.filename().c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+    close(top_parent);
+    return removed;
+}
+
+}  // namespace editions
