@@ -222,11 +222,14 @@ void show_runs(const Probe& probe, const std::string& path, const std::string& b
 
 int compare(const CompareOptions& options)
 {
+    for (const auto& [file, option] : {std::pair{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}})
+        if (file) check_writable(*file, option);
+    const auto expectation = options.expect_file ? std::optional(read_expectation(*options.expect_file)) : std::nullopt;
     Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
     ReportOptions report;
     report.all_rows = options.all_rows;
     report.colour = colour_wanted();
-    if (options.expect_file) report.verdicts = check(results, read_expectation(*options.expect_file));
+    if (expectation) report.verdicts = check(results, *expectation);
 
     std::fputs(text_report(results, report).c_str(), stdout);
     if (options.json_file) write_text_file(*options.json_file, to_json(results).dump(1) + "\n");
@@ -241,6 +244,7 @@ int compare(const CompareOptions& options)
 
 int bless(const BlessOptions& options)
 {
+    check_writable(options.write_file, "--write");
     const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
     write_text_file(options.write_file, expectation_json(results).dump(1) + "\n");
     std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), options.write_file).c_str(), stdout);
@@ -277,6 +281,11 @@ int stress(const StressOptions& options)
     if (options.time_seconds) bounds.time = std::chrono::duration<double>(*options.time_seconds);
     if (!options.runs && !options.time_seconds) bounds.runs = default_stress_runs;
 
+    // The folder for what is found is made before the search, so a search never ends without a place for its input.
+    std::error_code error;
+    std::filesystem::create_directories(options.save_dir, error);
+    if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
+    check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
     const ScratchRoot scratch;
     const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
     const unsigned workers = workers_of(options.run);
@@ -299,9 +308,6 @@ int stress(const StressOptions& options)
     const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::error_code error;
-    std::filesystem::create_directories(options.save_dir, error);
-    if (error) throw Failure("cannot make " + options.save_dir + ": " + error.message());
     const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
     const std::string reduced_file = found_file + ".min";
     write_text_file(found_file, found.input.bytes);
@@ -323,6 +329,8 @@ int reduce(const ReduceOptions& options)
     const std::string& bytes = inputs.front().bytes;
     const auto editions = options.partition ? choose_editions(options.run.task, options.run.choice, own_directory())
                                             : pair_of(options.run, options.edition_a, options.edition_b);
+    const std::string output_file = options.output_file.value_or(options.input + ".min");
+    check_writable(output_file, "--output");
     const ScratchRoot scratch;
     const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
 
@@ -343,7 +351,6 @@ int reduce(const ReduceOptions& options)
     const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run), kept_text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    const std::string output_file = options.output_file.value_or(options.input + ".min");
     write_text_file(output_file, reduction.input);
     std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", options.input,
                            reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
@@ -354,6 +361,7 @@ int reduce(const ReduceOptions& options)
 
 int merge(const MergeOptions& options)
 {
+    check_writable(options.output_file, "--output");
     std::vector<Results> shards;
     for (const auto& file : options.shards) shards.push_back(read_results(file));
     write_text_file(options.output_file, to_json(editions::merge(shards)).dump(1) + "\n");
@@ -366,6 +374,7 @@ int report(const ReportCommandOptions& options)
     ReportOptions report;
     report.all_rows = options.all_rows;
     if (options.html_file) {
+        check_writable(*options.html_file, "--html");
         write_text_file(*options.html_file, html_report(results, report));
         return 0;
     }

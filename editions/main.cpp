@@ -3,11 +3,15 @@
 // options on its CLI::App and returns what runs once they are read.
 #include "commands.hpp"
 #include "failure.hpp"
+#include "interrupt.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -138,6 +142,11 @@ constexpr Subcommand subcommands[] = {
 
 int main(int argc, char** argv)
 {
+    watch_for_interrupts();
+    // A reader that went away (| head) makes writing standard output fail, not
+    // the command die: the result files are still written. (Every program run
+    // starts with every signal at its default.)
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app("Runs the editions of a task on inputs, each in a scratch directory of its own, and groups them by behaviour.", "editions");
     app.require_subcommand(1);
     Action chosen;
@@ -153,9 +162,16 @@ int main(int argc, char** argv)
     }
     try {
         const int status = chosen();
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            std::fputs(fmt::format("editions: cannot write standard output: {}\n", std::strerror(errno)).c_str(), stderr);
+            return 2;
+        }
         return status;
+    } catch (const Interrupted&) {
+        std::fflush(stdout);
+        end_as_interrupted();
     } catch (const std::exception& error) {
+        if (interrupting_signal() != 0) end_as_interrupted();  // a failure on the way out of an interrupted run
         std::fflush(stdout);
         std::fputs(fmt::format("editions: {}\n", error.what()).c_str(), stderr);
         return 2;

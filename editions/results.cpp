@@ -2,8 +2,14 @@
 
 #include "bytes.hpp"
 #include "failure.hpp"
+#include "interrupt.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <fstream>
 #include <utility>
@@ -48,6 +54,15 @@ AnswerKind answer_kind_from_word(const std::string& word)
     for (const auto& [kind, known] : answer_kind_words)
         if (word == known) return kind;
     throw Failure("unknown answer_kind '" + word + "' in a results file");
+}
+
+// mkstemp makes a file only its owner may read; a results file gets the
+// permissions any new file of the user gets.
+int fchmod_like_a_new_file(const std::string& path)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return chmod(path.c_str(), 0666 & ~mask);
 }
 
 json run_json(const Run& run)
@@ -189,10 +204,48 @@ Results read_results(const std::string& path)
 
 void write_text_file(const std::string& path, const std::string& text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw Failure("cannot write " + path);
+    stop_if_interrupted();
+    struct stat info {};
+    const bool special = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    if (special) {  // a device or a FIFO (/dev/stdout) takes the bytes as they come
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out) throw Failure("cannot write " + path);
+        return;
+    }
+    // Written beside its place and then renamed into it, so the file is never seen half-written.
+    std::string temporary = path + ".editions-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    const int error = done < text.size() ? errno : 0;
+    const bool closed = close(fd) == 0;
+    if (error != 0 || !closed || fchmod_like_a_new_file(temporary) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+        const int why = error != 0 ? error : errno;
+        unlink(temporary.c_str());
+        throw Failure("cannot write " + path + ": " + std::strerror(why));
+    }
+}
+
+void check_writable(const std::string& path, const std::string& option)
+{
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    struct stat info {};
+    const auto refuse = [&](const std::string& why) { throw Failure(option + ": cannot write " + path + ": " + why); };
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) refuse("it is a directory");
+        if (access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+        if (!S_ISREG(info.st_mode)) return;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) refuse(std::strerror(errno));
 }
 
 Results merge(const std::vector<Results>& shards)

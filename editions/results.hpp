@@ -47,6 +47,10 @@ Results results_from_json(const nlohmann::json& json);
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);
 
+// Throws Failure, naming the option, when `path` could not be written: called
+// for every output before the first run, so no run's work is lost to a bad path.
+void check_writable(const std::string& path, const std::string& option);
+
 // Joins the shards of one run, in input order; throws Failure when they are of
 // different tasks, editions or parts, or an input appears twice.
 Results merge(const std::vector<Results>& shards);

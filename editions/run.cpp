@@ -439,6 +439,7 @@ std::string answer_kind_text(AnswerKind kind)
 
 Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
 {
+    stop_if_interrupted();
     Run run;
     std::string pattern = (scratch_root / "run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)

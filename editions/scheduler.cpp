@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "trial.hpp"
+#include "workers.hpp"
 
 #include <fmt/format.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace editions {
 
@@ -78,10 +78,7 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
             progress.done_one();
         }
     };
-    std::vector<std::thread> workers;
-    for (std::size_t w = 1; w < std::max<std::size_t>(1, std::min(schedule.workers, total)); ++w) workers.emplace_back(work);
-    work();
-    for (auto& worker : workers) worker.join();
+    on_workers(std::min(schedule.workers, total), work);
     if (failure) std::rethrow_exception(failure);
     return runs;
 }

@@ -1,5 +1,7 @@
 #include "stress.hpp"
 
+#include "workers.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace editions {
@@ -84,10 +85,7 @@ StressOutcome stress(const Probe& probe, const Sign& sign, std::uint64_t seed, c
             }
         }
     };
-    std::vector<std::jthread> helpers;
-    for (unsigned w = 1; w < std::max(workers, 1u); ++w) helpers.emplace_back(work);
-    work();
-    helpers.clear();  // joins
+    on_workers(workers, work);
     if (failure) std::rethrow_exception(failure);
     return {std::move(found), tried.load(), std::chrono::duration<double>(Clock::now() - started).count()};
 }

@@ -1,6 +1,7 @@
 #include "trial.hpp"
 
 #include "failure.hpp"
+#include "remove_tree.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -31,8 +32,7 @@ ScratchRoot::ScratchRoot(const std::optional<std::filesystem::path>& parent)
 
 ScratchRoot::~ScratchRoot()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    remove_tree(path_);
 }
 
 }  // namespace editions

@@ -3,13 +3,14 @@
 #include "characters.hpp"
 #include "numerals.hpp"
 
+#include "workers.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -383,10 +384,7 @@ FirstHolding on_threads(Predicate holds, unsigned workers)
             }
         };
         const std::size_t helpers = std::min<std::size_t>(std::max(workers, 1u), candidates.size()) - 1;
-        std::vector<std::jthread> threads;
-        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-        work();
-        threads.clear();  // joins
+        on_workers(helpers + 1, work);
         if (failure) std::rethrow_exception(failure);
         if (first.load() < candidates.size()) return first.load();
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -40,6 +41,40 @@ int main(void)
     }
     puts("early");
     return 0;
+#elif defined(MISBEHAVE_JOIN_PARENT_GROUP)
+    /* Moves into its parent's process group, out of reach of a kill of its own group, and hangs. */
+    if (setpgid(0, getpgid(getppid())) != 0) return 4;
+    printf("%ld\n", (long)getpid());
+    fflush(stdout);
+    for (;;) pause();
+#elif defined(MISBEHAVE_DAEMON)
+    /* Leaves a child behind in a session of its own, with the standard streams closed. */
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        close(0);
+        close(1);
+        close(2);
+        sleep(30);
+        _exit(0);
+    }
+    printf("%ld\n", (long)child);
+    return 0;
+#elif defined(MISBEHAVE_FIFO)
+    unlink("tavoli.out");
+    return mkfifo("tavoli.out", 0644) == 0 ? 0 : 4;
+#elif defined(MISBEHAVE_LINK)
+    /* The answer file a link to a file outside the run's directory. */
+    unlink("tavoli.out");
+    return symlink("/proc/self/exe", "tavoli.out") == 0 ? 0 : 4;
+#elif defined(MISBEHAVE_DIRECTORY)
+    unlink("tavoli.out");
+    return mkdir("tavoli.out", 0755) == 0 ? 0 : 4;
+#elif defined(MISBEHAVE_DEEP_TREE)
+    /* A tree deeper than any number of descriptors, its last level without permissions. */
+    for (int level = 0; level < 3000; ++level)
+        if (mkdir("d", 0755) != 0 || chdir("d") != 0) return 4;
+    return mkdir("locked", 0) == 0 && chmod(".", 0500) == 0 ? 0 : 4;
 #elif defined(MISBEHAVE_CRASH)
     raise(SIGSEGV);
 #elif defined(MISBEHAVE_BIG_FILE)

@@ -64,6 +64,53 @@ TEST(Run, ARunEndsWithItsProgramThoughADescendantHoldsItsStreams)
     EXPECT_EQ(run.standard_output, "early\n");  // "late" comes a second after the program ended
 }
 
+// The process the program printed the id of is gone, given a moment to be reaped.
+void expect_gone(const editions::Run& run, const std::string& way)
+{
+    const pid_t left = std::stoi(run.standard_output);
+    for (int wait = 0; wait < 100 && !has_ended(left); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(has_ended(left)) << way << ": process " << left << " outlived its run";
+}
+
+TEST(Run, NothingAProgramStartsOutlivesItsRun)
+{
+    // Moved into the group of the process that started it, away from a kill of its own group: still timed out.
+    const auto joined = run_one(misbehaving("join_parent_group"));
+    EXPECT_EQ(ending_text(joined), "timed out");
+    expect_gone(joined, "join_parent_group");
+    // A child in a session of its own, streams closed, sleeping: it ends with the run.
+    const auto daemon = run_one(misbehaving("daemon"));
+    EXPECT_EQ(ending_text(daemon), "exit 0");
+    EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
+}
+
+TEST(Run, WhatStandsForTheAnswerFileIsRecordedNotFollowed)
+{
+    struct Case {
+        std::string way;
+        AnswerKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", AnswerKind::fifo},            // opening it for reading would wait for a writer for good
+        {"link", AnswerKind::link},            // never read through
+        {"directory", AnswerKind::directory},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const editions::Run run = run_one(misbehaving(c.way));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, small_limits().timeout) << c.way << ": the run did not end by itself";
+        EXPECT_EQ(ending_text(run), "exit 0") << c.way;
+        EXPECT_EQ(run.answer_kind, c.kind) << c.way;
+        EXPECT_FALSE(run.answer) << c.way;
+    }
+}
+
+TEST(Run, ATreeDeeperThanTheDescriptorsAndLockedIsRemoved)
+{
+    // run_one checks that the run's directory is gone.
+    EXPECT_EQ(ending_text(run_one(misbehaving("deep_tree"))), "exit 0");
+}
+
 TEST(Run, EachMisbehaviourEndsAsReported)
 {
     struct Case {
