@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <regex>
 
 namespace editions {
@@ -303,6 +304,64 @@ TEST(Compare, ColourOnATerminalUnlessNoColor)
     EXPECT_FALSE(coloured(on_terminal("NO_COLOR=1")));
     EXPECT_TRUE(coloured(on_terminal("NO_COLOR=")));  // an empty NO_COLOR asks for nothing
     EXPECT_FALSE(coloured(editions_command({"compare", "vak", "examples/vak-set"})));
+}
+
+}  // namespace
+}  // namespace editions
+
+namespace editions {
+namespace {
+
+using namespace testing;
+
+// The processes running a program of this name (as /proc shows it: at most 15 characters).
+int running(const std::string& name)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string seen;
+        if (std::getline(comm, seen) && seen == name) ++count;
+    }
+    return count;
+}
+
+TEST(Compare, CtrlCOnATerminalKillsEveryRunAndLeavesNothing)
+{
+    // Its own copy of the hanging program, so only this test's runs have its name.
+    const std::string dir = output_dir("ctrl-c");
+    const std::string hang = dir + "/hang_on_ctrl_c";
+    std::filesystem::copy_file(std::string(MISBEHAVE_DIR) + "/misbehave_hang", hang);
+    std::filesystem::create_directories(dir + "/tmp");
+    // script(1) gives the command a terminal; the ^C typed a second later reaches it as a terminal's SIGINT does.
+    const std::string command = "exec " + std::string(EDITIONS_EXE) + " compare tavoli examples/tavoli-set --timeout 60 -j 4" +
+                                " --programs tavoli_c --program hang=" + hang + " --json " + dir + "/results.json";
+    const Printed printed = run_in_source_dir(
+        {"sh", "-c", "(sleep 1; printf '\\003'; sleep 5) | script -qec \"$0\" /dev/null; echo \"status $?\"", command},
+        "TMPDIR=" + dir + "/tmp");
+    EXPECT_NE(printed.out.find("status 130"), std::string::npos) << printed.out << printed.err;
+    EXPECT_EQ(running("hang_on_ctrl_c"), 0) << "a run outlived the interrupted command";
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "scratch directories left behind";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/results.json")) << "a results file written by an interrupted command";
+}
+
+TEST(Compare, ResultsAreNotLostAtTheEnd)
+{
+    const std::string dir = output_dir("not-lost");
+    // A path that cannot be written is refused before the first run.
+    const Printed bad = editions_command({"compare", "vak", "examples/vak-set", "--json", dir + "/missing/r.json"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "editions: --json: cannot write " + dir + "/missing/r.json: No such file or directory\n");
+    // A standard output that cannot be written is an error, said in one line.
+    const Printed full = run_in_source_dir({"sh", "-c", "\"$0\" compare vak examples/vak-set > /dev/full", EDITIONS_EXE});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "editions: cannot write standard output: No space left on device\n");
+    // A reader gone before the report comes: the result files are still written whole, and the failure said.
+    const Printed piped = run_in_source_dir(
+        {"sh", "-c", "{ \"$0\" compare vak examples/vak-set --json \"$1\"; echo $? > \"$1.status\"; } | true", EDITIONS_EXE, dir + "/r.json"});
+    EXPECT_EQ(piped.err, "editions: cannot write standard output: Broken pipe\n");
+    EXPECT_EQ(read_file(dir + "/r.json.status"), "2\n");
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir + "/r.json")).at("inputs").size(), 4u);
 }
 
 }  // namespace
