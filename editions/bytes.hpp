@@ -6,14 +6,27 @@
 
 namespace editions {
 
-// CR and LF made visible (10␍␊), a tab as ␉, other control bytes and bytes
-// above 0x7E as \xNN; at most `limit` bytes shown, then "… (N bytes)".
+// CR and LF made visible (10␍␊), a tab as ␉, a backslash doubled; printable
+// ASCII and valid UTF-8 of printable characters as they are; every other byte
+// (controls, DEL, bytes that are no UTF-8, the UTF-8 of controls and of
+// invisible format characters) as \xNN. Names and outputs alike, so no bytes
+// from outside act on a terminal or break the markup they are shown in. At
+// most `limit` bytes shown, then "… (N bytes)".
 std::string visible_bytes(const std::string& bytes, std::size_t limit = 200);
+
+// The whole of a name (an input's path, an edition, a command word) made visible.
+std::string visible_name(const std::string& name);
 
 // Any bytes as a JSON string: each byte is the character of the same number
 // (U+0000 to U+00FF), so ASCII reads as itself. from_byte_string undoes it and
 // throws Failure for a character above U+00FF or broken UTF-8.
 std::string to_byte_string(const std::string& bytes);
 std::string from_byte_string(const std::string& utf8);
+
+// A name as a JSON string that stays readable: valid UTF-8 as it is, a
+// backslash doubled, each byte that is no UTF-8 as \xNN. from_name_string
+// undoes it and throws Failure for any other backslash.
+std::string to_name_string(const std::string& name);
+std::string from_name_string(const std::string& text);
 
 }  // namespace editions

@@ -176,8 +176,8 @@ std::vector<Partition> recorded_partitions(const std::string& expect_file)
 
 std::string what_is_sought(const std::vector<Edition>& editions, const StressOptions& options)
 {
-    if (options.expect_file) return fmt::format("{} editions split unlike {}", editions.size(), *options.expect_file);
-    return fmt::format("{} against {}", editions[0].name, editions[1].name);
+    if (options.expect_file) return fmt::format("{} editions split unlike {}", editions.size(), visible_name(*options.expect_file));
+    return fmt::format("{} against {}", visible_name(editions[0].name), visible_name(editions[1].name));
 }
 
 std::string shown_input(const std::string& bytes)
@@ -247,7 +247,7 @@ int bless(const BlessOptions& options)
     check_writable(options.write_file, "--write");
     const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
     write_text_file(options.write_file, expectation_json(results).dump(1) + "\n");
-    std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), options.write_file).c_str(), stdout);
+    std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(), stdout);
     return 0;
 }
 
@@ -313,7 +313,7 @@ int stress(const StressOptions& options)
     write_text_file(found_file, found.input.bytes);
     write_text_file(reduced_file, reduction.input);
     std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
-                           shown_input(reduction.input), found_file, reduced_file).c_str(), stdout);
+                           shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
     show_runs(probe, reduced_file, reduction.input, against_expectation);
     return 1;
 }
@@ -352,9 +352,9 @@ int reduce(const ReduceOptions& options)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     write_text_file(output_file, reduction.input);
-    std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", options.input,
+    std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),
                            reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
-                           shown_input(reduction.input), output_file).c_str(), stdout);
+                           shown_input(reduction.input), visible_name(output_file)).c_str(), stdout);
     show_runs(probe, output_file, reduction.input, options.partition);
     return 0;
 }

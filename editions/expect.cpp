@@ -1,5 +1,6 @@
 #include "expect.hpp"
 
+#include "bytes.hpp"
 #include "failure.hpp"
 
 #include <algorithm>
@@ -39,9 +40,12 @@ Expectation read_expectation(const std::string& path)
         Expectation expectation;
         for (const auto& input : json.at("inputs")) {
             Partition partition = input.at("classes").get<Partition>();
-            for (auto& names : partition) std::sort(names.begin(), names.end());
+            for (auto& names : partition) {
+                for (auto& name : names) name = from_name_string(name);
+                std::sort(names.begin(), names.end());
+            }
             std::sort(partition.begin(), partition.end());
-            expectation[input.at("input").get<std::string>()] = std::move(partition);
+            expectation[from_name_string(input.at("input").get<std::string>())] = std::move(partition);
         }
         return expectation;
     } catch (const nlohmann::json::exception& error) {

@@ -21,16 +21,17 @@ std::string cell_data(const Results& results)
                 {"answer", run.answer ? visible_bytes(*run.answer, 4096) : fmt::format("({})", run.answer_kind == AnswerKind::absent ? "absent" : answer_kind_text(run.answer_kind))},
                 {"stdout", visible_bytes(run.standard_output, 4096) + (run.output_truncated ? " (cut at the capture limit)" : "")},
                 {"stderr", visible_bytes(run.standard_error, 4096) + (run.error_truncated ? " (cut at the capture limit)" : "")},
-                {"ending", ending_text(run)},
+                {"ending", visible_name(ending_text(run))},
                 {"time", fmt::format("{:.1f} ms wall, {:.1f} ms CPU, {} KiB peak", run.wall_seconds * 1e3, run.cpu_seconds * 1e3, run.peak_rss_kib)},
             });
-        nlohmann::json entry = {{"input", input.input}, {"runs", runs}};
+        nlohmann::json entry = {{"input", visible_name(input.input)}, {"runs", runs}};
         if (input.expected) entry["expected"] = visible_bytes(*input.expected, 4096);
         inputs.push_back(entry);
     }
-    std::string text = inputs.dump();
-    // Inside a script element "</" would end it; JSON reads "<\/" as the same characters.
-    for (std::size_t at = 0; (at = text.find("</", at)) != std::string::npos; at += 3) text.replace(at, 2, "<\\/");
+    // Inside a script element "</script" would end it and "<!--" would change how the rest is read; JSON reads
+    // \u003c as "<", and outside its strings JSON has no "<", so none is left.
+    std::string text;
+    for (const char c : inputs.dump()) text += c == '<' ? std::string("\\u003c") : std::string(1, c);
     return text;
 }
 
@@ -116,16 +117,16 @@ std::string html_report(const Results& results, const ReportOptions& options)
                         escape_markup(results.task.task), results.inputs.size(), results.editions.size(), parts_text(results.parts));
 
     page += "<table id=\"matrix\"><tr><th class=\"input\">input</th>";
-    for (const auto& edition : results.editions) page += "<th class=\"name\">" + escape_markup(edition.name) + "</th>";
+    for (const auto& edition : results.editions) page += "<th class=\"name\">" + escape_markup(visible_name(edition.name)) + "</th>";
     if (any_expected) page += "<th class=\"name\">expected</th>";
     page += "<th></th></tr>\n";
     for (std::size_t i = 0; i < results.inputs.size(); ++i) {
         const auto& input = results.inputs[i];
         const auto class_of = class_of_each(input.classes, input.runs.size());
-        page += "<tr><td class=\"input\">" + escape_markup(input.input) + "</td>";
+        page += "<tr><td class=\"input\">" + escape_markup(visible_name(input.input)) + "</td>";
         for (std::size_t e = 0; e < input.runs.size(); ++e)
             page += fmt::format("<td class=\"run k{}\" data-input=\"{}\" data-run=\"{}\" data-edition=\"{}\" data-class=\"{}\">{}</td>",
-                                class_of[e] % palette, i, e, escape_markup(results.editions[e].name), class_letter(class_of[e]), class_letter(class_of[e]));
+                                class_of[e] % palette, i, e, escape_markup(visible_name(results.editions[e].name)), class_letter(class_of[e]), class_letter(class_of[e]));
         if (input.expected) {
             const std::size_t c = input.expected_class.value_or(input.classes.size());
             page += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % palette, i, class_letter(c), class_letter(c));
@@ -139,17 +140,17 @@ std::string html_report(const Results& results, const ReportOptions& options)
 
     page += "<h2>Pairs</h2>\n<p>On how many inputs two editions agree; hover for the first input where they differ.</p>\n";
     page += "<table id=\"pairs\"><tr><th></th>";
-    for (const auto& edition : results.editions) page += "<th class=\"name\">" + escape_markup(edition.name) + "</th>";
+    for (const auto& edition : results.editions) page += "<th class=\"name\">" + escape_markup(visible_name(edition.name)) + "</th>";
     page += "</tr>\n";
     for (std::size_t a = 0; a < results.editions.size(); ++a) {
-        page += "<tr><th class=\"input\">" + escape_markup(results.editions[a].name) + "</th>";
+        page += "<tr><th class=\"input\">" + escape_markup(visible_name(results.editions[a].name)) + "</th>";
         for (std::size_t b = 0; b < results.editions.size(); ++b) {
             if (a == b) {
                 page += "<td></td>";
                 continue;
             }
             const auto found = agreement(results, std::min(a, b), std::max(a, b));
-            const std::string first = found.first_difference ? "first differs on " + results.inputs[*found.first_difference].input : "agree everywhere";
+            const std::string first = found.first_difference ? "first differs on " + visible_name(results.inputs[*found.first_difference].input) : "agree everywhere";
             page += fmt::format("<td class=\"heat\" style=\"background: {}\" title=\"{}\">{}/{}</td>", heat_colour(found), escape_markup(first),
                                 found.agree, found.compared);
         }

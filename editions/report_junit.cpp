@@ -1,11 +1,13 @@
 #include "reports.hpp"
 
+#include "bytes.hpp"
 #include "markup.hpp"
 
 #include <fmt/format.h>
 
 namespace editions {
 
+// Names are made visible before markup is escaped: XML 1.0 allows neither control characters nor bytes that are no UTF-8.
 std::string junit_report(const Results& results, const ReportOptions& options, bool unanimous_required)
 {
     std::size_t failures = 0;
@@ -15,7 +17,7 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
         std::string summary;
         for (std::size_t c = 0; c < input.classes.size(); ++c) {
             summary += class_letter(c) + ":";
-            for (const auto member : input.classes[c]) summary += " " + results.editions[member].name;
+            for (const auto member : input.classes[c]) summary.append(" ").append(visible_name(results.editions[member].name));
             summary += "\n";
         }
         std::string failure;
@@ -26,7 +28,7 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
         double seconds = 0;
         for (const auto& run : input.runs) seconds += run.wall_seconds;
         cases += fmt::format("  <testcase classname=\"editions.{}\" name=\"{}\" time=\"{:.6f}\">\n", escape_markup(results.task.task),
-                             escape_markup(input.input), seconds);
+                             escape_markup(visible_name(input.input)), seconds);
         if (!failure.empty()) {
             ++failures;
             cases += "    <failure message=\"" + escape_markup(failure) + "\">" + escape_markup(summary) + "</failure>\n";

@@ -48,15 +48,16 @@ std::string behaviour_text(const Results& results, const Run& run)
     std::string text = results.task.output_name + " " + (run.answer ? (run.answer->empty() ? "(empty)" : visible_bytes(*run.answer)) : not_a_file);
     text += " · stdout " + stream_text(run.standard_output, run.output_truncated);
     if (results.parts.stderr_) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
-    return text + " · " + ending_text(run);
+    return text + " · " + visible_name(ending_text(run));
 }
 
 void matrix(std::string& out, const Results& results, const ReportOptions& options)
 {
-    const auto labels = column_labels(results.editions);
+    auto labels = column_labels(results.editions);
+    for (auto& label : labels) label = visible_name(label);
     const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
     std::size_t input_width = 5;
-    for (const auto& input : results.inputs) input_width = std::max(input_width, display_width(input.input));
+    for (const auto& input : results.inputs) input_width = std::max(input_width, display_width(visible_name(input.input)));
 
     out += pad("input", 5, input_width);
     for (const auto& label : labels) out += "  " + label;
@@ -78,9 +79,10 @@ void matrix(std::string& out, const Results& results, const ReportOptions& optio
         }
         flush_folded();
         const auto class_of = class_of_each(input.classes, input.runs.size());
-        out += pad(input.input, display_width(input.input), input_width);
+        const std::string shown = visible_name(input.input);
+        out += pad(shown, display_width(shown), input_width);
         for (std::size_t e = 0; e < labels.size(); ++e)
-            out += "  " + pad(letter(class_of[e], options.colour), class_letter(class_of[e]).size(), labels[e].size());
+            out += "  " + pad(letter(class_of[e], options.colour), class_letter(class_of[e]).size(), display_width(labels[e]));
         if (input.expected) {
             const std::size_t c = input.expected_class.value_or(input.classes.size());
             out += "  " + letter(c, options.colour);
@@ -98,10 +100,10 @@ void class_details(std::string& out, const Results& results, const ReportOptions
 {
     for (const auto& input : results.inputs) {
         if (!options.all_rows && unanimous(input)) continue;
-        out += '\n' + input.input + '\n';
+        out += '\n' + visible_name(input.input) + '\n';
         for (std::size_t c = 0; c < input.classes.size(); ++c) {
             std::string names;
-            for (const auto member : input.classes[c]) names += " " + results.editions[member].name;
+            for (const auto member : input.classes[c]) names.append(" ").append(visible_name(results.editions[member].name));
             if (input.expected_class == c) names += " expected";
             out += fmt::format("  {}{}\n     {}\n", letter(c, options.colour), names,
                                behaviour_text(results, input.runs[input.classes[c].front()]));
@@ -118,7 +120,7 @@ void pairwise(std::string& out, const Results& results)
     const std::size_t count = results.editions.size();
     std::vector<std::pair<std::string, Agreement>> rows;
     std::size_t never = 0;
-    const auto name = [&](std::size_t e) { return e == count ? std::string("expected") : results.editions[e].name; };
+    const auto name = [&](std::size_t e) { return e == count ? std::string("expected") : visible_name(results.editions[e].name); };
     for (std::size_t a = 0; a < count; ++a)
         for (std::size_t b = a + 1; b <= count; ++b) {
             const auto found = agreement(results, a, b);
@@ -133,7 +135,7 @@ void pairwise(std::string& out, const Results& results)
     out += fmt::format("\n{:<{}}  {:>7}  first difference\n", "pair", pair_width, "agree");
     for (const auto& [pair, found] : rows)
         out += fmt::format("{:<{}}  {:>7}  {}\n", pair, pair_width, fmt::format("{}/{}", found.agree, found.compared),
-                           found.first_difference ? results.inputs[*found.first_difference].input : "-");
+                           found.first_difference ? visible_name(results.inputs[*found.first_difference].input) : "-");
     if (never > 0) out += fmt::format("({} other pair{} agree on no input)\n", never, never == 1 ? "" : "s");
 }
 

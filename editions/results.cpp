@@ -83,7 +83,7 @@ json run_json(const Run& run)
         out["signal"] = run.code;
         out["signal_name"] = signal_name(run.code);
     }
-    if (run.ending == Ending::not_started) out["start_error"] = run.start_error;
+    if (run.ending == Ending::not_started) out["start_error"] = to_name_string(run.start_error);
     if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
     return out;
 }
@@ -94,7 +94,7 @@ Run run_from_json(const json& in)
     run.ending = ending_from_word(in.at("ending").get<std::string>());
     if (run.ending == Ending::exited) run.code = in.at("exit_status").get<int>();
     if (run.ending == Ending::signalled) run.code = in.at("signal").get<int>();
-    if (run.ending == Ending::not_started) run.start_error = in.at("start_error").get<std::string>();
+    if (run.ending == Ending::not_started) run.start_error = from_name_string(in.at("start_error").get<std::string>());
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
     if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());
@@ -106,6 +106,20 @@ Run run_from_json(const json& in)
     run.cpu_seconds = in.at("cpu_seconds").get<double>();
     run.peak_rss_kib = in.at("peak_rss_kib").get<std::int64_t>();
     return run;
+}
+
+std::vector<std::string> name_strings(const std::vector<std::string>& names)
+{
+    std::vector<std::string> strings;
+    for (const auto& name : names) strings.push_back(to_name_string(name));
+    return strings;
+}
+
+std::vector<std::string> names_from_strings(const std::vector<std::string>& strings)
+{
+    std::vector<std::string> names;
+    for (const auto& text : strings) names.push_back(from_name_string(text));
+    return names;
 }
 
 std::vector<std::string> edition_names(const Results& results)
@@ -132,18 +146,18 @@ void classify_input(InputResult& result, const Parts& parts)
 json to_json(const Results& results)
 {
     json editions = json::array();
-    for (const auto& edition : results.editions) editions.push_back({{"name", edition.name}, {"command", edition.command}});
+    for (const auto& edition : results.editions) editions.push_back({{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}});
     json inputs = json::array();
     for (const auto& input : results.inputs) {
         json classes = json::array();
         for (const auto& members : input.classes) {
             json names = json::array();
-            for (const auto member : members) names.push_back(results.editions[member].name);
+            for (const auto member : members) names.push_back(to_name_string(results.editions[member].name));
             classes.push_back(names);
         }
         json runs = json::object();
-        for (std::size_t e = 0; e < input.runs.size(); ++e) runs[results.editions[e].name] = run_json(input.runs[e]);
-        json entry = {{"input", input.input}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
+        for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
+        json entry = {{"input", to_name_string(input.input)}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
         if (input.expected)
             entry["expected"] = {{"answer", to_byte_string(*input.expected)},
                                  {"class", input.expected_class ? json(*input.expected_class) : json(nullptr)}};
@@ -171,15 +185,16 @@ Results results_from_json(const json& in)
         results.task = task_files(in.at("task").get<std::string>());
         results.parts = parse_parts(in.at("compare").get<std::string>());
         for (const auto& edition : in.at("editions"))
-            results.editions.push_back({edition.at("name").get<std::string>(), edition.at("command").get<std::vector<std::string>>()});
+            results.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
+                                        names_from_strings(edition.at("command").get<std::vector<std::string>>())});
         results.total_inputs = in.at("total_inputs").get<std::size_t>();
         if (in.contains("shard"))
             results.shard = Shard{in["shard"].at("index").get<std::size_t>(), in["shard"].at("count").get<std::size_t>()};
         for (const auto& entry : in.at("inputs")) {
             InputResult input;
-            input.input = entry.at("input").get<std::string>();
+            input.input = from_name_string(entry.at("input").get<std::string>());
             input.position = entry.at("position").get<std::size_t>();
-            for (const auto& edition : results.editions) input.runs.push_back(run_from_json(entry.at("runs").at(edition.name)));
+            for (const auto& edition : results.editions) input.runs.push_back(run_from_json(entry.at("runs").at(to_name_string(edition.name))));
             if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
             // The classes are derived from the runs, so a file read back is classified the same way.
             classify_input(input, results.parts);

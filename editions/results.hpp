@@ -16,7 +16,7 @@
 
 namespace editions {
 
-inline constexpr int results_version = 1;
+inline constexpr int results_version = 2;
 
 struct InputResult {
     std::string input;       // the path as given

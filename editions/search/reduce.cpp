@@ -87,8 +87,9 @@ std::string without(const std::string& text, Stretch removed)
 // digits, or decimal digits.
 std::size_t numeral_end(const std::string& text, std::size_t at)
 {
+    // digit_value takes a character as the readers see it, 0 to 255: a byte above 0x7F is a negative char.
     auto digits_from = [&](std::size_t i, unsigned base) {
-        while (i < text.size() && textio::digit_value(text[i], base) >= 0) ++i;
+        while (i < text.size() && textio::digit_value(static_cast<unsigned char>(text[i]), base) >= 0) ++i;
         return i;
     };
     std::size_t i = at;
@@ -154,7 +155,7 @@ Numeral taken_apart(std::string_view text)
     numeral.upper = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'F'; });
     std::uint64_t magnitude = 0;
     for (char c : text) {
-        const auto digit = static_cast<std::uint64_t>(textio::digit_value(c, numeral.base));
+        const auto digit = static_cast<std::uint64_t>(textio::digit_value(static_cast<unsigned char>(c), numeral.base));
         if (magnitude > (UINT64_MAX - digit) / numeral.base) return numeral;
         magnitude = magnitude * numeral.base + digit;
     }

@@ -64,5 +64,21 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
     EXPECT_EQ(read_file(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+TEST(HtmlReport, HostileNamesAndOutputsLeaveTheScriptRunning)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-hostile");
+    const Printed compared = on_hostile_inputs("compare", dir, {"--html", dir + "/page.html"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    // Each input's hostile edition opened in turn: the script ran, and shows the name and the bytes escaped.
+    for (std::size_t input = 0; input < hostile_names.size(); ++input) {
+        const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html#open=" + std::to_string(input) + ",1"});
+        ASSERT_EQ(dom.status, 0) << dom.err;
+        EXPECT_NE(dom.out.find("<pre id=\"detail\" data-shown=\"" + std::to_string(input) + ",1\">" + dir + "/inputs/"), std::string::npos) << dom.out;
+        EXPECT_NE(dom.out.find("a\\xFFb (class A)\nanswer  partial&lt;!--&lt;script&gt;\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00&lt;/script&gt;"),
+                  std::string::npos) << dom.out;
+    }
+}
+
 }  // namespace
 }  // namespace editions

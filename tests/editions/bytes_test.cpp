@@ -3,6 +3,7 @@
 #include "failure.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <random>
 
@@ -22,6 +23,27 @@ TEST(VisibleBytes, ShowsLineEndsAndEscapesTheRest)
     EXPECT_EQ(visible_bytes("abcdef", 3), "abc… (6 bytes)");
 }
 
+TEST(VisibleBytes, KeepsPrintableUtf8AndEscapesWhatATerminalWouldActOn)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"café ☕ 𝄞", "café ☕ 𝄞"},  // characters of two, three and four bytes
+        {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+        {"\x1b[2J", "\\x1B[2J"},
+        {"\xc2\x9b" "2J", "\\xC2\\x9B2J"},            // U+009B, a control sequence in one character
+        {"\xe2\x80\xae" "txt", "\\xE2\\x80\\xAEtxt"},  // U+202E turns the text after it around
+        {"a\xe2\x80\x8b" "b", "a\\xE2\\x80\\x8Bb"},    // U+200B shows as nothing
+        {"\xef\xbf\xbe", "\\xEF\\xBF\\xBE"},            // U+FFFE is no character
+        {"\xc0\xaf", "\\xC0\\xAF"},                     // an overlong "/"
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},            // a surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},   // above U+10FFFF
+        {"\xe2\x98", "\\xE2\\x98"},                     // cut short
+        {"x\xff\xfey", "x\\xFF\\xFEy"},
+    };
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(visible_bytes(bytes), shown);
+    EXPECT_EQ(visible_bytes("é", 1), "\\xC3… (2 bytes)");  // a character the limit cuts shows as its bytes
+    EXPECT_EQ(visible_name(std::string(300, 'a') + "\n"), std::string(300, 'a') + "␊");
+}
+
 TEST(ByteString, EveryByteComesBackAndAsciiReadsAsItself)
 {
     EXPECT_EQ(to_byte_string("1\r\n7"), "1\r\n7");
@@ -34,6 +56,31 @@ TEST(ByteString, EveryByteComesBackAndAsciiReadsAsItself)
     }
     EXPECT_THROW(from_byte_string("\xe2\x90\x8d"), Failure);  // U+240D stands for no byte
     EXPECT_THROW(from_byte_string("\xc3"), Failure);
+}
+
+TEST(NameString, ValidUtf8StaysItselfAndEveryByteComesBack)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"examples/tavoli-set/1.in", "examples/tavoli-set/1.in"},
+        {"café\x1b\n.in", "café\x1b\n.in"},  // control characters are JSON's to escape
+        {"x\xff\xfey.in", "x\\xFF\\xFEy.in"},
+        {"a\\xFFb", "a\\\\xFFb"},            // a name that looks like an escape
+        {"\xc3", "\\xC3"},
+    };
+    for (const auto& [name, text] : cases) {
+        EXPECT_EQ(to_name_string(name), text);
+        EXPECT_EQ(from_name_string(text), name);
+    }
+    // Bytes that make up escapes, UTF-8 and broken UTF-8 in every order: JSON takes the string, and it reads back.
+    const std::string pieces[] = {"\\", "x", "F", "\xc3", "\xa9", "\xff", "\x80", "\xe2\x98\x95", "a"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 500; ++round) {
+        std::string name;
+        for (auto n = random() % 12; n > 0; --n) name += pieces[random() % std::size(pieces)];
+        const std::string dumped = nlohmann::json(to_name_string(name)).dump();
+        EXPECT_EQ(from_name_string(nlohmann::json::parse(dumped).get<std::string>()), name);
+    }
+    for (const char* broken : {"a\\b", "\\x4", "\\xZZ", "\\"}) EXPECT_THROW(from_name_string(broken), Failure) << broken;
 }
 
 TEST(FirstDifference, GivesOffsetLineAndColumn)

@@ -1,5 +1,6 @@
 // The editions command on the real programs and the example input sets,
 // whose classes follow from the programs' documented differences.
+#include "bytes.hpp"
 #include "command_tool.hpp"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(Compare, TavoliSetMatrixAndJson)
         << printed.out;
 
     const json results = json::parse(read_file(dir + "/results.json"));
-    EXPECT_EQ(results["version"], 1);
+    EXPECT_EQ(results["version"], 2);
     const json one = {"tavoli_a"}, b = {"tavoli_b"}, c = {"tavoli_c"}, d = {"tavoli_d"}, e = {"tavoli_e"}, f = {"tavoli_f"},
                g = {"tavoli_g"}, j = {"tavoli_j"}, k = {"tavoli_k"};
     EXPECT_EQ(classes_of(results), (json{
@@ -289,6 +290,81 @@ TEST(Compare, KeepHoldsTheDivergentRunsOnly)
         "3-3.in", "3-3.in/vak", "3-3.in/vak/editions.stderr", "3-3.in/vak/editions.stdout", "3-3.in/vak/vak.in", "3-3.in/vak/vak.out",
         "3-3.in/vak_lut", "3-3.in/vak_lut/editions.stderr", "3-3.in/vak_lut/editions.stdout", "3-3.in/vak_lut/vak.in", "3-3.in/vak_lut/vak.out"}));
     EXPECT_EQ(read_file(dir + "/kept/2-2.in/vak_lut/vak.out"), "5\r\n1\r\n992\r\n");
+}
+
+// Bytes a terminal acts on (ESC, BEL, NUL) and bytes that are no UTF-8 (0xFF, 0xFE), none of which a report may print raw.
+bool holds_raw_hostile_bytes(const std::string& text)
+{
+    return text.find_first_of(std::string("\x1b\x07\0\xff\xfe", 5)) != std::string::npos;
+}
+
+// Through a conforming parser (xmllint, of libxml2-utils), which refuses what XML 1.0 does not allow.
+bool parses_as_xml(const std::string& path)
+{
+    return run_in_source_dir({"xmllint", "--noout", path}).status == 0;
+}
+
+// The line of `text` that begins with `start`, without it.
+std::string rest_of_line(const std::string& text, const std::string& start)
+{
+    const auto at = text.find('\n' + start);
+    if (at == std::string::npos) return "(no such line)";
+    const auto from = at + 1 + start.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
+{
+    const std::string dir = output_dir("hostile");
+    const Printed printed = on_hostile_inputs("compare", dir, {"--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_FALSE(holds_raw_hostile_bytes(printed.out)) << printed.out;
+    // Each name on one row of the matrix, escaped as outputs are; valid UTF-8 text as itself.
+    for (const char* shown : {"x\\xFF\\xFEy.in", "\\x1B]0;title\\x07.in", "\\x1B[2J.in", "a␊b.in", "<!--<script>.in"}) {
+        std::string row = rest_of_line(printed.out, dir + "/inputs/" + shown);
+        row.erase(0, row.find_first_not_of(' '));
+        EXPECT_EQ(row, "B         A       A") << shown << "\n" << printed.out;
+    }
+    EXPECT_NE(printed.out.find("  A a\\xFFb \\x1B]0;t\\x07\n     tavoli.out partial<!--<script>\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00</script>"),
+              std::string::npos) << printed.out;
+
+    // The JSON keeps valid UTF-8 names as they are and escapes the other bytes; report and merge read them back exactly.
+    const json results = json::parse(read_file(dir + "/results.json"));
+    EXPECT_EQ(results["editions"][1]["name"], "a\\xFFb");
+    EXPECT_EQ(results["editions"][2]["name"], "\x1b]0;t\x07");
+    std::vector<std::string> names;
+    for (const auto& input : results["inputs"]) names.push_back(input["input"].get<std::string>().substr(dir.size() + 8));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\x1b[2J.in", "\x1b]0;title\x07.in", "<!--<script>.in", "a\nb.in", "x\\xFF\\xFEy.in"}));
+    EXPECT_EQ(from_byte_string(results["inputs"][0]["runs"]["a\\xFFb"]["stdout"].get<std::string>()), hostile_output);
+    EXPECT_EQ(editions_command({"report", dir + "/results.json"}).out, printed.out);
+    ASSERT_EQ(on_hostile_inputs("compare", dir, {"--shard", "1/2", "--json", dir + "/1.json"}).status, 0);
+    ASSERT_EQ(on_hostile_inputs("compare", dir, {"--shard", "2/2", "--json", dir + "/2.json"}).status, 0);
+    const Printed merged = editions_command({"merge", dir + "/1.json", dir + "/2.json", "-o", dir + "/all.json"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(without_measures(json::parse(read_file(dir + "/all.json"))), without_measures(results));
+
+    // A recorded expectation names the same inputs and editions.
+    const Printed blessed = on_hostile_inputs("bless", dir, {"--write", dir + "/expect.json"});
+    ASSERT_EQ(blessed.status, 0) << blessed.err;
+    const Printed checked = on_hostile_inputs("compare", dir, {"--expect", dir + "/expect.json"});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out.find("expectation"), std::string::npos) << checked.out;
+
+    const std::string junit = read_file(dir + "/junit.xml");
+    EXPECT_TRUE(parses_as_xml(dir + "/junit.xml")) << junit;
+    EXPECT_NE(junit.find("name=\"" + dir + "/inputs/x\\xFF\\xFEy.in\""), std::string::npos) << junit;
+
+    const std::string page = read_file(dir + "/page.html");
+    const std::string opening = "<script type=\"application/json\" id=\"cells\">";
+    const auto data = page.find(opening) + opening.size();
+    EXPECT_EQ(page.substr(data, page.find("</script>", data) - data).find('<'), std::string::npos) << "the data block holds no markup";
+
+    const Printed diffed = editions_command({"diff", "tavoli", dir + "/inputs/\x1b]0;title\x07.in", "tavoli_h", "a\xff" "b",
+                                             "--program", "a\xff" "b=" + std::string(MISBEHAVE_DIR) + "/misbehave_hostile"});
+    EXPECT_EQ(diffed.status, 1) << diffed.err;
+    EXPECT_FALSE(holds_raw_hostile_bytes(diffed.out)) << diffed.out;
+    EXPECT_EQ(diffed.out.rfind(dir + "/inputs/\\x1B]0;title\\x07.in: tavoli_h and a\\xFFb\n", 0), 0u) << diffed.out;
 }
 
 TEST(Compare, ColourOnATerminalUnlessNoColor)

@@ -62,4 +62,25 @@ inline std::string output_dir(const std::string& name)
     return dir.string();
 }
 
+// Input names that would set a terminal's title, clear its screen, split a row, are no UTF-8, or would end the page's script.
+inline const std::vector<std::string> hostile_names = {"x\xff\xfey.in", "\x1b]0;title\x07.in", "\x1b[2J.in", "a\nb.in", "<!--<script>.in"};
+// What misbehave_hostile writes to its answer file (after "partial") and to standard output.
+inline const std::string hostile_output("<!--<script>\x1b]0;title\x07\x1b[2J\xff\xfe\0</script>", 38);
+
+// A subcommand (compare or bless) on one tavoli input under each hostile name, in DIR/inputs, of tavoli_h and two
+// editions that write hostile bytes, named with bytes that are no UTF-8 (a\xFFb) and with ESC and BEL; `extra` ends
+// the command line.
+inline Printed on_hostile_inputs(const std::string& subcommand, const std::string& dir, const std::vector<std::string>& extra)
+{
+    const std::string inputs = dir + "/inputs";
+    std::filesystem::create_directories(inputs);
+    const std::string bytes = read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in");
+    for (const auto& name : hostile_names) std::ofstream(inputs + "/" + name, std::ios::binary) << bytes;
+    const std::string hostile = std::string(MISBEHAVE_DIR) + "/misbehave_hostile";
+    std::vector<std::string> arguments = {subcommand, "tavoli", inputs, "--programs", "tavoli_h",
+                                          "--program", "a\xff" "b=" + hostile, "--program", "\x1b]0;t\x07=" + hostile};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return editions_command(arguments);
+}
+
 }  // namespace editions::testing

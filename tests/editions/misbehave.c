@@ -90,6 +90,14 @@ int main(void)
 #elif defined(MISBEHAVE_FLOOD)
     for (int i = 0; i < 256; ++i) fwrite(chunk, 1, sizeof chunk, stdout); /* 16 MiB */
     return 0;
+#elif defined(MISBEHAVE_HOSTILE)
+    /* Bytes that would act on a terminal, end XML or the page's script, and are no UTF-8, in the answer and on standard output. */
+    static const char hostile[] = "<!--<script>\x1b]0;title\x07\x1b[2J\xff\xfe\0</script>";
+    FILE* out = fopen("tavoli.out", "ab");
+    fwrite(hostile, 1, sizeof hostile - 1, out);
+    fclose(out);
+    fwrite(hostile, 1, sizeof hostile - 1, stdout);
+    return 0;
 #elif defined(MISBEHAVE_SURROUNDINGS)
     /* Tells what it was given: standard input, the environment and the files of its directory. */
     int c, got = 0;

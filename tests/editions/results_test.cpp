@@ -81,6 +81,28 @@ TEST(ResultsJson, ReadsBackWhatItWrites)
     EXPECT_EQ(read.inputs[1].expected_class, 1u);
 }
 
+TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
+{
+    Results results = sample();
+    results.editions[2] = {"\x1b]0;t\x07\xff", {"wine", "dir\xfe/other.exe"}};
+    results.inputs[3].input = "x\xff\\xFF\n.in";
+    results.inputs[3].runs[2].ending = Ending::not_started;
+    results.inputs[3].runs[2].start_error = "dir\xfe/other.exe: not found";
+    classify_input(results.inputs[3], results.parts);
+    const Results read = results_from_json(json::parse(to_json(results).dump()));
+    EXPECT_EQ(read.editions[2].name, results.editions[2].name);
+    EXPECT_EQ(read.editions[2].command, results.editions[2].command);
+    EXPECT_EQ(read.inputs[3].input, results.inputs[3].input);
+    EXPECT_EQ(read.inputs[3].runs[2].start_error, results.inputs[3].runs[2].start_error);
+    EXPECT_EQ(to_json(read), to_json(results));
+    EXPECT_EQ(to_json(merge({shard_of(read, 2, 2), shard_of(read, 1, 2)})), to_json(results));
+
+    const std::string text = text_report(read, {});
+    EXPECT_NE(text.find("\nx\\xFF\\\\xFF␊.in  A    B        C                 -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  C \\x1B]0;t\\x07\\xFF\n     vak.out (empty) · stdout (empty) · could not start: dir\\xFE/other.exe: not found\n"),
+              std::string::npos) << text;
+}
+
 TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
 {
     json other = to_json(sample());

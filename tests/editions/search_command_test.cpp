@@ -156,6 +156,21 @@ TEST(Reduce, RefusesWhatItCannotReduce)
     EXPECT_FALSE(std::filesystem::exists(std::string(SOURCE_DIR) + "/examples/vak-set/1.in.min"));
 }
 
+TEST(Reduce, KeepsAByteAboveAsciiAndShowsItsNamesEscaped)
+{
+    // A byte above 0x7F is a negative char; as a digit it is none. The input's name would clear the screen.
+    const std::string dir = output_dir("reduce-high-byte");
+    const std::string input = dir + "/\x1b[2J.in", reduced = dir + "/\x1b[2J.min";
+    write_file(input, "0 0 29\r\n\x80\xff\r\n");
+    const Printed printed = editions_command({"reduce", "vak", input, "vak", "vak_lut", "--keep", "\x80", "-o", reduced});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_NE(read_file(reduced).find('\x80'), std::string::npos);
+    EXPECT_EQ(printed.out.find('\x1b'), std::string::npos) << printed.out;
+    EXPECT_EQ(printed.out.rfind(dir + "/\\x1B[2J.in: 12 bytes, reduced to ", 0), 0u) << printed.out;
+    EXPECT_NE(printed.out.find("\nwritten to " + dir + "/\\x1B[2J.min\n\n" + dir + "/\\x1B[2J.min: vak and vak_lut\n"), std::string::npos)
+        << printed.out;
+}
+
 TEST(Stress, FindsADisagreementAndTheSameSeedFindsTheSameInput)
 {
     struct Case {
