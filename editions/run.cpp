@@ -167,10 +167,13 @@ struct Keeper {
     int guard_errno = 0;
 };
 
-// In the program's process, between vfork and exec: the keeper's memory and
-// stack are borrowed, so only system calls, and a failure is written into the
-// keeper's record before the process ends.
-[[noreturn]] void fail_start(Keeper& keeper, const char* step)
+// In the program's process, between its clone and exec: the keeper's memory is
+// borrowed, so only system calls, and a failure is written into the
+// keeper's record before the process ends. AddressSanitizer does not know
+// this stack, so it is told nothing of these functions' ends.
+#define ON_BORROWED_STACK __attribute__((no_sanitize("address")))
+
+[[noreturn]] ON_BORROWED_STACK void fail_start(Keeper& keeper, const char* step)
 {
     keeper.start_failed = true;
     keeper.start_step = step;
@@ -178,13 +181,13 @@ struct Keeper {
     _exit(127);
 }
 
-void limit(Keeper& keeper, int resource, std::uint64_t bytes, const char* step)
+ON_BORROWED_STACK void limit(Keeper& keeper, int resource, std::uint64_t bytes, const char* step)
 {
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
     if (setrlimit(resource, &limit) != 0) fail_start(keeper, step);
 }
 
-[[noreturn]] void become_program(Keeper& keeper)
+[[noreturn]] ON_BORROWED_STACK void become_program(Keeper& keeper)
 {
     // A group of its own, so a terminal's Ctrl-C reaches the editions command alone.
     if (setpgid(0, 0) != 0) fail_start(keeper, "cannot make its process group");
@@ -332,6 +335,21 @@ void watch_started(Keeper& keeper, pid_t program)
     close(process_fd);
 }
 
+// Stacks for the keeper and for the program's process until its exec, one
+// pair per thread, made once. They grow down, so each is used from its top.
+struct Stacks {
+    static constexpr std::size_t size = 256 << 10;
+    std::unique_ptr<char[]> keeper{new char[size]}, program{new char[size]};
+};
+
+Stacks& stacks()
+{
+    thread_local Stacks per_thread;
+    return per_thread;
+}
+
+ON_BORROWED_STACK int start_program(void* record) { become_program(*static_cast<Keeper*>(record)); }
+
 int keep_run(void* record)
 {
     Keeper& keeper = *static_cast<Keeper*>(record);
@@ -339,10 +357,11 @@ int keep_run(void* record)
         guard_failed(keeper, "prctl(PR_SET_CHILD_SUBREAPER)");
         return 0;
     }
-    const pid_t program = vfork();
-    if (program == 0) become_program(keeper);
+    // A vfork, through clone on a stack of its own: a sanitizer's vfork
+    // keeps its state per thread, and the keeper is not a thread of its own.
+    const pid_t program = clone(start_program, stacks().program.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
     if (program < 0) {
-        guard_failed(keeper, "vfork");
+        guard_failed(keeper, "clone");
         return 0;
     }
     close(keeper.out_write);
@@ -355,14 +374,6 @@ int keep_run(void* record)
     return 0;
 }
 
-// The keeper's stack: one per thread, made once.
-char* keeper_stack_top()
-{
-    constexpr std::size_t size = 256 << 10;
-    thread_local std::unique_ptr<char[]> stack(new char[size]);
-    return stack.get() + size;  // it grows down
-}
-
 // Starts the keeper and returns once it has ended, and with it the program
 // and everything the program started. With every signal blocked no handler
 // of ours runs in the keeper or in the program before it clears the mask.
@@ -371,7 +382,7 @@ void keep(Keeper& keeper)
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t keeper_pid = clone(keep_run, keeper_stack_top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
+    const pid_t keeper_pid = clone(keep_run, stacks().keeper.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
     const int clone_error = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (keeper_pid < 0) {
