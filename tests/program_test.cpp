@@ -172,9 +172,10 @@ TEST_P(EveryProgram, UnwritableOutputIsReported)
     if (harness::runs_windows_programs()) GTEST_SKIP() << why
 
 // A read of the input that fails is no end of it: /proc/self/mem opens, but
-// its first page is not mapped, so the first read fails (EIO). The programs
-// write no answer and say so (tavoli_k: run-time error 100 at the count's
-// read), leaving the answer file as opening it left it, empty.
+// its first page is not mapped, so the first read fails (EIO; under qemu-user
+// the page is the emulator's own, unmapped too). The programs write no answer
+// and say so (tavoli_k: run-time error 100 at the count's read), leaving the
+// answer file as opening it left it, empty.
 TEST_P(EveryProgram, InputThatFailsToRead)
 {
     if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem on this host";
@@ -190,8 +191,15 @@ TEST_P(EveryProgram, InputThatFailsToRead)
     } else {
         EXPECT_EQ(outcome.exit_status, 1);
         EXPECT_EQ(outcome.standard_output, "");
-        EXPECT_EQ(outcome.standard_error,
-                  std::string(program.name) + ": cannot read " + input_name(program) + ": Input/output error\n");
+        const std::string said = std::string(program.name) + ": cannot read " + input_name(program) + ": ";
+        if (harness::runs_windows_programs()) {
+            // Wine hands the failure on as a Windows error, which its C runtime
+            // names in its own words (EINVAL): only the line is the programs'.
+            EXPECT_EQ(outcome.standard_error.rfind(said, 0), 0u) << outcome.standard_error;
+            EXPECT_EQ(outcome.standard_error.find('\n'), outcome.standard_error.size() - 1) << outcome.standard_error;
+        } else {
+            EXPECT_EQ(outcome.standard_error, said + "Input/output error\n");
+        }
     }
     EXPECT_EQ(sandbox.read(output_name(program)), "");
 }
