@@ -31,7 +31,7 @@ inline textio::Outcome tavoli_k_outcome(textio::DosText& text)
     return {.file = "", .standard_output = tavoli_k::report(*result.error), .status = result.error->number};
 }
 
-// A program's answer as a function of its text, and the rule for the CRs it reads with.
+// A program's answer as a function of its text.
 inline std::function<textio::Outcome(textio::DosText&)> answer_function(const catalog::Program& program)
 {
     if (program.in_family) return [program](textio::DosText& text) { return scan_family::answer(text, program); };
@@ -45,6 +45,7 @@ inline std::function<textio::Outcome(textio::DosText&)> answer_function(const ca
     throw std::logic_error("no answer function for " + std::string(name) + ": add it here");
 }
 
+// The rule for the CRs a program reads its text with.
 inline textio::CarriageReturns rule_of(const catalog::Program& program)
 {
     using textio::CarriageReturns;
