@@ -75,8 +75,10 @@ public:
     }
     void skip(std::size_t count) { pos_ += count; }
 
-    // Whether a read of the source failed: the text ends there, after the bytes read before it.
-    bool read_failed() const { return source_.read_error() != 0; }
+    // Whether a read of the source failed: the text ends there, after the bytes
+    // read before it. Only a source that has ended is asked, so a reader that
+    // asks after every number pays a test of a flag while the input lasts.
+    bool read_failed() const { return source_ended_ && source_.read_error() != 0; }
 
 private:
     // The next character when it is not plain: a CR or a 0x1A to apply the
