@@ -1,7 +1,8 @@
 // tavoli_k: the rotation scan of the family with its own reading and its own
 // failures. The count is read with a line read, numbers are "$" hexadecimal or
 // decimal tokens, numbers past the end of the file are 0, and a malformed
-// number or a count above its capacity stops it with a run-time error.
+// number, a count above its capacity or a failed read of the input stops it
+// with a run-time error.
 #pragma once
 
 #include "model.hpp"
@@ -20,6 +21,7 @@ namespace tavoli_k {
 
 constexpr catalog::Program row = catalog::program("tavoli_k");
 
+constexpr int disk_read_error = 100;
 constexpr int malformed_number = 106;
 constexpr int write_fell_short = 101;
 constexpr int range_check = 201;
@@ -53,10 +55,15 @@ inline Result answer(textio::DosText& text)
     std::int16_t n = 0;
     const bool count_read = numbers.read(n);
     numbers.skip_line();  // values on the first line after the count are never seen
+    // A read that failed stops the read that met it, before its number is looked at.
+    if (text.read_failed()) return {"", RuntimeError{disk_read_error, Location::read_count}};
     if (!count_read) return {"", RuntimeError{malformed_number, Location::read_count}};
     if (n > row.largest) return {"", RuntimeError{range_check, Location::check_count}};
-    for (std::int16_t i = 1; i <= n; ++i)
-        if (!numbers.read(a[static_cast<std::size_t>(i)])) return {"", RuntimeError{malformed_number, Location::read_value}};
+    for (std::int16_t i = 1; i <= n; ++i) {
+        const bool value_read = numbers.read(a[static_cast<std::size_t>(i)]);
+        if (text.read_failed()) return {"", RuntimeError{disk_read_error, Location::read_value}};
+        if (!value_read) return {"", RuntimeError{malformed_number, Location::read_value}};
+    }
 
     const tavoli::Best result = tavoli::linear_rotation_scan(a, n, false);
     return {.file = tavoli::answer_lines({result.best_rot, result.best})};

@@ -5,9 +5,29 @@
 
 #include "dos_text.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+// Bytes in memory, handed out `chunk` at a time, and then a read that fails
+// with EIO, as a disk that fails after them would: the input's true end is
+// never reached.
+class FailingSource final : public textio::ByteSource {
+public:
+    explicit FailingSource(std::string_view bytes, std::size_t chunk = 65536) : bytes_(bytes, chunk) {}
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t got = bytes_.read(buffer, capacity);
+        if (got == 0) error_ = EIO;
+        return got;
+    }
+    int read_error() const override { return error_; }
+
+private:
+    textio::MemorySource bytes_;
+    int error_ = 0;
+};
 
 // The readable text of the bytes, every character the DOS reading yields.
 inline std::string dos_text(std::string_view bytes, textio::CarriageReturns rule, std::size_t chunk = 65536)

@@ -171,6 +171,39 @@ TEST_P(EveryProgram, UnwritableOutputIsReported)
 #define SKIP_UNDER_WINE(why) \
     if (harness::runs_windows_programs()) GTEST_SKIP() << why
 
+// A read of the input that fails is no end of it: /proc/self/mem opens, but
+// its first page is not mapped, so the first read fails (EIO; under qemu-user
+// the page is the emulator's own, unmapped too). The programs write no answer
+// and say so (tavoli_k: run-time error 100 at the count's read), leaving the
+// answer file as opening it left it, empty.
+TEST_P(EveryProgram, InputThatFailsToRead)
+{
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem on this host";
+    const Program& program = GetParam();
+    harness::Sandbox sandbox;
+    std::filesystem::create_symlink("/proc/self/mem", sandbox.path(input_name(program)));
+    sandbox.write(output_name(program), "old");
+    const auto outcome = sandbox.run(std::string(program.name));
+    if (is_tavoli_k(program)) {
+        EXPECT_EQ(outcome.exit_status, 100);
+        EXPECT_EQ(outcome.standard_output, "Runtime error 100 at 0000:0036.\r\n");
+        EXPECT_EQ(outcome.standard_error, "");
+    } else {
+        EXPECT_EQ(outcome.exit_status, 1);
+        EXPECT_EQ(outcome.standard_output, "");
+        const std::string said = std::string(program.name) + ": cannot read " + input_name(program) + ": ";
+        if (harness::runs_windows_programs()) {
+            // Wine hands the failure on as a Windows error, which its C runtime
+            // names in its own words (EINVAL): only the line is the programs'.
+            EXPECT_EQ(outcome.standard_error.rfind(said, 0), 0u) << outcome.standard_error;
+            EXPECT_EQ(outcome.standard_error.find('\n'), outcome.standard_error.size() - 1) << outcome.standard_error;
+        } else {
+            EXPECT_EQ(outcome.standard_error, said + "Input/output error\n");
+        }
+    }
+    EXPECT_EQ(sandbox.read(output_name(program)), "");
+}
+
 // /dev/zero never ends: the readers of the stream form and of "%d" meet a NUL
 // that cannot begin a number and stop at once, with the answer of a file of
 // NULs, in the memory of a short input. tavoli_k takes NUL for a blank and

@@ -271,6 +271,52 @@ TEST(DosText, StopsReadingAtTheEndOfFileByte)
     EXPECT_EQ(second, 77);
 }
 
+// A failed read ends the text as the end of the input would, after every
+// byte read before it, and is known from then on: before the reading reaches
+// the failure it is not known, since the read is not yet made.
+TEST(DosText, ReadFailureEndsTheTextAfterTheBytesBeforeIt)
+{
+    for (const std::string bytes : {"", "1\r2\r\n3 ", "12\x1A"}) {
+        for (const std::size_t chunk : chunk_sizes) {
+            SCOPED_TRACE(testing::PrintToString(bytes) + " in chunks of " + std::to_string(chunk));
+            FailingSource source(bytes, chunk);
+            textio::DosText text(source, CarriageReturns::keep);
+            std::string got;
+            for (int c; (c = text.peek()) != textio::DosText::end; text.advance()) {
+                EXPECT_FALSE(text.read_failed());
+                got += static_cast<char>(c);
+            }
+            const bool stopped_by_eof_byte = bytes.ends_with('\x1A');
+            EXPECT_EQ(got, stopped_by_eof_byte ? bytes.substr(0, bytes.size() - 1) : bytes);
+            // A 0x1A ends the text before the failing read is made.
+            EXPECT_EQ(text.read_failed(), !stopped_by_eof_byte);
+            EXPECT_EQ(source.read_error(), stopped_by_eof_byte ? 0 : EIO);
+        }
+    }
+}
+
+// A number whose end is the failed read is met by the failure; one that the
+// bytes end (a blank, a line end) is read whole with no read after it.
+TEST(DosText, ReadFailureIsMetOnlyByAReaderThatNeedsMore)
+{
+    struct Case {
+        std::string bytes;
+        bool failure_met;
+    };
+    const std::vector<Case> cases = {{"3 4 5", true}, {"3 4 5\r\n", false}, {"3 4 5 ", false}, {"3 4", true}, {"", true}};
+    for (const auto& c : cases) {
+        for (const std::size_t chunk : chunk_sizes) {
+            SCOPED_TRACE(testing::PrintToString(c.bytes) + " in chunks of " + std::to_string(chunk));
+            FailingSource source(c.bytes, chunk);
+            textio::DosText text(source, CarriageReturns::drop_every);
+            textio::StreamReader numbers(text);
+            std::int32_t value = 0;
+            for (int i = 0; i < 3; ++i) numbers.read(value);
+            EXPECT_EQ(text.read_failed(), c.failure_met);
+        }
+    }
+}
+
 TEST(InputFile, ReadsEveryByteWhateverTheSize)
 {
     ScratchDir dir;
@@ -304,10 +350,19 @@ TEST(InputFile, FilesThatCannotBeRead)
     EXPECT_EQ(missing.open_error(), ENOENT);
     char buffer[4];
     EXPECT_EQ(missing.read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(missing.read_error(), 0);  // not opened is not a failed read
 
     textio::InputFile directory(dir.path().string().c_str());
     EXPECT_FALSE(directory.is_open());
     EXPECT_EQ(directory.open_error(), EISDIR);
+
+    // Opens, but its first page is not mapped, so the read at offset 0 fails.
+    if (std::filesystem::exists("/proc/self/mem")) {
+        textio::InputFile memory("/proc/self/mem");
+        ASSERT_TRUE(memory.is_open());
+        EXPECT_EQ(memory.read(buffer, sizeof buffer), 0u);
+        EXPECT_EQ(memory.read_error(), EIO);
+    }
 }
 
 TEST(OutputFile, BytesGoOutAsGivenAndTheFileIsTruncated)

@@ -20,6 +20,10 @@ class ByteSource {
 public:
     // Up to `capacity` bytes into `buffer`; 0 at the end (or after an error).
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+    // The errno of the read that failed, 0 while none has. A failed read ends
+    // the text as the end of the input would, so the readers and the answers
+    // need not know of it; the frame asks here before it writes an answer.
+    virtual int read_error() const { return 0; }
 
 protected:
     ~ByteSource() = default;
@@ -70,6 +74,11 @@ public:
         return pos_ < plain_end_ ? std::string_view(buffer_ + pos_, plain_end_ - pos_) : std::string_view();
     }
     void skip(std::size_t count) { pos_ += count; }
+
+    // Whether a read of the source failed: the text ends there, after the bytes
+    // read before it. Only a source that has ended is asked, so a reader that
+    // asks after every number pays a test of a flag while the input lasts.
+    bool read_failed() const { return source_ended_ && source_.read_error() != 0; }
 
 private:
     // The next character when it is not plain: a CR or a 0x1A to apply the

@@ -61,7 +61,10 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity)
     for (;;) {
         const long got = read_some(fd_, buffer, asked);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) return 0;
+        if (errno != EINTR) {
+            read_error_ = errno != 0 ? errno : EIO;
+            return 0;
+        }
     }
 }
 

@@ -22,11 +22,13 @@ public:
     // The host's own code for a failed open (see current_system_error).
     int system_error() const { return system_error_; }
 
-    // Nothing when the file is not open; a read error ends the input.
+    // Nothing when the file is not open; a read error ends the input, and is kept.
     std::size_t read(char* buffer, std::size_t capacity) override;
+    int read_error() const override { return read_error_; }
 
 private:
     int fd_ = -1;
+    int read_error_ = 0;
     int open_error_ = 0;
     int system_error_ = 0;
 };

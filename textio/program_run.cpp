@@ -40,6 +40,12 @@ bool write_standard_output(std::string_view bytes)
     return std::fflush(stdout) == 0 && written;
 }
 
+Outcome unreadable_input(const Frame& frame, int error)
+{
+    return {.standard_error = std::string(frame.program) + ": cannot read " + frame.input + ": " + std::strerror(error) + "\n",
+            .status = 1};
+}
+
 int finish(const Frame& frame, OutputFile& out, const Outcome& outcome)
 {
     out.write(outcome.file);

@@ -46,6 +46,23 @@ bool write_standard_output(std::string_view bytes);
 // could not be written.
 int finish(const Frame& frame, OutputFile& out, const Outcome& outcome);
 
+// What a program gives when a read of its input failed: no answer, one line
+// on standard error (strerror of `error`), exit status 1.
+Outcome unreadable_input(const Frame& frame, int error);
+
+// The answer computed from the text of `source`, or the report of a read of
+// it that failed: that read ended the text early, so the answer would be one
+// to an input that was never there. A read that fails after the program has
+// its numbers is never made, and changes nothing.
+template <typename Compute>
+Outcome answer_or_read_failure(const Frame& frame, ByteSource& source, Compute compute)
+{
+    DosText text(source, frame.rule);
+    Outcome outcome = compute(text);
+    if (source.read_error() != 0) return unreadable_input(frame, source.read_error());
+    return outcome;
+}
+
 // The input is opened first, then the output, which is so created (or
 // emptied) before anything is read, even when the input is missing.
 template <typename Compute>
@@ -54,8 +71,7 @@ int run_program(const Frame& frame, Compute compute)
     prepare_process();
     InputFile in(frame.input);
     OutputFile out(frame.output, frame.output_buffer);
-    DosText text(in, frame.rule);
-    return finish(frame, out, compute(text));
+    return finish(frame, out, answer_or_read_failure(frame, in, compute));
 }
 
 }  // namespace textio
