@@ -8,7 +8,7 @@
 //
 // Each round runs the three ways one after another; the table gives each
 // way's median time, its runs per second, and its ratio to the minimal loop
-// (targets: the editions command within 1.3, the shell way at least 3).
+// (targets: the editions command within 1.1, the shell way at least 3).
 #include "program_table.hpp"
 
 #include <algorithm>
