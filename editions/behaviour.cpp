@@ -39,9 +39,9 @@ std::string parts_text(const Parts& parts)
 
 bool same_behaviour(const Run& a, const Run& b, const Parts& parts)
 {
-    if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer)) return false;
-    if (parts.stdout_ && (a.standard_output != b.standard_output || a.output_truncated != b.output_truncated)) return false;
-    if (parts.stderr_ && (a.standard_error != b.standard_error || a.error_truncated != b.error_truncated)) return false;
+    if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut)) return false;
+    if (parts.stdout_ && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) return false;
+    if (parts.stderr_ && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) return false;
     if (parts.status && (a.ending != b.ending || a.code != b.code || a.start_error != b.start_error)) return false;
     return true;
 }

@@ -32,7 +32,7 @@ void add_run_options(CLI::App& app, RunOptions& run)
         ->transform(CLI::AsSizeValue(false))->default_str(run.memory_bytes == 0 ? "0" : "1G");
     app.add_option("--file-size", run.file_bytes, "The largest file one run may write")
         ->transform(CLI::AsSizeValue(false))->default_str("64M");
-    app.add_option("--capture", run.capture_bytes, "Kept of each run's standard output and standard error")
+    app.add_option("--capture", run.capture_bytes, "Kept of each run's answer, standard output and standard error; past it, their size and digest")
         ->transform(CLI::AsSizeValue(false))->default_str("1M");
     app.add_option("-j,--jobs", run.workers, "Runs at once (default: one per core)");
 }

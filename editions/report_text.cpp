@@ -45,7 +45,8 @@ std::string stream_text(const std::string& bytes, bool truncated)
 std::string behaviour_text(const Results& results, const Run& run)
 {
     const std::string not_a_file = run.answer_kind == AnswerKind::absent ? "absent" : answer_kind_text(run.answer_kind);
-    std::string text = results.task.output_name + " " + (run.answer ? (run.answer->empty() ? "(empty)" : visible_bytes(*run.answer)) : not_a_file);
+    std::string text = results.task.output_name + " " +
+                       (run.answer ? (run.answer->empty() ? "(empty)" : stream_text(*run.answer, run.answer_cut.has_value())) : not_a_file);
     text += " · stdout " + stream_text(run.standard_output, run.output_truncated);
     if (results.parts.stderr_) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
     return text + " · " + visible_name(ending_text(run));

@@ -85,6 +85,8 @@ json run_json(const Run& run)
     }
     if (run.ending == Ending::not_started) out["start_error"] = to_name_string(run.start_error);
     if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
+    for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
+        if (*cut) out[name] = {{"size", (*cut)->size}, {"sha256", (*cut)->sha256}};
     return out;
 }
 
@@ -98,6 +100,8 @@ Run run_from_json(const json& in)
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
     if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());
+    for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
+        if (in.contains(name)) *cut = CutBytes{in.at(name).at("size").get<std::uint64_t>(), in.at(name).at("sha256").get<std::string>()};
     run.standard_output = from_byte_string(in.at("stdout").get<std::string>());
     run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
     run.output_truncated = in.at("stdout_truncated").get<bool>();

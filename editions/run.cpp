@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include "digest.hpp"
 #include "interrupt.hpp"
 #include "remove_tree.hpp"
 
@@ -70,10 +71,33 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
+// Keeps the first `cap` bytes of what comes, and the size and digest of all of it.
+struct Capture {
+    std::string* bytes;
+    bool* truncated;
+    std::uint64_t cap;
+    std::optional<CutBytes>* cut;
+    std::uint64_t size = 0;
+    Sha256 digest{};
+
+    void take(const char* data, std::size_t count)
+    {
+        const std::size_t room = bytes->size() < cap ? static_cast<std::size_t>(cap - bytes->size()) : 0;
+        if (count > room) *truncated = true;
+        bytes->append(data, std::min(count, room));
+        digest.add({data, count});
+        size += count;
+    }
+    void finish()
+    {
+        if (*truncated) *cut = CutBytes{size, digest.hex()};
+    }
+};
+
 // What the run left under the answer file's name. Opened without following
 // a link and without blocking (a FIFO with no writer would hold the open
-// forever); a regular file is read up to `largest` bytes, no further.
-AnswerKind read_answer(const fs::path& path, std::uint64_t largest, std::optional<std::string>& bytes)
+// forever); a regular file is read up to `largest` bytes, no further, and kept as `bytes` keeps it.
+AnswerKind read_answer(const fs::path& path, std::uint64_t largest, Capture bytes)
 {
     Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
@@ -86,15 +110,15 @@ AnswerKind read_answer(const fs::path& path, std::uint64_t largest, std::optiona
     if (S_ISFIFO(info.st_mode)) return AnswerKind::fifo;
     if (S_ISDIR(info.st_mode)) return AnswerKind::directory;
     if (!S_ISREG(info.st_mode)) return AnswerKind::other;
-    bytes.emplace();
     std::array<char, 65536> buffer;
-    while (bytes->size() < largest) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), largest - bytes->size()));
+    while (bytes.size < largest) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), largest - bytes.size));
         const ssize_t got = read(file.get(), buffer.data(), want);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        bytes->append(buffer.data(), static_cast<std::size_t>(got));
+        bytes.take(buffer.data(), static_cast<std::size_t>(got));
     }
+    bytes.finish();
     return AnswerKind::file;
 }
 
@@ -112,18 +136,6 @@ std::optional<std::string> resolve(const std::string& program)
     }
     return std::nullopt;
 }
-
-struct Capture {
-    std::string* bytes;
-    bool* truncated;
-    std::uint64_t cap;
-    void take(const char* data, std::size_t size)
-    {
-        const std::size_t room = bytes->size() < cap ? static_cast<std::size_t>(cap - bytes->size()) : 0;
-        if (size > room) *truncated = true;
-        bytes->append(data, std::min(size, room));
-    }
-};
 
 void read_available(int fd, Capture& capture, bool& open)
 {
@@ -500,9 +512,11 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     Keeper keeper{dir.c_str(), argv.data(), envp.data(), &limits,
                   out->read_end.get(), out->write_end.get(), err->read_end.get(), err->write_end.get(),
                   started + limits.timeout,
-                  {&run.standard_output, &run.output_truncated, limits.capture_bytes},
-                  {&run.standard_error, &run.error_truncated, limits.capture_bytes}};
+                  {&run.standard_output, &run.output_truncated, limits.capture_bytes, &run.output_cut},
+                  {&run.standard_error, &run.error_truncated, limits.capture_bytes, &run.error_cut}};
     keep(keeper);
+    keeper.out.finish();
+    keeper.err.finish();
     run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (keeper.guard_step != nullptr) fail(std::string(keeper.guard_step) + ": " + std::strerror(keeper.guard_errno));
     if (keeper.interrupted) {
@@ -518,7 +532,11 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     } else {
         set_ending(run, keeper.status, keeper.timed_out);
     }
-    run.answer_kind = read_answer(dir / request.output_name, limits.file_bytes, run.answer);
+    bool answer_truncated = false;
+    std::string answer;
+    run.answer_kind = read_answer(dir / request.output_name, limits.file_bytes,
+                                  {&answer, &answer_truncated, limits.capture_bytes, &run.answer_cut});
+    if (run.answer_kind == AnswerKind::file) run.answer = std::move(answer);
     return finish();
 }
 

@@ -42,6 +42,15 @@ struct RunRequest {
 
 enum class Ending { exited, signalled, timed_out, not_started };
 
+// What is kept of bytes past the capture limit besides their first bytes: how
+// many there were in all and their SHA-256, so two runs that wrote different
+// bytes never look alike, however much they wrote.
+struct CutBytes {
+    std::uint64_t size = 0;
+    std::string sha256;
+    friend bool operator==(const CutBytes&, const CutBytes&) = default;
+};
+
 // What stands under the answer file's name when the run ends. Only a regular
 // file is read; a link is never followed, a FIFO never opened for long.
 enum class AnswerKind { absent, file, fifo, link, directory, other };
@@ -51,11 +60,13 @@ struct Run {
     int code = 0;                     // the exit status, or the signal number
     std::string start_error;          // why the program could not be started
     AnswerKind answer_kind = AnswerKind::absent;
-    std::optional<std::string> answer;  // the answer file's bytes, when it is a regular file (up to Limits::file_bytes)
+    std::optional<std::string> answer;  // the answer file's first Limits::capture_bytes, when it is a regular file
+    std::optional<CutBytes> answer_cut;  // when the file held more (it is read up to Limits::file_bytes)
     std::string standard_output;
     std::string standard_error;
     bool output_truncated = false;    // more than Limits::capture_bytes was written
     bool error_truncated = false;
+    std::optional<CutBytes> output_cut, error_cut;  // all that was written, when it was more
     double wall_seconds = 0;
     double cpu_seconds = 0;
     std::int64_t peak_rss_kib = 0;

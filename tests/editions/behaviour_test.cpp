@@ -17,6 +17,16 @@ editions::Run exited(std::optional<std::string> answer, std::string out = "", in
     return run;
 }
 
+// A run whose answer and standard output passed the capture limit: their first bytes, then all of them as a digest.
+editions::Run cut(std::string first_bytes, std::string digest)
+{
+    editions::Run run = exited(first_bytes, first_bytes);
+    run.answer_cut = CutBytes{first_bytes.size() + 1000, digest};
+    run.output_truncated = true;
+    run.output_cut = CutBytes{first_bytes.size() + 1000, digest};
+    return run;
+}
+
 editions::Run signalled(int signal)
 {
     editions::Run run;
@@ -48,6 +58,10 @@ TEST(Classify, GroupsAlikeRunsLargestClassFirstTiesByFirstMember)
         {"standard error counts when asked for", {exited("1", "", 0, "a: x"), exited("1", "", 0, "b: x")},
          parse_parts("out,stderr"), {{0}, {1}}},
         {"only the answer, when only it is compared", {exited("1", "noise", 3), exited("1")}, parse_parts("out"), {{0, 1}}},
+        {"bytes past the capture limit count in the answer", {cut("same start", "aa"), cut("same start", "bb")}, parse_parts("out"), {{0}, {1}}},
+        {"and in standard output", {cut("same start", "aa"), cut("same start", "bb")}, parse_parts("stdout"), {{0}, {1}}},
+        {"the same bytes past the limit are alike", {cut("same start", "aa"), cut("same start", "aa")}, standard, {{0, 1}}},
+        {"a cut answer is not its first bytes alone", {cut("same start", "aa"), exited("same start", "same start")}, parse_parts("out"), {{0}, {1}}},
     };
     for (const auto& c : cases) EXPECT_EQ(classify(c.runs, c.parts), c.classes) << c.what;
 }

@@ -154,7 +154,10 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     const auto runs = json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"];
     EXPECT_EQ(runs["hang"]["ending"], "timed_out");
     EXPECT_EQ(runs["crash"]["signal_name"], "SIGSEGV");
-    EXPECT_EQ(runs["big_file"]["answer"].get<std::string>().size(), 1u << 20);
+    // Past --capture an answer is its first bytes, its size and its digest.
+    EXPECT_EQ(runs["big_file"]["answer"].get<std::string>().size(), 4096u);
+    EXPECT_EQ(runs["big_file"]["answer_cut"]["size"], 1u << 20);
+    EXPECT_EQ(runs["big_file"]["answer_cut"]["sha256"].get<std::string>().size(), 64u);
     EXPECT_EQ(runs["flood"]["stdout"].get<std::string>().size(), 4096u);
     EXPECT_EQ(runs["tavoli_h"]["answer"], "1\r\n7\r\n");
 }

@@ -1,5 +1,6 @@
 // Isolated runs of test programs that misbehave: each ends as the report says,
 // within its limits, and the runs beside it are not disturbed.
+#include "digest.hpp"
 #include "scheduler.hpp"
 #include "trial.hpp"
 
@@ -136,9 +137,16 @@ TEST(Run, EachMisbehaviourEndsAsReported)
 TEST(Run, LimitsHoldAsGiven)
 {
     const Limits limits = small_limits();
+    // The answer file is read to the file size limit; its first bytes are kept, and all of them as a size and a digest.
     const editions::Run big_file = run_one(misbehaving("big_file"));
     ASSERT_TRUE(big_file.answer);
-    EXPECT_EQ(big_file.answer->size(), limits.file_bytes);
+    EXPECT_EQ(big_file.answer->size(), limits.capture_bytes);
+    ASSERT_TRUE(big_file.answer_cut);
+    EXPECT_EQ(big_file.answer_cut->size, limits.file_bytes);
+    Sha256 whole;
+    whole.add("partial");
+    whole.add(std::string(limits.file_bytes - 7, 'x'));
+    EXPECT_EQ(big_file.answer_cut->sha256, whole.hex());
 
     const editions::Run big_memory = run_one(misbehaving("big_memory"));
     EXPECT_LT(big_memory.peak_rss_kib * 1024, static_cast<std::int64_t>(limits.memory_bytes));
@@ -147,7 +155,10 @@ TEST(Run, LimitsHoldAsGiven)
     const editions::Run flood = run_one(misbehaving("flood"));
     EXPECT_EQ(flood.standard_output.size(), limits.capture_bytes);
     EXPECT_TRUE(flood.output_truncated);
+    ASSERT_TRUE(flood.output_cut);
+    EXPECT_EQ(flood.output_cut->size, 16u << 20);
     EXPECT_FALSE(flood.error_truncated);
+    EXPECT_FALSE(flood.error_cut);
 }
 
 TEST(Run, AProgramSeesOnlyItsInputNullStdinAndAFixedEnvironment)
