@@ -445,3 +445,27 @@ TEST(Compare, ResultsAreNotLostAtTheEnd)
 
 }  // namespace
 }  // namespace editions
+
+namespace editions {
+namespace {
+
+using namespace testing;
+
+#ifndef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT  // a sanitizer's shadow memory does not fit under the limit
+TEST(Compare, MoreWorkersThanTheMemoryHoldsStillFinish)
+{
+    // A thousand threads' stacks do not fit in 1 GB of address space: the threads that start do the work.
+    const Printed limited = run_in_source_dir(
+        {"sh", "-c", "ulimit -v 1000000 && exec \"$0\" compare vak examples/vak-set -j 1000 --memory 512M", EDITIONS_EXE});
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.out, editions_command({"compare", "vak", "examples/vak-set", "-j", "2"}).out);
+    // The default limit, 1G, is above the hard limit there: no run goes on without it.
+    const Printed unlimitable = run_in_source_dir(
+        {"sh", "-c", "ulimit -v 1000000 && exec \"$0\" compare vak examples/vak-set", EDITIONS_EXE});
+    EXPECT_EQ(unlimitable.status, 2);
+    EXPECT_EQ(unlimitable.err, "editions: cannot start vak: cannot limit its address space: Operation not permitted\n");
+}
+#endif
+
+}  // namespace
+}  // namespace editions
