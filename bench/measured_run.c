@@ -3,7 +3,7 @@
  * process that started it (fork and vfork both begin from the parent's
  * pages), so the benchmark, a C++ program of a few megabytes, cannot start
  * the programs itself: this small static program starts them instead.
- *   measured_run PROGRAM
+ *   measured_run PROGRAM [ARGUMENT...]
  * Runs PROGRAM in the current directory, its standard output and error on
  * /dev/null, and prints "PEAK_RSS_KIB WALL_NS WAIT_STATUS". */
 #include <fcntl.h>
@@ -24,15 +24,14 @@ static long long now_ns(void)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) return 2;
+    if (argc < 2) return 2;
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    char* child_argv[] = {argv[1], NULL};
     const long long start = now_ns();
     pid_t child;
-    if (posix_spawn(&child, argv[1], &quiet, NULL, child_argv, environ) != 0) {
+    if (posix_spawn(&child, argv[1], &quiet, NULL, argv + 1, environ) != 0) {
         perror(argv[1]);
         return 1;
     }
