@@ -3,8 +3,13 @@
 #include "bytes.hpp"
 #include "failure.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 
 namespace editions {
 
@@ -52,21 +57,58 @@ json run_json(const Run& run)
     return out;
 }
 
-Run run_from_json(const json& in)
+// One object of a results file and its place in the file: a value out of its
+// range is refused by that place, before a report would show it wrapped.
+struct Fields {
+    const json& object;
+    std::string where;  // "inputs[1].runs.tavoli_k"; empty at the top
+
+    std::string name(const std::string& field) const { return where.empty() ? field : where + "." + field; }
+
+    std::int64_t integer(const std::string& field, std::int64_t least, std::int64_t most = std::numeric_limits<std::int64_t>::max()) const
+    {
+        const json& value = object.at(field);
+        // A float is no whole number, whatever its value; an unsigned one past the signed range is past every bound here.
+        const bool whole = value.is_number_integer() &&
+                           !(value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+        const std::int64_t number = whole ? value.get<std::int64_t>() : 0;
+        if (!whole || number < least || number > most)
+            throw Failure(most == std::numeric_limits<std::int64_t>::max()
+                              ? fmt::format("{} is {}, not a whole number from {}", name(field), value.dump(), least)
+                              : fmt::format("{} is {}, not a whole number from {} to {}", name(field), value.dump(), least, most));
+        return number;
+    }
+
+    std::size_t count(const std::string& field) const { return static_cast<std::size_t>(integer(field, 0)); }
+
+    double seconds(const std::string& field) const
+    {
+        const json& value = object.at(field);
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
+            throw Failure(fmt::format("{} is {}, not a number of seconds from 0", name(field), value.dump()));
+        return value.get<double>();
+    }
+};
+
+constexpr std::int64_t largest_exit_status = 255;
+constexpr std::int64_t largest_signal = 64;  // SIGRTMAX on Linux
+
+Run run_from_json(const Fields& fields)
 {
+    const json& in = fields.object;
     Run run;
     run.ending = ending_from_word(in.at("ending").get<std::string>());
-    if (run.ending == Ending::exited) run.code = in.at("exit_status").get<int>();
-    if (run.ending == Ending::signalled) run.code = in.at("signal").get<int>();
+    if (run.ending == Ending::exited) run.code = static_cast<int>(fields.integer("exit_status", 0, largest_exit_status));
+    if (run.ending == Ending::signalled) run.code = static_cast<int>(fields.integer("signal", 1, largest_signal));
     if (run.ending == Ending::not_started) run.start_error = in.at("start_error").get<std::string>();
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.standard_output = from_byte_string(in.at("stdout").get<std::string>());
     run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
     run.output_truncated = in.at("stdout_truncated").get<bool>();
     run.error_truncated = in.at("stderr_truncated").get<bool>();
-    run.wall_seconds = in.at("wall_seconds").get<double>();
-    run.cpu_seconds = in.at("cpu_seconds").get<double>();
-    run.peak_rss_kib = in.at("peak_rss_kib").get<std::int64_t>();
+    run.wall_seconds = fields.seconds("wall_seconds");
+    run.cpu_seconds = fields.seconds("cpu_seconds");
+    run.peak_rss_kib = fields.integer("peak_rss_kib", 0);
     return run;
 }
 
@@ -134,14 +176,20 @@ Results results_from_json(const json& in)
         results.parts = parse_parts(in.at("compare").get<std::string>());
         for (const auto& edition : in.at("editions"))
             results.editions.push_back({edition.at("name").get<std::string>(), edition.at("command").get<std::vector<std::string>>()});
-        results.total_inputs = in.at("total_inputs").get<std::size_t>();
-        if (in.contains("shard"))
-            results.shard = Shard{in["shard"].at("index").get<std::size_t>(), in["shard"].at("count").get<std::size_t>()};
+        const Fields top{in, ""};
+        results.total_inputs = top.count("total_inputs");
+        if (in.contains("shard")) {
+            const Fields shard{in.at("shard"), "shard"};
+            const auto count = shard.integer("count", 1);
+            results.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
+        }
         for (const auto& entry : in.at("inputs")) {
+            const Fields fields{entry, fmt::format("inputs[{}]", results.inputs.size())};
             InputResult input;
             input.input = entry.at("input").get<std::string>();
-            input.position = entry.at("position").get<std::size_t>();
-            for (const auto& edition : results.editions) input.runs.push_back(run_from_json(entry.at("runs").at(edition.name)));
+            input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
+            for (const auto& edition : results.editions)
+                input.runs.push_back(run_from_json({entry.at("runs").at(edition.name), fields.where + ".runs." + edition.name}));
             if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
             // The classes are derived from the runs, so a file read back is classified the same way.
             classify_input(input, results.parts);
@@ -160,6 +208,8 @@ Results read_results(const std::string& path)
     try {
         return results_from_json(json::parse(in));
     } catch (const json::parse_error& error) {
+        throw Failure("cannot read " + path + ": " + error.what());
+    } catch (const Failure& error) {
         throw Failure("cannot read " + path + ": " + error.what());
     }
 }

@@ -61,7 +61,8 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const std::fil
 // How a run ended, in words: "exit 0", "signal SIGSEGV", "timed out", "could not start: ...".
 std::string ending_text(const Run& run);
 
-// The name of a signal ("SIGSEGV"), or "signal N" for one without a name here.
+// The name of a signal ("SIGSEGV", "SIGRTMIN+6"), or its number alone for one
+// without a name (32 and 33, which the C library keeps for itself).
 std::string signal_name(int signal);
 
 }  // namespace editions

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <regex>
 
 namespace editions {
@@ -251,6 +252,28 @@ TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
     const std::string junit = read_file(dir + "/junit.xml");
     EXPECT_NE(junit.find("<testsuite name=\"editions compare vak\" tests=\"4\" failures=\"2\">"), std::string::npos) << junit;
     EXPECT_NE(junit.find("name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+}
+
+TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
+{
+    const std::string dir = output_dir("report-range");
+    ASSERT_EQ(editions_command({"compare", "vak", "examples/vak-set/1.in", "--json", dir + "/run.json"}).status, 0);
+    json results = json::parse(read_file(dir + "/run.json"));
+    json& vak = results["inputs"][0]["runs"]["vak"];
+    vak["exit_status"] = 1e20;
+    std::ofstream(dir + "/huge.json") << results.dump();
+    const Printed huge = editions_command({"report", dir + "/huge.json"});
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_EQ(huge.err, "editions: cannot read " + dir + "/huge.json: inputs[0].runs.vak.exit_status is 1e+20, not a whole number from 0 to 255\n");
+
+    vak.erase("exit_status");
+    vak["ending"] = "signalled";
+    vak["signal"] = SIGRTMIN + 6;
+    std::ofstream(dir + "/real-time.json") << results.dump();
+    const Printed real_time = editions_command({"report", dir + "/real-time.json"});
+    EXPECT_EQ(real_time.status, 0) << real_time.err;
+    EXPECT_NE(real_time.out.find(" · signal SIGRTMIN+6\n"), std::string::npos) << real_time.out;
+    EXPECT_EQ(real_time.out.find("signal signal"), std::string::npos) << real_time.out;
 }
 
 TEST(Diff, ShowsTheFirstDifferingByteOfEachPart)

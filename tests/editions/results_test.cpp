@@ -91,6 +91,44 @@ TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
     EXPECT_THROW(results_from_json(broken), Failure);
 }
 
+TEST(ResultsJson, RefusesAValueOutOfItsRangeNamingItsField)
+{
+    struct Case {
+        std::vector<std::pair<std::string, json>> edits;  // JSON pointer, value
+        std::string field;
+    };
+    const std::string vak = "/inputs/3/runs/vak/";
+    const auto signalled = [&](json signal) { return std::vector<std::pair<std::string, json>>{{vak + "ending", "signalled"}, {vak + "signal", signal}}; };
+    const std::vector<Case> cases = {
+        {{{vak + "exit_status", 1e20}}, "inputs[3].runs.vak.exit_status is 1e+20"},
+        {{{vak + "exit_status", 256}}, "inputs[3].runs.vak.exit_status is 256"},
+        {{{vak + "exit_status", -1}}, "inputs[3].runs.vak.exit_status is -1"},
+        {{{vak + "exit_status", 1.5}}, "inputs[3].runs.vak.exit_status is 1.5"},
+        {signalled(-5), "inputs[3].runs.vak.signal is -5"},
+        {signalled(0), "inputs[3].runs.vak.signal is 0"},
+        {signalled(65), "inputs[3].runs.vak.signal is 65"},
+        {{{"/inputs/0/runs/vak_lut/peak_rss_kib", -4}}, "inputs[0].runs.vak_lut.peak_rss_kib is -4"},
+        {{{"/inputs/0/runs/other/wall_seconds", -0.5}}, "inputs[0].runs.other.wall_seconds is -0.5"},
+        {{{"/inputs/1/position", 4}}, "inputs[1].position is 4"},  // past the 4 inputs of the run
+        {{{"/total_inputs", -1}}, "total_inputs is -1"},
+        {{{"/shard", {{"index", 3}, {"count", 2}}}}, "shard.index is 3"},
+        {{{"/shard", {{"index", 1}, {"count", 0}}}}, "shard.count is 0"},
+    };
+    for (const auto& c : cases) {
+        json edited = to_json(sample());
+        for (const auto& [pointer, value] : c.edits) edited[json::json_pointer(pointer)] = value;
+        try {
+            results_from_json(edited);
+            ADD_FAILURE() << "accepted " << c.field;
+        } catch (const Failure& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.field + ", not a ", 0), 0u) << error.what();
+        }
+    }
+    json signalled_40 = to_json(sample());
+    for (const auto& [pointer, value] : signalled(40)) signalled_40[json::json_pointer(pointer)] = value;
+    EXPECT_EQ(results_from_json(signalled_40).inputs[3].runs[0].code, 40);
+}
+
 TEST(Merge, ShardsJoinIntoTheWholeRun)
 {
     const Results whole = sample();
