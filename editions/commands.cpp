@@ -30,19 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Limits limits_of(const RunOptions& options)
-{
-    Limits limits;
-    limits.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(options.timeout_seconds * 1000));
-    limits.memory_bytes = options.memory_bytes;
-    limits.file_bytes = options.file_bytes;
-    limits.capture_bytes = options.capture_bytes;
-    return limits;
-}
-
 unsigned workers_of(const RunOptions& options)
 {
-    return options.workers > 0 ? static_cast<unsigned>(options.workers) : std::max(1u, std::thread::hardware_concurrency());
+    return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool colour_wanted()
@@ -89,25 +79,23 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
 
 // Runs every chosen edition on the inputs (of the shard, when one is given).
 Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
-                       const std::optional<std::string>& answers_dir, const std::optional<std::string>& shard_text,
+                       const std::optional<std::string>& answers_dir, const std::optional<Shard>& shard,
                        const std::optional<std::string>& keep_dir)
 {
     Results results;
     results.task = task_files(options.task);
     results.parts = parse_parts(options.parts);
     results.editions = choose_editions(options.task, options.choice, own_directory());
-    if (options.timeout_seconds <= 0) throw Failure("--timeout takes a positive number of seconds");
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt);
     results.total_inputs = inputs.size();
     std::vector<std::size_t> positions(inputs.size());
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    if (shard_text) {
-        const Shard shard = parse_shard(*shard_text);
+    if (shard) {
         results.shard = shard;
         std::vector<Input> taken;
         std::vector<std::size_t> taken_positions;
-        for (std::size_t i = shard.index - 1; i < inputs.size(); i += shard.count) {
+        for (std::size_t i = shard->index - 1; i < inputs.size(); i += shard->count) {
             taken.push_back(std::move(inputs[i]));
             taken_positions.push_back(i);
         }
@@ -129,7 +117,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     schedule.workers = workers_of(options);
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = isatty(STDERR_FILENO) != 0;
-    auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch.path(), schedule);
+    auto runs = run_all(inputs, results.editions, results.task, options.limits, scratch.path(), schedule);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;
@@ -254,7 +242,7 @@ int diff(const DiffOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch;
-    const Probe probe{pair, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{pair, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
     const Trial trial = probe.run(inputs.front().bytes);
     std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
     return trial.classes.size() == 1 ? 0 : 1;
@@ -265,8 +253,6 @@ int stress(const StressOptions& options)
     const bool against_expectation = options.expect_file.has_value();
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
-    if (options.runs && *options.runs == 0) throw Failure("--runs takes a positive count");
-    if (options.time_seconds && *options.time_seconds <= 0) throw Failure("--time takes a positive number of seconds");
     const auto task = task_files(options.run.task);
     const auto editions = against_expectation ? choose_editions(options.run.task, options.run.choice, own_directory())
                                               : pair_of(options.run, options.edition_a, options.edition_b);
@@ -274,11 +260,11 @@ int stress(const StressOptions& options)
     if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file));
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     StressBounds bounds{options.runs, std::nullopt};
-    if (options.time_seconds) bounds.time = std::chrono::duration<double>(*options.time_seconds);
-    if (!options.runs && !options.time_seconds) bounds.runs = default_stress_runs;
+    if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
+    if (!options.runs && !options.time) bounds.runs = default_stress_runs;
 
     const ScratchRoot scratch;
-    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
                            options.run.parts).c_str(), stdout);
@@ -324,7 +310,7 @@ int reduce(const ReduceOptions& options)
     const auto editions = options.partition ? choose_editions(options.run.task, options.run.choice, own_directory())
                                             : pair_of(options.run, options.edition_a, options.edition_b);
     const ScratchRoot scratch;
-    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {

@@ -135,6 +135,41 @@ TEST(Compare, ExitStatusSaysWhatHappened)
     EXPECT_EQ(editions_command({"--help"}).status, 0);
 }
 
+TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  // the one line on standard error
+    };
+    const std::string timeout = "editions: --timeout takes seconds above 0 and at most 86400, not ";
+    const std::vector<Case> cases = {
+        {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "0"}, timeout + "'0'\n"},
+        {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "-1"}, timeout + "'-1'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--timeout", "0"}, timeout + "'0'\n"},
+        {{"compare", "vak", "examples/vak-set", "--timeout", "1e300"}, timeout + "'1e300'\n"},
+        {{"compare", "vak", "examples/vak-set", "--timeout", "inf"}, timeout + "'inf'\n"},
+        {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--timeout", "nan"}, timeout + "'nan'\n"},
+        {{"bless", "vak", "examples/vak-set", "--write", "/dev/null", "--timeout", "86401"}, timeout + "'86401'\n"},
+        {{"compare", "vak", "examples/vak-set", "--shard", "1/-1"}, "editions: --shard takes I/N with 1 <= I <= N, not '1/-1'\n"},
+        {{"compare", "vak", "examples/vak-set", "-j", "-1"}, "editions: -j takes a whole number from 1 to 1024, not '-1'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "-j", "0"}, "editions: -j takes a whole number from 1 to 1024, not '0'\n"},
+        {{"compare", "vak", "examples/vak-set", "--memory", "-5"}, "editions: --memory takes a size in bytes such as 512M or 1G, not '-5'\n"},
+        {{"compare", "vak", "examples/vak-set", "--capture", "99999999999T"}, "editions: --capture takes a size in bytes such as 512M or 1G, not '99999999999T'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 86400, not 'nan'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--seed", "-1"}, "editions: --seed takes a whole number from 0, not '-1'\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+        EXPECT_EQ(printed.out, "") << c.error;
+    }
+    // Sizes take the units of the help text; a good value runs.
+    const Printed good = editions_command({"compare", "vak", "examples/vak-set/1.in", "--timeout", "0.5", "--memory", "0",
+                                           "--file-size", "64kb", "--capture", "4K", "-j", "2", "--unanimous"});
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
 {
     // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
