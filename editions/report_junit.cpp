@@ -18,6 +18,7 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
             for (const auto member : input.classes[c]) summary += " " + results.editions[member].name;
             summary += "\n";
         }
+        if (input.expected) summary += "expected: " + expected_letters(input) + "\n";
         std::string failure;
         if (options.verdicts && (*options.verdicts)[i] == Verdict::changed)
             failure = "the partition of the editions changed";

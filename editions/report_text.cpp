@@ -50,6 +50,19 @@ std::string behaviour_text(const Results& results, const Run& run)
     return text + " · " + ending_text(run);
 }
 
+// The expected column: every class that holds the expected answer (A,E), or the letter after the classes when none does.
+std::string expected_cell(const InputResult& input, bool colour)
+{
+    const auto classes = expected_classes(input);
+    if (classes.empty()) return letter(input.classes.size(), colour);
+    std::string cell;
+    for (const auto c : classes) {
+        if (!cell.empty()) cell += ',';
+        cell += letter(c, colour);
+    }
+    return cell;
+}
+
 void matrix(std::string& out, const Results& results, const ReportOptions& options)
 {
     const auto labels = column_labels(results.editions);
@@ -81,8 +94,7 @@ void matrix(std::string& out, const Results& results, const ReportOptions& optio
         for (std::size_t e = 0; e < labels.size(); ++e)
             out += "  " + pad(letter(class_of[e], options.colour), class_letter(class_of[e]).size(), labels[e].size());
         if (input.expected) {
-            const std::size_t c = input.expected_class.value_or(input.classes.size());
-            out += "  " + letter(c, options.colour);
+            out += "  " + expected_cell(input, options.colour);
         } else if (any_expected) {
             out += "  -";
         }
@@ -98,14 +110,15 @@ void class_details(std::string& out, const Results& results, const ReportOptions
     for (const auto& input : results.inputs) {
         if (!options.all_rows && unanimous(input)) continue;
         out += '\n' + input.input + '\n';
+        const auto expected = expected_classes(input);
         for (std::size_t c = 0; c < input.classes.size(); ++c) {
             std::string names;
             for (const auto member : input.classes[c]) names += " " + results.editions[member].name;
-            if (input.expected_class == c) names += " expected";
+            if (std::find(expected.begin(), expected.end(), c) != expected.end()) names += " expected";
             out += fmt::format("  {}{}\n     {}\n", letter(c, options.colour), names,
                                behaviour_text(results, input.runs[input.classes[c].front()]));
         }
-        if (input.expected && !input.expected_class)
+        if (input.expected && expected.empty())
             out += fmt::format("  {} expected\n     {} {}\n", letter(input.classes.size(), options.colour),
                                results.task.output_name, visible_bytes(*input.expected));
     }
@@ -178,7 +191,7 @@ Agreement agreement(const Results& results, std::size_t a, std::size_t b)
         const auto& input = results.inputs[i];
         if (against_expected && !input.expected) continue;
         const auto class_of = class_of_each(input.classes, input.runs.size());
-        const bool same = against_expected ? input.expected_class == class_of[a] : class_of[a] == class_of[b];
+        const bool same = against_expected ? credited(input, a) : class_of[a] == class_of[b];
         ++found.compared;
         if (same)
             ++found.agree;
@@ -188,9 +201,11 @@ Agreement agreement(const Results& results, std::size_t a, std::size_t b)
     return found;
 }
 
+std::string expected_letters(const InputResult& input) { return expected_cell(input, false); }
+
 bool unanimous(const InputResult& input)
 {
-    return input.classes.size() == 1 && (!input.expected || input.expected_class == 0u);
+    return input.classes.size() == 1 && (!input.expected || input.expected_editions.size() == input.runs.size());
 }
 
 std::string text_report(const Results& results, const ReportOptions& options)

@@ -41,6 +41,9 @@ struct Agreement {
 // With `b` equal to the number of editions, `a` is set against the expected answers.
 Agreement agreement(const Results& results, std::size_t a, std::size_t b);
 
+// The letters of the classes that hold the expected answer (A,E), or the letter after the classes when none does.
+std::string expected_letters(const InputResult& input);
+
 // True when every edition falls in one class (and the expected answer, if any, is theirs).
 bool unanimous(const InputResult& input);
 

@@ -124,13 +124,24 @@ std::vector<std::string> edition_names(const Results& results)
 void classify_input(InputResult& result, const Parts& parts)
 {
     result.classes = classify(result.runs, parts);
-    result.expected_class.reset();
+    result.expected_editions.clear();
     if (!result.expected) return;
-    for (std::size_t c = 0; c < result.classes.size(); ++c)
-        if (result.runs[result.classes[c].front()].answer == result.expected) {
-            result.expected_class = c;
-            return;
-        }
+    for (std::size_t e = 0; e < result.runs.size(); ++e)
+        if (result.runs[e].answer == result.expected) result.expected_editions.push_back(e);
+}
+
+bool credited(const InputResult& input, std::size_t edition)
+{
+    return std::find(input.expected_editions.begin(), input.expected_editions.end(), edition) != input.expected_editions.end();
+}
+
+std::vector<std::size_t> expected_classes(const InputResult& input)
+{
+    std::vector<std::size_t> classes;
+    for (std::size_t c = 0; c < input.classes.size(); ++c)
+        if (std::any_of(input.classes[c].begin(), input.classes[c].end(), [&](std::size_t e) { return credited(input, e); }))
+            classes.push_back(c);
+    return classes;
 }
 
 json to_json(const Results& results)
@@ -148,9 +159,11 @@ json to_json(const Results& results)
         json runs = json::object();
         for (std::size_t e = 0; e < input.runs.size(); ++e) runs[results.editions[e].name] = run_json(input.runs[e]);
         json entry = {{"input", input.input}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
-        if (input.expected)
-            entry["expected"] = {{"answer", to_byte_string(*input.expected)},
-                                 {"class", input.expected_class ? json(*input.expected_class) : json(nullptr)}};
+        if (input.expected) {
+            json credited_names = json::array();
+            for (const auto e : input.expected_editions) credited_names.push_back(results.editions[e].name);
+            entry["expected"] = {{"answer", to_byte_string(*input.expected)}, {"editions", credited_names}, {"classes", expected_classes(input)}};
+        }
         inputs.push_back(entry);
     }
     json out = {

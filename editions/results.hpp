@@ -16,16 +16,24 @@
 
 namespace editions {
 
-inline constexpr int results_version = 1;
+inline constexpr int results_version = 2;
 
 struct InputResult {
     std::string input;       // the path as given
     std::size_t position = 0;  // where it stands among all the inputs, before sharding
     std::vector<Run> runs;   // one per edition, in the editions' order
     Classes classes;
-    std::optional<std::string> expected;        // the expected answer's bytes
-    std::optional<std::size_t> expected_class;  // the class whose answer those are; none when no class has it
+    std::optional<std::string> expected;  // the expected answer's bytes
+    // The editions whose answer file holds those bytes, in order. The answer
+    // file is all an expected answer holds, so editions of different classes
+    // (that differ on standard output, say) may all have it.
+    std::vector<std::size_t> expected_editions;
 };
+
+// True when the edition's answer is the expected one.
+bool credited(const InputResult& input, std::size_t edition);
+// The classes that hold a credited edition, in order; none when no edition has the expected answer.
+std::vector<std::size_t> expected_classes(const InputResult& input);
 
 struct Results {
     TaskFiles task;

@@ -68,7 +68,7 @@ TEST(Compare, TavoliSetMatrixAndJson)
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/results.json"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("input                     a  b  c  d  e  f  g  h  i  j  k  expected\n"
-                               "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A\n"
+                               "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A,E\n"
                                "examples/tavoli-set/2.in  B  C  D  E  F  G  H  A  A  A  I  -\n"
                                "examples/tavoli-set/3.in  A  C  A  A  A  A  A  A  A  B  B  -\n"
                                "examples/tavoli-set/4.in  B  C  D  E  F  G  H  A  A  I  J  -\n"),
@@ -76,7 +76,7 @@ TEST(Compare, TavoliSetMatrixAndJson)
         << printed.out;
 
     const json results = json::parse(read_file(dir + "/results.json"));
-    EXPECT_EQ(results["version"], 1);
+    EXPECT_EQ(results["version"], 2);
     const json one = {"tavoli_a"}, b = {"tavoli_b"}, c = {"tavoli_c"}, d = {"tavoli_d"}, e = {"tavoli_e"}, f = {"tavoli_f"},
                g = {"tavoli_g"}, j = {"tavoli_j"}, k = {"tavoli_k"};
     EXPECT_EQ(classes_of(results), (json{
@@ -98,7 +98,9 @@ TEST(Compare, TavoliSetMatrixAndJson)
     EXPECT_EQ(refused["exit_status"], 1);
     EXPECT_EQ(refused["answer"], "");
     EXPECT_EQ(refused["stderr"], "tavoli_c: cannot take 1001 values: at most 1000 fit\n");
-    EXPECT_EQ(results["inputs"][0]["expected"]["class"], 0);
+    // tavoli_d writes the same answer; only its line end on standard output sets it apart.
+    EXPECT_EQ(results["inputs"][0]["expected"]["classes"], (json{0, 4}));
+    EXPECT_EQ(results["inputs"][0]["expected"]["editions"], (json{"tavoli_d", "tavoli_h", "tavoli_i", "tavoli_k"}));
     EXPECT_EQ(results["inputs"][0]["runs"]["tavoli_c"]["answer"], "1\r\n7\r\n1\r\n");
 }
 
@@ -191,6 +193,38 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     EXPECT_EQ(runs["big_file"]["answer"].get<std::string>().size(), 1u << 20);
     EXPECT_EQ(runs["flood"]["stdout"].get<std::string>().size(), 4096u);
     EXPECT_EQ(runs["tavoli_h"]["answer"], "1\r\n7\r\n");
+}
+
+TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
+{
+    // tavoli_d and tavoli_h write the answer 1.ans holds; they differ on standard output, which it does not hold.
+    const std::string dir = output_dir("credited");
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_d,tavoli_h",
+                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out,
+              "tavoli: 1 input, 2 editions, compared by out,stdout,status; 1 with more than one class\n"
+              "\n"
+              "input                     d  h  expected\n"
+              "examples/tavoli-set/1.in  A  B  A,B\n"
+              "\n"
+              "examples/tavoli-set/1.in\n"
+              "  A tavoli_d expected\n"
+              "     tavoli.out 1␍␊7␍␊ · stdout ␍␊ · exit 0\n"
+              "  B tavoli_h expected\n"
+              "     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n"
+              "\n"
+              "pair                 agree  first difference\n"
+              "tavoli_d expected      1/1  -\n"
+              "tavoli_h expected      1/1  -\n"
+              "(1 other pair agree on no input)\n");
+    const json expected = json::parse(read_file(dir + "/results.json"))["inputs"][0]["expected"];
+    EXPECT_EQ(expected["editions"], (json{"tavoli_d", "tavoli_h"}));
+    EXPECT_EQ(expected["classes"], (json{0, 1}));
+    EXPECT_NE(read_file(dir + "/junit.xml").find("expected: A,B\n"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/page.html").find("data-class=\"A,B\">A,B</td>"), std::string::npos);
+    const Printed report = editions_command({"report", dir + "/results.json"});
+    EXPECT_EQ(report.out, printed.out);
 }
 
 TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)

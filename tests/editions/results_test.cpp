@@ -65,7 +65,8 @@ TEST(ResultsJson, HoldsTheVersionAndEachInputsClassesByName)
     EXPECT_EQ(out["inputs"][0]["input"], "set/1.in");
     EXPECT_EQ(out["inputs"][0]["classes"], json::parse(R"([["vak","vak_lut","other"]])"));
     EXPECT_EQ(out["inputs"][1]["classes"], json::parse(R"([["vak","other"],["vak_lut"]])"));
-    EXPECT_EQ(out["inputs"][1]["expected"]["class"], 1);
+    EXPECT_EQ(out["inputs"][1]["expected"]["classes"], json::array({1}));
+    EXPECT_EQ(out["inputs"][1]["expected"]["editions"], json::array({"vak_lut"}));
     EXPECT_EQ(out["inputs"][3]["runs"]["vak"]["answer"], nullptr);
     EXPECT_EQ(out["inputs"][3]["runs"]["vak"]["exit_status"], 2);
     EXPECT_EQ(out["inputs"][3]["runs"]["vak_lut"]["answer"], "\xc3\xbf" + std::string(1, '\0'));
@@ -78,7 +79,7 @@ TEST(ResultsJson, ReadsBackWhatItWrites)
     const Results read = results_from_json(json::parse(written.dump()));
     EXPECT_EQ(to_json(read), written);
     EXPECT_EQ(read.inputs[3].runs[1].answer, std::string("\xff\x00", 2));
-    EXPECT_EQ(read.inputs[1].expected_class, 1u);
+    EXPECT_EQ(read.inputs[1].expected_editions, std::vector<std::size_t>{1});
 }
 
 TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
@@ -199,6 +200,32 @@ TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
               "vak_lut other         2/4  set/2.in\n"
               "vak_lut expected      1/1  -\n"
               "(2 other pairs agree on no input)\n");
+}
+
+TEST(Expected, EveryEditionWithTheExpectedAnswerIsCreditedWhateverItsClass)
+{
+    Results results = sample();
+    InputResult& split = results.inputs[1];  // 991 from vak and other, 992 from vak_lut
+    split.expected = "991\r\n";
+    split.runs[2].standard_output = "noise";  // other leaves vak's class, not its answer
+    classify_input(split, results.parts);
+    ASSERT_EQ(split.classes.size(), 3u);
+    EXPECT_EQ(split.expected_editions, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(expected_classes(split), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(to_json(results)["inputs"][1]["expected"], json::parse(R"({"answer": "991\r\n", "editions": ["vak", "other"], "classes": [0, 2]})"));
+
+    const std::string text = text_report(results, {});
+    EXPECT_NE(text.find("set/2.in  A    B        C      A,C\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  A vak expected\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  C other expected\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vak expected        1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other expected      1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(junit_report(results, {}, false).find("expected: A,C\n"), std::string::npos);
+    EXPECT_NE(html_report(results, {}).find("<td class=\"expected k0\" data-input=\"1\" data-class=\"A,C\">A,C</td>"), std::string::npos);
+
+    split.expected = "990\r\n";  // nobody's answer: the letter after the classes
+    classify_input(split, results.parts);
+    EXPECT_NE(text_report(results, {}).find("set/2.in  A    B        C      D\n"), std::string::npos);
 }
 
 TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
