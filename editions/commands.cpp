@@ -89,6 +89,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt);
     results.total_inputs = inputs.size();
+    results.input_set = set_fingerprint(inputs);
     std::vector<std::size_t> positions(inputs.size());
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
     if (shard) {

@@ -1,5 +1,6 @@
 #include "inputs.hpp"
 
+#include "digest.hpp"
 #include "failure.hpp"
 #include "option_values.hpp"
 
@@ -87,6 +88,13 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
         inputs.push_back(std::move(input));
     }
     return inputs;
+}
+
+std::string set_fingerprint(const std::vector<Input>& inputs)
+{
+    std::string digests;
+    for (const auto& input : inputs) digests += sha256_hex(input.bytes);
+    return sha256_hex(digests);
 }
 
 Shard parse_shard(const std::string& text)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <set>
 
 namespace editions {
 
@@ -119,6 +120,17 @@ std::vector<std::string> edition_names(const Results& results)
     return names;
 }
 
+// What sets two shards apart, or nothing when they are shards of one run.
+std::optional<std::string> unlike(const Results& a, const Results& b)
+{
+    if (a.task.task != b.task.task) return "tasks";
+    if (edition_names(a) != edition_names(b)) return "editions";
+    if (parts_text(a.parts) != parts_text(b.parts)) return "compared parts";
+    if (a.input_set != b.input_set || a.total_inputs != b.total_inputs) return "input sets";
+    if (a.shard->count != b.shard->count) return "shard counts";
+    return std::nullopt;
+}
+
 }  // namespace
 
 void classify_input(InputResult& result, const Parts& parts)
@@ -172,6 +184,7 @@ json to_json(const Results& results)
         {"compare", parts_text(results.parts)},
         {"editions", editions},
         {"total_inputs", results.total_inputs},
+        {"input_set", results.input_set},
         {"inputs", inputs},
     };
     if (results.shard) out["shard"] = {{"index", results.shard->index}, {"count", results.shard->count}};
@@ -191,6 +204,7 @@ Results results_from_json(const json& in)
             results.editions.push_back({edition.at("name").get<std::string>(), edition.at("command").get<std::vector<std::string>>()});
         const Fields top{in, ""};
         results.total_inputs = top.count("total_inputs");
+        results.input_set = in.at("input_set").get<std::string>();
         if (in.contains("shard")) {
             const Fields shard{in.at("shard"), "shard"};
             const auto count = shard.integer("count", 1);
@@ -238,15 +252,23 @@ void write_text_file(const std::string& path, const std::string& text)
 Results merge(const std::vector<Results>& shards)
 {
     if (shards.empty()) throw Failure("nothing to merge");
-    Results merged = shards.front();
+    const Results& first = shards.front();
+    std::set<std::size_t> given;
+    for (const auto& shard : shards) {
+        if (!shard.shard) throw Failure("cannot merge a results file written without --shard: it is a whole run");
+        if (const auto difference = unlike(first, shard)) throw Failure("cannot merge shards of different " + *difference);
+        if (!given.insert(shard.shard->index).second)
+            throw Failure(fmt::format("cannot merge: shard {}/{} is given twice", shard.shard->index, shard.shard->count));
+    }
+    // Every index is from 1 to the count, so the first one missing is at most one past those given.
+    const std::size_t count = first.shard->count;
+    for (std::size_t index = 1; given.size() < count; ++index)
+        if (given.count(index) == 0) throw Failure(fmt::format("cannot merge: shard {}/{} is missing", index, count));
+
+    Results merged = first;
     merged.shard.reset();
     merged.inputs.clear();
-    for (const auto& shard : shards) {
-        if (shard.task.task != merged.task.task || edition_names(shard) != edition_names(merged) ||
-            parts_text(shard.parts) != parts_text(merged.parts) || shard.total_inputs != merged.total_inputs)
-            throw Failure("the results to merge are not shards of one run (task, editions, compared parts or input count differ)");
-        merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
-    }
+    for (const auto& shard : shards) merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
     std::sort(merged.inputs.begin(), merged.inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
     for (std::size_t i = 1; i < merged.inputs.size(); ++i)
         if (merged.inputs[i].position == merged.inputs[i - 1].position)

@@ -40,6 +40,7 @@ struct Results {
     std::vector<Edition> editions;
     Parts parts;
     std::size_t total_inputs = 0;  // of the whole run, every shard together
+    std::string input_set;         // the fingerprint of the whole run's inputs (set_fingerprint)
     std::optional<Shard> shard;
     std::vector<InputResult> inputs;  // in input order
 };
@@ -55,8 +56,8 @@ Results results_from_json(const nlohmann::json& json);
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);
 
-// Joins the shards of one run, in input order; throws Failure when they are of
-// different tasks, editions or parts, or an input appears twice.
+// Joins the shards of one run, in input order; throws Failure unless they are
+// every shard of one run, each once: one task, editions, parts and input set.
 Results merge(const std::vector<Results>& shards);
 
 }  // namespace editions

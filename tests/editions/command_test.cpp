@@ -299,6 +299,31 @@ TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
     EXPECT_EQ(editions_command({"merge", dir + "/1.json", dir + "/1.json", "-o", dir + "/twice.json"}).status, 2);
 }
 
+TEST(Merge, RefusesAnIncompleteOrMixedSet)
+{
+    const std::string dir = output_dir("mixed-shards");
+    const auto shard = [&](const std::string& set, const std::string& which, const std::string& file) {
+        const Printed printed = editions_command({"compare", "tavoli", set, "--shard", which, "--json", dir + "/" + file});
+        EXPECT_EQ(printed.status, 0) << printed.err;
+    };
+    shard("examples/tavoli-set", "1/3", "1.json");
+    shard("examples/tavoli-set", "3/3", "3.json");
+    shard("examples/vak-set", "2/3", "other-2.json");  // four inputs too, other ones
+    const auto merged = [&](const std::string& a, const std::string& b, const std::string& c = "") {
+        std::vector<std::string> arguments = {"merge", dir + "/" + a, dir + "/" + b};
+        if (!c.empty()) arguments.push_back(dir + "/" + c);
+        arguments.insert(arguments.end(), {"-o", dir + "/all.json"});
+        return editions_command(arguments);
+    };
+    const Printed incomplete = merged("1.json", "3.json");
+    EXPECT_EQ(incomplete.status, 2);
+    EXPECT_EQ(incomplete.err, "editions: cannot merge: shard 2/3 is missing\n");
+    const Printed mixed = merged("1.json", "other-2.json", "3.json");
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_EQ(mixed.err, "editions: cannot merge shards of different input sets\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/all.json"));
+}
+
 TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
 {
     const std::string dir = output_dir("expect");

@@ -147,6 +147,28 @@ TEST(Merge, RefusesShardsOfDifferentRunsAndRepeatedInputs)
     EXPECT_THROW(merge({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), Failure);
 }
 
+TEST(Merge, RefusesAnIncompleteOrMixedSetOfShards)
+{
+    const Results whole = sample();
+    Results other_set = sample();
+    other_set.input_set = "another";
+    const auto refusal = [](const std::vector<Results>& shards) {
+        try {
+            merge(shards);
+        } catch (const Failure& error) {
+            return std::string(error.what());
+        }
+        return std::string("merged");
+    };
+    EXPECT_EQ(refusal({shard_of(whole, 1, 3), shard_of(whole, 3, 3)}), "cannot merge: shard 2/3 is missing");
+    EXPECT_EQ(refusal({shard_of(whole, 3, 3), shard_of(whole, 2, 3)}), "cannot merge: shard 1/3 is missing");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(other_set, 2, 2)}), "cannot merge shards of different input sets");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 2, 3), shard_of(whole, 3, 3)}), "cannot merge shards of different shard counts");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), "cannot merge: shard 1/2 is given twice");
+    EXPECT_EQ(refusal({whole}), "cannot merge a results file written without --shard: it is a whole run");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 1)}), "merged");
+}
+
 TEST(Expect, MarksTheInputsWhosePartitionChanged)
 {
     Results before = sample();
