@@ -2,6 +2,7 @@
 
 #include "bytes.hpp"
 #include "diff.hpp"
+#include "digest.hpp"
 #include "expect.hpp"
 #include "failure.hpp"
 #include "inputs.hpp"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <thread>
@@ -77,19 +79,23 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
     }
 }
 
-// Runs every chosen edition on the inputs (of the shard, when one is given).
+// Runs every chosen edition on the inputs (of the shard, when one is given),
+// once `check_plan` has accepted the task, parts and editions.
 Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
                        const std::optional<std::string>& answers_dir, const std::optional<Shard>& shard,
-                       const std::optional<std::string>& keep_dir)
+                       const std::optional<std::string>& keep_dir, const std::function<void(const Results&)>& check_plan = {})
 {
     Results results;
     results.task = task_files(options.task);
     results.parts = parse_parts(options.parts);
     results.editions = choose_editions(options.task, options.choice, own_directory());
+    if (check_plan) check_plan(results);
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt);
     results.total_inputs = inputs.size();
-    results.input_set = set_fingerprint(inputs);
+    std::vector<std::string> digests;
+    for (const auto& input : inputs) digests.push_back(sha256_hex(input.bytes));
+    results.input_set = set_fingerprint(digests);
     std::vector<std::size_t> positions(inputs.size());
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
     if (shard) {
@@ -123,6 +129,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;
         input.input = inputs[i].path;
+        input.sha256 = digests[positions[i]];
         input.position = positions[i];
         input.runs = std::move(runs[i]);
         input.expected = inputs[i].expected;
@@ -154,12 +161,15 @@ std::vector<Edition> pair_of(const RunOptions& options, const std::string& a, co
     return {find(a), find(b)};
 }
 
-// Every partition a file written by bless holds, once each.
-std::vector<Partition> recorded_partitions(const std::string& expect_file)
+// Every partition a file written by bless holds, once each, when it was blessed with this run's task, editions and parts.
+std::vector<Partition> recorded_partitions(const std::string& expect_file, const TaskFiles& task, const std::vector<Edition>& editions,
+                                           const Parts& parts)
 {
+    const Expectation expectation = read_expectation(expect_file);
+    require_blessed_run(expectation, expect_file, task.task, editions, parts);
     std::vector<Partition> recorded;
-    for (const auto& [input, partition] : read_expectation(expect_file))
-        if (std::find(recorded.begin(), recorded.end(), partition) == recorded.end()) recorded.push_back(partition);
+    for (const auto& input : expectation.inputs)
+        if (std::find(recorded.begin(), recorded.end(), input.partition) == recorded.end()) recorded.push_back(input.partition);
     return recorded;
 }
 
@@ -211,18 +221,31 @@ void show_runs(const Probe& probe, const std::string& path, const std::string& b
 
 int compare(const CompareOptions& options)
 {
-    Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
+    std::optional<Expectation> expectation;
+    if (options.expect_file) expectation = read_expectation(*options.expect_file);
+    const auto blessed_alike = [&](const Results& planned) {
+        if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.task, planned.editions, planned.parts);
+    };
+    Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
     ReportOptions report;
     report.all_rows = options.all_rows;
     report.colour = colour_wanted();
-    if (options.expect_file) report.verdicts = check(results, read_expectation(*options.expect_file));
+    report.strict = options.strict;
+    if (expectation) {
+        const Checked checked = check(results, *expectation, *options.expect_file);
+        report.verdicts = checked.verdicts;
+        report.missing_expectations = checked.missing;
+    }
 
     std::fputs(text_report(results, report).c_str(), stdout);
     if (options.json_file) write_text_file(*options.json_file, to_json(results).dump(1) + "\n");
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
 
-    const bool changed = report.verdicts && std::count(report.verdicts->begin(), report.verdicts->end(), Verdict::changed) > 0;
+    const auto any_verdict = [&](Verdict verdict) {
+        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
+    };
+    const bool changed = any_verdict(Verdict::changed) || (options.strict && any_verdict(Verdict::not_recorded));
     const bool split = options.unanimous &&
                        std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
     return changed || split ? 1 : 0;
@@ -231,7 +254,7 @@ int compare(const CompareOptions& options)
 int bless(const BlessOptions& options)
 {
     const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
-    write_text_file(options.write_file, expectation_json(results).dump(1) + "\n");
+    write_text_file(options.write_file, expectation_json(results, options.write_file).dump(1) + "\n");
     std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), options.write_file).c_str(), stdout);
     return 0;
 }
@@ -257,15 +280,16 @@ int stress(const StressOptions& options)
     const auto task = task_files(options.run.task);
     const auto editions = against_expectation ? choose_editions(options.run.task, options.run.choice, own_directory())
                                               : pair_of(options.run, options.edition_a, options.edition_b);
+    const Parts parts = parse_parts(options.run.parts);
     Sign sign = editions_differ();
-    if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file));
+    if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     StressBounds bounds{options.runs, std::nullopt};
     if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
     if (!options.runs && !options.time) bounds.runs = default_stress_runs;
 
     const ScratchRoot scratch;
-    const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{editions, task, options.run.limits, parts, scratch.path()};
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
                            options.run.parts).c_str(), stdout);

@@ -32,6 +32,7 @@ struct CompareOptions {
     std::optional<Shard> shard;
     std::optional<std::string> json_file, html_file, junit_file;
     std::optional<std::string> expect_file;
+    bool strict = false;  // with expect_file, an input without an expectation is a difference too
     bool unanimous = false;
     bool all_rows = false;
 };

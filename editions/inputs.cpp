@@ -90,11 +90,11 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
     return inputs;
 }
 
-std::string set_fingerprint(const std::vector<Input>& inputs)
+std::string set_fingerprint(const std::vector<std::string>& digests)
 {
-    std::string digests;
-    for (const auto& input : inputs) digests += sha256_hex(input.bytes);
-    return sha256_hex(digests);
+    std::string joined;
+    for (const auto& digest : digests) joined += digest;
+    return sha256_hex(joined);
 }
 
 Shard parse_shard(const std::string& text)

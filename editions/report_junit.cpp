@@ -22,6 +22,8 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
         std::string failure;
         if (options.verdicts && (*options.verdicts)[i] == Verdict::changed)
             failure = "the partition of the editions changed";
+        else if (options.strict && options.verdicts && (*options.verdicts)[i] == Verdict::not_recorded)
+            failure = "no partition of the editions was recorded for this input";
         else if (unanimous_required && input.classes.size() > 1)
             failure = fmt::format("the editions fall into {} classes", input.classes.size());
         double seconds = 0;

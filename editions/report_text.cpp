@@ -149,6 +149,14 @@ void pairwise(std::string& out, const Results& results)
     if (never > 0) out += fmt::format("({} other pair{} agree on no input)\n", never, never == 1 ? "" : "s");
 }
 
+// Last, so a long report still ends with what the check found.
+void expectation_recap(std::string& out, const std::vector<Verdict>& verdicts, std::size_t missing)
+{
+    const auto count = [&](Verdict verdict) { return std::count(verdicts.begin(), verdicts.end(), verdict); };
+    out += fmt::format("\nexpected partitions: {} changed, {} new, {} missing, {} as recorded\n", count(Verdict::changed),
+                       count(Verdict::not_recorded), missing, count(Verdict::as_expected));
+}
+
 // Padding leaves blanks at the ends of lines; nobody needs them.
 std::string without_trailing_blanks(const std::string& text)
 {
@@ -217,6 +225,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
     matrix(out, results, options);
     class_details(out, results, options);
     pairwise(out, results);
+    if (options.verdicts) expectation_recap(out, *options.verdicts, options.missing_expectations);
     return without_trailing_blanks(out);
 }
 

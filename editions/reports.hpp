@@ -15,6 +15,8 @@ struct ReportOptions {
     bool all_rows = false;  // no folding of the rows on which every edition agrees
     bool colour = false;
     std::optional<std::vector<Verdict>> verdicts;  // one per input, when an expectation was checked
+    std::size_t missing_expectations = 0;          // with verdicts: recorded inputs that no input matched
+    bool strict = false;                            // with verdicts: an input without an expectation fails too
 };
 
 // The matrix, each divergent input's classes, the pairwise table.

@@ -170,7 +170,7 @@ json to_json(const Results& results)
         }
         json runs = json::object();
         for (std::size_t e = 0; e < input.runs.size(); ++e) runs[results.editions[e].name] = run_json(input.runs[e]);
-        json entry = {{"input", input.input}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
+        json entry = {{"input", input.input}, {"sha256", input.sha256}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
         if (input.expected) {
             json credited_names = json::array();
             for (const auto e : input.expected_editions) credited_names.push_back(results.editions[e].name);
@@ -214,6 +214,7 @@ Results results_from_json(const json& in)
             const Fields fields{entry, fmt::format("inputs[{}]", results.inputs.size())};
             InputResult input;
             input.input = entry.at("input").get<std::string>();
+            input.sha256 = entry.at("sha256").get<std::string>();
             input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
             for (const auto& edition : results.editions)
                 input.runs.push_back(run_from_json({entry.at("runs").at(edition.name), fields.where + ".runs." + edition.name}));

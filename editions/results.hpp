@@ -20,6 +20,7 @@ inline constexpr int results_version = 2;
 
 struct InputResult {
     std::string input;       // the path as given
+    std::string sha256;      // of its bytes
     std::size_t position = 0;  // where it stands among all the inputs, before sharding
     std::vector<Run> runs;   // one per edition, in the editions' order
     Classes classes;

@@ -370,6 +370,71 @@ TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
     EXPECT_EQ(real_time.out.find("signal signal"), std::string::npos) << real_time.out;
 }
 
+TEST(Expectations, FoundWhateverPathNamesTheSetAndRecapped)
+{
+    const std::string dir = output_dir("expect-paths");
+    ASSERT_EQ(editions_command({"bless", "vak", "examples/vak-set", "--write", dir + "/vak.expect"}).status, 0);
+    const std::string recap = "\nexpected partitions: 0 changed, 0 new, 0 missing, 4 as recorded\n";
+    for (const std::string& set : {std::string("./examples/vak-set"), std::string(SOURCE_DIR) + "/examples/vak-set"}) {
+        const Printed printed = editions_command({"compare", "vak", set, "--expect", dir + "/vak.expect", "--strict"});
+        EXPECT_EQ(printed.status, 0) << set << printed.err;
+        EXPECT_EQ(printed.out.find("(no expectation)"), std::string::npos) << printed.out;
+        ASSERT_GE(printed.out.size(), recap.size());
+        EXPECT_EQ(printed.out.substr(printed.out.size() - recap.size()), recap) << "the recap comes last\n" << printed.out;
+    }
+    // A copy of an input elsewhere is found by its bytes.
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/vak-set/2.in", dir + "/moved.in");
+    const Printed moved = editions_command({"compare", "vak", dir + "/moved.in", "--expect", dir + "/vak.expect", "--strict"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.out.find("expected partitions: 0 changed, 0 new, 3 missing, 1 as recorded\n"), std::string::npos) << moved.out;
+
+    // An input of no expectation is new: reported, and a failure with --strict.
+    std::ofstream(dir + "/new.in", std::ios::binary) << "1 2 3\r\n";
+    const std::vector<std::string> with_new = {"compare", "vak", "examples/vak-set", dir + "/new.in", "--expect", dir + "/vak.expect"};
+    const Printed lenient = editions_command(with_new);
+    EXPECT_EQ(lenient.status, 0) << lenient.err;
+    EXPECT_NE(lenient.out.find("expected partitions: 0 changed, 1 new, 0 missing, 4 as recorded\n"), std::string::npos) << lenient.out;
+    std::vector<std::string> strict = with_new;
+    strict.insert(strict.end(), {"--strict", "--junit", dir + "/junit.xml"});
+    EXPECT_EQ(editions_command(strict).status, 1);
+    EXPECT_NE(read_file(dir + "/junit.xml").find("failures=\"1\""), std::string::npos) << read_file(dir + "/junit.xml");
+}
+
+TEST(Expectations, AnotherTaskEditionsOrPartsAreRefusedBeforeRunning)
+{
+    const std::string dir = output_dir("expect-refused");
+    ASSERT_EQ(editions_command({"bless", "tavoli", "examples/tavoli-set/1.in", "--write", dir + "/tavoli.expect"}).status, 0);
+    ASSERT_EQ(editions_command({"bless", "vak", "examples/vak-set", "--write", dir + "/vak.expect"}).status, 0);
+    const std::string vak = dir + "/vak.expect";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"compare", "vak", "examples/vak-set", "--expect", dir + "/tavoli.expect"},
+         "editions: cannot check against " + dir + "/tavoli.expect: it was blessed for the tavoli task, not vak\n"},
+        {{"compare", "vak", "examples/vak-set", "--programs", "vak", "--expect", vak},
+         "editions: cannot check against " + vak + ": it was blessed with the editions vak,vak_lut, not vak\n"},
+        {{"compare", "vak", "examples/vak-set", "--compare", "out", "--expect", vak},
+         "editions: cannot check against " + vak + ": it was blessed comparing out,stdout,status, not out\n"},
+        {{"stress", "vak", "--programs", "vak", "--expect", vak, "--runs", "1", "--save", dir},
+         "editions: cannot check against " + vak + ": it was blessed with the editions vak,vak_lut, not vak\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+        EXPECT_EQ(printed.out, "") << "refused before anything ran";
+    }
+
+    // What bless wrote before: the results schema without the runs, inputs by the path as given.
+    std::ofstream(dir + "/older.expect") << R"({"version": 1, "task": "vak", "compare": "out,stdout,status", "editions": [],
+        "total_inputs": 1, "inputs": [{"input": "examples/vak-set/1.in", "position": 0, "classes": [["vak", "vak_lut"]]}]})";
+    const Printed older = editions_command({"compare", "vak", "examples/vak-set", "--expect", dir + "/older.expect"});
+    EXPECT_EQ(older.status, 2);
+    EXPECT_EQ(older.err, "editions: cannot read " + dir + "/older.expect: written by an older editions, which found inputs by the path as given: bless again\n");
+}
+
 TEST(Diff, ShowsTheFirstDifferingByteOfEachPart)
 {
     const Printed printed = editions_command({"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut"});

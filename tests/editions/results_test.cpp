@@ -39,6 +39,7 @@ Results sample()
     for (std::size_t i = 0; i < runs.size(); ++i) {
         InputResult input;
         input.input = "set/" + std::to_string(i + 1) + ".in";
+        input.sha256 = "digest of " + input.input;
         input.position = i;
         input.runs = runs[i];
         if (i == 1) input.expected = "992\r\n";
@@ -171,14 +172,11 @@ TEST(Merge, RefusesAnIncompleteOrMixedSetOfShards)
 
 TEST(Expect, MarksTheInputsWhosePartitionChanged)
 {
-    Results before = sample();
-    const json blessed = expectation_json(before);
+    const std::filesystem::path bless_file = "set/vak.expect";
+    const json blessed = expectation_json(sample(), bless_file);
     EXPECT_FALSE(blessed["inputs"][0].contains("runs"));
-    Expectation expectation;
-    for (const auto& input : blessed["inputs"]) expectation[input["input"]] = input["classes"].get<Partition>();
-    for (auto& [input, partition] : expectation)
-        for (auto& names : partition) std::sort(names.begin(), names.end());
-    for (auto& [input, partition] : expectation) std::sort(partition.begin(), partition.end());
+    EXPECT_EQ(blessed["inputs"][1]["path"], "2.in");  // from the bless file's directory
+    const Expectation expectation = expectation_from_json(blessed);
 
     Results after = sample();
     after.inputs[0].runs[2].answer = "11\r\n";          // set/1.in splits
@@ -187,8 +185,62 @@ TEST(Expect, MarksTheInputsWhosePartitionChanged)
     for (auto& input : after.inputs) classify_input(input, after.parts);
     after.inputs.push_back(after.inputs[2]);
     after.inputs.back().input = "set/new.in";
-    EXPECT_EQ(check(after, expectation),
+    after.inputs.back().sha256 = "new bytes";
+    const Checked checked = check(after, expectation, bless_file);
+    EXPECT_EQ(checked.verdicts,
               (std::vector<Verdict>{Verdict::changed, Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded}));
+    EXPECT_EQ(checked.missing, 0u);
+}
+
+TEST(Expect, FindsAnInputByItsBytesOrItsPathFromTheBlessFile)
+{
+    const std::filesystem::path bless_file = "set/vak.expect";
+    const Expectation expectation = expectation_from_json(expectation_json(sample(), bless_file));
+    Results after = sample();
+    after.inputs[0].input = "./set/../set/1.in";         // the same path, spelt another way
+    after.inputs[1].input = std::filesystem::absolute("set/2.in").string();
+    after.inputs[2].input = "elsewhere/renamed.in";     // moved: found by its bytes
+    after.inputs[3].sha256 = "edited";                  // edited in place: found by its path
+    after.inputs[3].runs[2] = after.inputs[3].runs[0];  // and it splits another way now
+    classify_input(after.inputs[3], after.parts);
+    const Checked checked = check(after, expectation, bless_file);
+    EXPECT_EQ(checked.verdicts, (std::vector<Verdict>{Verdict::as_expected, Verdict::as_expected, Verdict::as_expected, Verdict::changed}));
+
+    // Not run: missing, but in a shard only those of the shard are.
+    Results fewer = sample();
+    fewer.inputs.erase(fewer.inputs.begin() + 1, fewer.inputs.end());
+    EXPECT_EQ(check(fewer, expectation, bless_file).missing, 3u);
+    fewer.shard = Shard{1, 2};  // positions 0 and 2; 2 is missing
+    EXPECT_EQ(check(fewer, expectation, bless_file).missing, 1u);
+}
+
+TEST(Expect, RefusesAnotherRunAndTheOlderForm)
+{
+    const Results results = sample();
+    const Expectation expectation = expectation_from_json(expectation_json(results, "vak.expect"));
+    EXPECT_NO_THROW(require_blessed_run(expectation, "vak.expect", "vak", results.editions, results.parts));
+    const std::vector<Edition> reordered = {results.editions[2], results.editions[0], results.editions[1]};
+    EXPECT_NO_THROW(require_blessed_run(expectation, "vak.expect", "vak", reordered, results.parts));
+    const auto refusal = [&](const std::string& task, const std::vector<Edition>& editions, const Parts& parts) {
+        try {
+            require_blessed_run(expectation, "vak.expect", task, editions, parts);
+        } catch (const Failure& error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal("tavoli", results.editions, results.parts), "cannot check against vak.expect: it was blessed for the vak task, not tavoli");
+    EXPECT_EQ(refusal("vak", {results.editions[0]}, results.parts),
+              "cannot check against vak.expect: it was blessed with the editions other,vak,vak_lut, not vak");
+    Parts with_stderr;
+    with_stderr.stderr_ = true;
+    EXPECT_EQ(refusal("vak", results.editions, with_stderr),
+              "cannot check against vak.expect: it was blessed comparing out,stdout,status, not out,stdout,status,stderr");
+
+    json older = to_json(results);  // what bless wrote before: the results without their runs, version 1
+    older["version"] = 1;
+    EXPECT_THROW(expectation_from_json(older), Failure);
+    EXPECT_THROW(expectation_from_json(to_json(results)), Failure);  // a results file is no bless file
 }
 
 TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
