@@ -245,10 +245,10 @@ int compare(const CompareOptions& options)
     const auto any_verdict = [&](Verdict verdict) {
         return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
     };
-    const bool changed = any_verdict(Verdict::changed) || (options.strict && any_verdict(Verdict::not_recorded));
+    const bool unexpected = any_verdict(Verdict::changed) || (options.strict && any_verdict(Verdict::not_recorded));
     const bool split = options.unanimous &&
                        std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
-    return changed || split ? 1 : 0;
+    return unexpected || split ? 1 : 0;
 }
 
 int bless(const BlessOptions& options)

@@ -58,8 +58,8 @@ Action define_compare(CLI::App& app)
     app.add_option("--json", options->json_file, "Write every run and class to this file");
     app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
     app.add_option("--junit", options->junit_file, "Write one JUnit test case per input to this file");
-    app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
-    app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too");
+    CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
+    app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
     app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
     return [options] { return compare(*options); };

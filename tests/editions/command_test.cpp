@@ -397,6 +397,9 @@ TEST(Expectations, FoundWhateverPathNamesTheSetAndRecapped)
     std::vector<std::string> strict = with_new;
     strict.insert(strict.end(), {"--strict", "--junit", dir + "/junit.xml"});
     EXPECT_EQ(editions_command(strict).status, 1);
+    const Printed without_expect = editions_command({"compare", "vak", "examples/vak-set", "--strict"});
+    EXPECT_EQ(without_expect.status, 2);
+    EXPECT_EQ(without_expect.err, "editions: --strict requires --expect\n");
     EXPECT_NE(read_file(dir + "/junit.xml").find("failures=\"1\""), std::string::npos) << read_file(dir + "/junit.xml");
 }
 
