@@ -2,6 +2,7 @@
 
 #include "bytes.hpp"
 #include "diff.hpp"
+#include "digest.hpp"
 #include "expect.hpp"
 #include "failure.hpp"
 #include "inputs.hpp"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
 #include <thread>
@@ -30,19 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Limits limits_of(const RunOptions& options)
-{
-    Limits limits;
-    limits.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(options.timeout_seconds * 1000));
-    limits.memory_bytes = options.memory_bytes;
-    limits.file_bytes = options.file_bytes;
-    limits.capture_bytes = options.capture_bytes;
-    return limits;
-}
-
 unsigned workers_of(const RunOptions& options)
 {
-    return options.workers > 0 ? static_cast<unsigned>(options.workers) : std::max(1u, std::thread::hardware_concurrency());
+    return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool colour_wanted()
@@ -87,27 +79,30 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
     }
 }
 
-// Runs every chosen edition on the inputs (of the shard, when one is given).
+// Runs every chosen edition on the inputs (of the shard, when one is given),
+// once `check_plan` has accepted the task, parts and editions.
 Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
-                       const std::optional<std::string>& answers_dir, const std::optional<std::string>& shard_text,
-                       const std::optional<std::string>& keep_dir)
+                       const std::optional<std::string>& answers_dir, const std::optional<Shard>& shard,
+                       const std::optional<std::string>& keep_dir, const std::function<void(const Results&)>& check_plan = {})
 {
     Results results;
     results.task = task_files(options.task);
     results.parts = parse_parts(options.parts);
     results.editions = choose_editions(options.task, options.choice, own_directory());
-    if (options.timeout_seconds <= 0) throw Failure("--timeout takes a positive number of seconds");
+    if (check_plan) check_plan(results);
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt);
     results.total_inputs = inputs.size();
+    std::vector<std::string> digests;
+    for (const auto& input : inputs) digests.push_back(sha256_hex(input.bytes));
+    results.input_set = set_fingerprint(digests);
     std::vector<std::size_t> positions(inputs.size());
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    if (shard_text) {
-        const Shard shard = parse_shard(*shard_text);
+    if (shard) {
         results.shard = shard;
         std::vector<Input> taken;
         std::vector<std::size_t> taken_positions;
-        for (std::size_t i = shard.index - 1; i < inputs.size(); i += shard.count) {
+        for (std::size_t i = shard->index - 1; i < inputs.size(); i += shard->count) {
             taken.push_back(std::move(inputs[i]));
             taken_positions.push_back(i);
         }
@@ -129,11 +124,12 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     schedule.workers = workers_of(options);
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = isatty(STDERR_FILENO) != 0;
-    auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch.path(), schedule);
+    auto runs = run_all(inputs, results.editions, results.task, options.limits, scratch.path(), schedule);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;
         input.input = inputs[i].path;
+        input.sha256 = digests[positions[i]];
         input.position = positions[i];
         input.runs = std::move(runs[i]);
         input.expected = inputs[i].expected;
@@ -165,12 +161,15 @@ std::vector<Edition> pair_of(const RunOptions& options, const std::string& a, co
     return {find(a), find(b)};
 }
 
-// Every partition a file written by bless holds, once each.
-std::vector<Partition> recorded_partitions(const std::string& expect_file)
+// Every partition a file written by bless holds, once each, when it was blessed with this run's task, editions and parts.
+std::vector<Partition> recorded_partitions(const std::string& expect_file, const TaskFiles& task, const std::vector<Edition>& editions,
+                                           const Parts& parts)
 {
+    const Expectation expectation = read_expectation(expect_file);
+    require_blessed_run(expectation, expect_file, task.task, editions, parts);
     std::vector<Partition> recorded;
-    for (const auto& [input, partition] : read_expectation(expect_file))
-        if (std::find(recorded.begin(), recorded.end(), partition) == recorded.end()) recorded.push_back(partition);
+    for (const auto& input : expectation.inputs)
+        if (std::find(recorded.begin(), recorded.end(), input.partition) == recorded.end()) recorded.push_back(input.partition);
     return recorded;
 }
 
@@ -224,29 +223,41 @@ int compare(const CompareOptions& options)
 {
     for (const auto& [file, option] : {std::pair{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}})
         if (file) check_writable(*file, option);
-    const auto expectation = options.expect_file ? std::optional(read_expectation(*options.expect_file)) : std::nullopt;
-    Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
+    std::optional<Expectation> expectation;
+    if (options.expect_file) expectation = read_expectation(*options.expect_file);
+    const auto blessed_alike = [&](const Results& planned) {
+        if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.task, planned.editions, planned.parts);
+    };
+    Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
     ReportOptions report;
     report.all_rows = options.all_rows;
     report.colour = colour_wanted();
-    if (expectation) report.verdicts = check(results, *expectation);
+    report.strict = options.strict;
+    if (expectation) {
+        const Checked checked = check(results, *expectation, *options.expect_file);
+        report.verdicts = checked.verdicts;
+        report.missing_expectations = checked.missing;
+    }
 
     std::fputs(text_report(results, report).c_str(), stdout);
     if (options.json_file) write_text_file(*options.json_file, to_json(results).dump(1) + "\n");
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
 
-    const bool changed = report.verdicts && std::count(report.verdicts->begin(), report.verdicts->end(), Verdict::changed) > 0;
+    const auto any_verdict = [&](Verdict verdict) {
+        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
+    };
+    const bool unexpected = any_verdict(Verdict::changed) || (options.strict && any_verdict(Verdict::not_recorded));
     const bool split = options.unanimous &&
                        std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
-    return changed || split ? 1 : 0;
+    return unexpected || split ? 1 : 0;
 }
 
 int bless(const BlessOptions& options)
 {
     check_writable(options.write_file, "--write");
     const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
-    write_text_file(options.write_file, expectation_json(results).dump(1) + "\n");
+    write_text_file(options.write_file, expectation_json(results, options.write_file).dump(1) + "\n");
     std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(), stdout);
     return 0;
 }
@@ -258,7 +269,7 @@ int diff(const DiffOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch;
-    const Probe probe{pair, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{pair, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
     const Trial trial = probe.run(inputs.front().bytes);
     std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
     return trial.classes.size() == 1 ? 0 : 1;
@@ -269,17 +280,16 @@ int stress(const StressOptions& options)
     const bool against_expectation = options.expect_file.has_value();
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
-    if (options.runs && *options.runs == 0) throw Failure("--runs takes a positive count");
-    if (options.time_seconds && *options.time_seconds <= 0) throw Failure("--time takes a positive number of seconds");
     const auto task = task_files(options.run.task);
     const auto editions = against_expectation ? choose_editions(options.run.task, options.run.choice, own_directory())
                                               : pair_of(options.run, options.edition_a, options.edition_b);
+    const Parts parts = parse_parts(options.run.parts);
     Sign sign = editions_differ();
-    if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file));
+    if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     StressBounds bounds{options.runs, std::nullopt};
-    if (options.time_seconds) bounds.time = std::chrono::duration<double>(*options.time_seconds);
-    if (!options.runs && !options.time_seconds) bounds.runs = default_stress_runs;
+    if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
+    if (!options.runs && !options.time) bounds.runs = default_stress_runs;
 
     // The folder for what is found is made before the search, so a search never ends without a place for its input.
     std::error_code error;
@@ -287,7 +297,7 @@ int stress(const StressOptions& options)
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
     const ScratchRoot scratch;
-    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{editions, task, options.run.limits, parts, scratch.path()};
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
                            options.run.parts).c_str(), stdout);
@@ -332,7 +342,7 @@ int reduce(const ReduceOptions& options)
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
     const ScratchRoot scratch;
-    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "catalog.hpp"
+#include "inputs.hpp"
 #include "run.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,16 +15,13 @@
 
 namespace editions {
 
-// What every command that runs editions takes.
+// What every command that runs editions takes, checked as the command line is read.
 struct RunOptions {
     std::string task;
     EditionChoice choice;
     std::string parts = "out,stdout,status";
-    double timeout_seconds = 10;
-    std::uint64_t memory_bytes = Limits{}.memory_bytes;
-    std::uint64_t file_bytes = Limits{}.file_bytes;
-    std::uint64_t capture_bytes = Limits{}.capture_bytes;
-    std::size_t workers = 0;  // 0: one per core
+    Limits limits;
+    std::optional<unsigned> workers;  // none: one per core
 };
 
 struct CompareOptions {
@@ -30,9 +29,10 @@ struct CompareOptions {
     std::vector<std::string> inputs;
     std::optional<std::string> answers_dir;
     std::optional<std::string> keep_dir;
-    std::optional<std::string> shard;
+    std::optional<Shard> shard;
     std::optional<std::string> json_file, html_file, junit_file;
     std::optional<std::string> expect_file;
+    bool strict = false;  // with expect_file, an input without an expectation is a difference too
     bool unanimous = false;
     bool all_rows = false;
 };
@@ -57,7 +57,7 @@ struct StressOptions {
     std::string edition_a, edition_b;         // empty with --expect
     std::optional<std::uint64_t> seed;        // none: a fresh one, printed
     std::optional<std::uint64_t> runs;        // with neither bound, default_stress_runs
-    std::optional<double> time_seconds;
+    std::optional<std::chrono::milliseconds> time;
     std::string save_dir = ".";
     std::optional<std::string> expect_file;
 };

@@ -88,4 +88,11 @@ std::string Sha256::hex()
     return text;
 }
 
+std::string sha256_hex(std::string_view bytes)
+{
+    Sha256 hasher;
+    hasher.add(bytes);
+    return hasher.hex();
+}
+
 }  // namespace editions

@@ -1,6 +1,8 @@
-// SHA-256 of bytes that come a piece at a time: what is kept of an answer or
-// a stream past the capture limit, so two runs that wrote different bytes
-// never look alike, however much they wrote.
+// SHA-256, as the hexadecimal digits sha256sum prints. What is kept of an
+// answer or a stream past the capture limit, so two runs that wrote different
+// bytes never look alike however much they wrote; and what an input is known
+// by in a bless file and in a shard's fingerprint of its set, so a file is
+// found again whatever path it is given by, and can be checked by hand.
 #pragma once
 
 #include <array>
@@ -24,5 +26,8 @@ private:
     std::size_t pending_size_ = 0;
     std::uint64_t total_bytes_ = 0;
 };
+
+// The digest of bytes that are all at hand.
+std::string sha256_hex(std::string_view bytes);
 
 }  // namespace editions

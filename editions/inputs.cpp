@@ -1,6 +1,8 @@
 #include "inputs.hpp"
 
+#include "digest.hpp"
 #include "failure.hpp"
+#include "option_values.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -88,18 +90,19 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
     return inputs;
 }
 
+std::string set_fingerprint(const std::vector<std::string>& digests)
+{
+    std::string joined;
+    for (const auto& digest : digests) joined += digest;
+    return sha256_hex(joined);
+}
+
 Shard parse_shard(const std::string& text)
 {
     const auto slash = text.find('/');
-    try {
-        if (slash != std::string::npos) {
-            std::size_t used_index = 0, used_count = 0;
-            const auto index = std::stoul(text.substr(0, slash), &used_index);
-            const auto count = std::stoul(text.substr(slash + 1), &used_count);
-            if (used_index == slash && used_count == text.size() - slash - 1 && index >= 1 && index <= count)
-                return {index, count};
-        }
-    } catch (const std::exception&) {
+    if (slash != std::string::npos) {
+        const auto index = whole_number(text.substr(0, slash)), count = whole_number(text.substr(slash + 1));
+        if (index && count && *index >= 1 && *index <= *count) return {static_cast<std::size_t>(*index), static_cast<std::size_t>(*count)};
     }
     throw Failure("--shard takes I/N with 1 <= I <= N, not '" + text + "'");
 }

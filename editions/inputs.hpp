@@ -23,6 +23,10 @@ bool natural_less(const std::string& a, const std::string& b);
 std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
                                const std::optional<std::filesystem::path>& answers_dir);
 
+// What a shard knows the whole run's inputs by: the SHA-256 of their SHA-256s
+// (`digests`) in order, so shards of one set agree on it whatever paths they were given.
+std::string set_fingerprint(const std::vector<std::string>& digests);
+
 // The inputs a shard takes: the 1-based `index`-th of every `count`.
 struct Shard {
     std::size_t index = 1;

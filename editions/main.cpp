@@ -4,21 +4,31 @@
 #include "commands.hpp"
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "option_values.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
 
 using namespace editions;
 using Action = std::function<int()>;
+
+// An option whose text `read` turns into its value, or refuses as a Failure.
+CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::string& type, std::function<void(const std::string&)> read,
+                         const std::string& description)
+{
+    return app.add_option_function<std::string>(names, std::move(read), description)->type_name(type);
+}
 
 // The options of every command that runs editions.
 void add_run_options(CLI::App& app, RunOptions& run)
@@ -27,14 +37,16 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--program", run.choice.added, "Add an executable that follows the task's file convention (NAME=PATH)");
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
-    app.add_option("--timeout", run.timeout_seconds, "Wall time of one run in seconds; then its process group is killed")->capture_default_str();
-    app.add_option("--memory", run.memory_bytes, "Address space of one run (e.g. 512M, 1G; 0 for no limit)")
-        ->transform(CLI::AsSizeValue(false))->default_str(run.memory_bytes == 0 ? "0" : "1G");
-    app.add_option("--file-size", run.file_bytes, "The largest file one run may write")
-        ->transform(CLI::AsSizeValue(false))->default_str("64M");
-    app.add_option("--capture", run.capture_bytes, "Kept of each run's answer, standard output and standard error; past it, their size and digest")
-        ->transform(CLI::AsSizeValue(false))->default_str("1M");
-    app.add_option("-j,--jobs", run.workers, "Runs at once (default: one per core)");
+    add_checked(app, "--timeout", "SECONDS", [&run](const std::string& text) { run.limits.timeout = parse_seconds("--timeout", text); },
+                "Wall time of one run in seconds, at most a day; then the program and all it started are killed")->default_str("10");
+    add_checked(app, "--memory", "SIZE", [&run](const std::string& text) { run.limits.memory_bytes = parse_size("--memory", text); },
+                "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
+    add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
+                "The largest file one run may write")->default_str("64M");
+    add_checked(app, "--capture", "SIZE", [&run](const std::string& text) { run.limits.capture_bytes = parse_size("--capture", text); },
+                "Kept of each run's answer, standard output and standard error; past it, their size and digest")->default_str("1M");
+    add_checked(app, "-j,--jobs", "N", [&run](const std::string& text) { run.workers = static_cast<unsigned>(parse_whole("-j", text, 1, most_workers)); },
+                fmt::format("Runs at once, 1 to {} (default: one per core)", most_workers));
 }
 
 Action define_compare(CLI::App& app)
@@ -45,11 +57,13 @@ Action define_compare(CLI::App& app)
     add_run_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("--keep", options->keep_dir, "Keep the scratch directories of the inputs with more than one class here");
-    app.add_option("--shard", options->shard, "Run only the I-th of every N inputs (I/N)");
+    add_checked(app, "--shard", "I/N", [options](const std::string& text) { options->shard = parse_shard(text); },
+                "Run only the I-th of every N inputs (I/N)");
     app.add_option("--json", options->json_file, "Write every run and class to this file");
     app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
     app.add_option("--junit", options->junit_file, "Write one JUnit test case per input to this file");
-    app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
+    CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
+    app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
     app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
     return [options] { return compare(*options); };
@@ -83,9 +97,12 @@ Action define_stress(CLI::App& app)
     app.add_option("a", options->edition_a, "An edition");
     app.add_option("b", options->edition_b, "Another edition");
     add_run_options(app, options->run);
-    app.add_option("--seed", options->seed, "The generators' seed (default: a fresh one, printed)");
-    app.add_option("--runs", options->runs, fmt::format("Inputs to try at most (default {} when --time is not given)", default_stress_runs));
-    app.add_option("--time", options->time_seconds, "Seconds to go on trying inputs");
+    add_checked(app, "--seed", "SEED", [options](const std::string& text) { options->seed = parse_whole("--seed", text, 0, std::numeric_limits<std::uint64_t>::max()); },
+                "The generators' seed (default: a fresh one, printed)");
+    add_checked(app, "--runs", "N", [options](const std::string& text) { options->runs = parse_whole("--runs", text, 1, std::numeric_limits<std::uint64_t>::max()); },
+                fmt::format("Inputs to try at most (default {} when --time is not given)", default_stress_runs));
+    add_checked(app, "--time", "SECONDS", [options](const std::string& text) { options->time = parse_seconds("--time", text); },
+                "Seconds to go on trying inputs, at most a day");
     app.add_option("--save", options->save_dir, "Write the found and the reduced input here")->capture_default_str();
     app.add_option("--expect", options->expect_file, "Run every edition and stop where they split in a way this file (from bless) does not hold");
     return [options] { return stress(*options); };
@@ -148,6 +165,8 @@ int main(int argc, char** argv)
     // starts with every signal at its default.)
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app("Runs the editions of a task on inputs, each in a scratch directory of its own, and groups them by behaviour.", "editions");
+    // Set before the subcommands are added, which take it from here: a usage error is one line, as every error is.
+    app.failure_message([](const CLI::App*, const CLI::Error& error) { return fmt::format("editions: {}\n", error.what()); });
     app.require_subcommand(1);
     Action chosen;
     for (const auto& subcommand : subcommands) {
@@ -159,6 +178,9 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
+    } catch (const Failure& error) {  // an option's value, refused as it was read
+        std::fputs(fmt::format("editions: {}\n", error.what()).c_str(), stderr);
+        return 2;
     }
     try {
         const int status = chosen();

@@ -128,8 +128,10 @@ std::string html_report(const Results& results, const ReportOptions& options)
             page += fmt::format("<td class=\"run k{}\" data-input=\"{}\" data-run=\"{}\" data-edition=\"{}\" data-class=\"{}\">{}</td>",
                                 class_of[e] % palette, i, e, escape_markup(visible_name(results.editions[e].name)), class_letter(class_of[e]), class_letter(class_of[e]));
         if (input.expected) {
-            const std::size_t c = input.expected_class.value_or(input.classes.size());
-            page += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % palette, i, class_letter(c), class_letter(c));
+            const auto classes = expected_classes(input);
+            const std::size_t c = classes.empty() ? input.classes.size() : classes.front();
+            const std::string letters = expected_letters(input);
+            page += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % palette, i, letters, letters);
         } else if (any_expected) {
             page += "<td></td>";
         }

@@ -20,9 +20,12 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
             for (const auto member : input.classes[c]) summary.append(" ").append(visible_name(results.editions[member].name));
             summary += "\n";
         }
+        if (input.expected) summary += "expected: " + expected_letters(input) + "\n";
         std::string failure;
         if (options.verdicts && (*options.verdicts)[i] == Verdict::changed)
             failure = "the partition of the editions changed";
+        else if (options.strict && options.verdicts && (*options.verdicts)[i] == Verdict::not_recorded)
+            failure = "no partition of the editions was recorded for this input";
         else if (unanimous_required && input.classes.size() > 1)
             failure = fmt::format("the editions fall into {} classes", input.classes.size());
         double seconds = 0;

@@ -52,6 +52,19 @@ std::string behaviour_text(const Results& results, const Run& run)
     return text + " · " + visible_name(ending_text(run));
 }
 
+// The expected column: every class that holds the expected answer (A,E), or the letter after the classes when none does.
+std::string expected_cell(const InputResult& input, bool colour)
+{
+    const auto classes = expected_classes(input);
+    if (classes.empty()) return letter(input.classes.size(), colour);
+    std::string cell;
+    for (const auto c : classes) {
+        if (!cell.empty()) cell += ',';
+        cell += letter(c, colour);
+    }
+    return cell;
+}
+
 void matrix(std::string& out, const Results& results, const ReportOptions& options)
 {
     auto labels = column_labels(results.editions);
@@ -85,8 +98,7 @@ void matrix(std::string& out, const Results& results, const ReportOptions& optio
         for (std::size_t e = 0; e < labels.size(); ++e)
             out += "  " + pad(letter(class_of[e], options.colour), class_letter(class_of[e]).size(), display_width(labels[e]));
         if (input.expected) {
-            const std::size_t c = input.expected_class.value_or(input.classes.size());
-            out += "  " + letter(c, options.colour);
+            out += "  " + expected_cell(input, options.colour);
         } else if (any_expected) {
             out += "  -";
         }
@@ -102,14 +114,15 @@ void class_details(std::string& out, const Results& results, const ReportOptions
     for (const auto& input : results.inputs) {
         if (!options.all_rows && unanimous(input)) continue;
         out += '\n' + visible_name(input.input) + '\n';
+        const auto expected = expected_classes(input);
         for (std::size_t c = 0; c < input.classes.size(); ++c) {
             std::string names;
             for (const auto member : input.classes[c]) names.append(" ").append(visible_name(results.editions[member].name));
-            if (input.expected_class == c) names += " expected";
+            if (std::find(expected.begin(), expected.end(), c) != expected.end()) names += " expected";
             out += fmt::format("  {}{}\n     {}\n", letter(c, options.colour), names,
                                behaviour_text(results, input.runs[input.classes[c].front()]));
         }
-        if (input.expected && !input.expected_class)
+        if (input.expected && expected.empty())
             out += fmt::format("  {} expected\n     {} {}\n", letter(input.classes.size(), options.colour),
                                results.task.output_name, visible_bytes(*input.expected));
     }
@@ -138,6 +151,14 @@ void pairwise(std::string& out, const Results& results)
         out += fmt::format("{:<{}}  {:>7}  {}\n", pair, pair_width, fmt::format("{}/{}", found.agree, found.compared),
                            found.first_difference ? visible_name(results.inputs[*found.first_difference].input) : "-");
     if (never > 0) out += fmt::format("({} other pair{} agree on no input)\n", never, never == 1 ? "" : "s");
+}
+
+// Last, so a long report still ends with what the check found.
+void expectation_recap(std::string& out, const std::vector<Verdict>& verdicts, std::size_t missing)
+{
+    const auto count = [&](Verdict verdict) { return std::count(verdicts.begin(), verdicts.end(), verdict); };
+    out += fmt::format("\nexpected partitions: {} changed, {} new, {} missing, {} as recorded\n", count(Verdict::changed),
+                       count(Verdict::not_recorded), missing, count(Verdict::as_expected));
 }
 
 // Padding leaves blanks at the ends of lines; nobody needs them.
@@ -182,7 +203,7 @@ Agreement agreement(const Results& results, std::size_t a, std::size_t b)
         const auto& input = results.inputs[i];
         if (against_expected && !input.expected) continue;
         const auto class_of = class_of_each(input.classes, input.runs.size());
-        const bool same = against_expected ? input.expected_class == class_of[a] : class_of[a] == class_of[b];
+        const bool same = against_expected ? credited(input, a) : class_of[a] == class_of[b];
         ++found.compared;
         if (same)
             ++found.agree;
@@ -192,9 +213,11 @@ Agreement agreement(const Results& results, std::size_t a, std::size_t b)
     return found;
 }
 
+std::string expected_letters(const InputResult& input) { return expected_cell(input, false); }
+
 bool unanimous(const InputResult& input)
 {
-    return input.classes.size() == 1 && (!input.expected || input.expected_class == 0u);
+    return input.classes.size() == 1 && (!input.expected || input.expected_editions.size() == input.runs.size());
 }
 
 std::string text_report(const Results& results, const ReportOptions& options)
@@ -206,6 +229,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
     matrix(out, results, options);
     class_details(out, results, options);
     pairwise(out, results);
+    if (options.verdicts) expectation_recap(out, *options.verdicts, options.missing_expectations);
     return without_trailing_blanks(out);
 }
 

@@ -15,6 +15,8 @@ struct ReportOptions {
     bool all_rows = false;  // no folding of the rows on which every edition agrees
     bool colour = false;
     std::optional<std::vector<Verdict>> verdicts;  // one per input, when an expectation was checked
+    std::size_t missing_expectations = 0;          // with verdicts: recorded inputs that no input matched
+    bool strict = false;                            // with verdicts: an input without an expectation fails too
 };
 
 // The matrix, each divergent input's classes, the pairwise table.
@@ -40,6 +42,9 @@ struct Agreement {
 };
 // With `b` equal to the number of editions, `a` is set against the expected answers.
 Agreement agreement(const Results& results, std::size_t a, std::size_t b);
+
+// The letters of the classes that hold the expected answer (A,E), or the letter after the classes when none does.
+std::string expected_letters(const InputResult& input);
 
 // True when every edition falls in one class (and the expected answer, if any, is theirs).
 bool unanimous(const InputResult& input);

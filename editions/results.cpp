@@ -4,14 +4,20 @@
 #include "failure.hpp"
 #include "interrupt.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <array>
-#include <fstream>
 #include <utility>
 
 namespace editions {
@@ -90,12 +96,49 @@ json run_json(const Run& run)
     return out;
 }
 
-Run run_from_json(const json& in)
+// One object of a results file and its place in the file: a value out of its
+// range is refused by that place, before a report would show it wrapped.
+struct Fields {
+    const json& object;
+    std::string where;  // "inputs[1].runs.tavoli_k"; empty at the top
+
+    std::string name(const std::string& field) const { return where.empty() ? field : where + "." + field; }
+
+    std::int64_t integer(const std::string& field, std::int64_t least, std::int64_t most = std::numeric_limits<std::int64_t>::max()) const
+    {
+        const json& value = object.at(field);
+        // A float is no whole number, whatever its value; an unsigned one past the signed range is past every bound here.
+        const bool whole = value.is_number_integer() &&
+                           !(value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+        const std::int64_t number = whole ? value.get<std::int64_t>() : 0;
+        if (!whole || number < least || number > most)
+            throw Failure(most == std::numeric_limits<std::int64_t>::max()
+                              ? fmt::format("{} is {}, not a whole number from {}", name(field), value.dump(), least)
+                              : fmt::format("{} is {}, not a whole number from {} to {}", name(field), value.dump(), least, most));
+        return number;
+    }
+
+    std::size_t count(const std::string& field) const { return static_cast<std::size_t>(integer(field, 0)); }
+
+    double seconds(const std::string& field) const
+    {
+        const json& value = object.at(field);
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
+            throw Failure(fmt::format("{} is {}, not a number of seconds from 0", name(field), value.dump()));
+        return value.get<double>();
+    }
+};
+
+constexpr std::int64_t largest_exit_status = 255;
+constexpr std::int64_t largest_signal = 64;  // SIGRTMAX on Linux
+
+Run run_from_json(const Fields& fields)
 {
+    const json& in = fields.object;
     Run run;
     run.ending = ending_from_word(in.at("ending").get<std::string>());
-    if (run.ending == Ending::exited) run.code = in.at("exit_status").get<int>();
-    if (run.ending == Ending::signalled) run.code = in.at("signal").get<int>();
+    if (run.ending == Ending::exited) run.code = static_cast<int>(fields.integer("exit_status", 0, largest_exit_status));
+    if (run.ending == Ending::signalled) run.code = static_cast<int>(fields.integer("signal", 1, largest_signal));
     if (run.ending == Ending::not_started) run.start_error = from_name_string(in.at("start_error").get<std::string>());
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
@@ -106,9 +149,9 @@ Run run_from_json(const json& in)
     run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
     run.output_truncated = in.at("stdout_truncated").get<bool>();
     run.error_truncated = in.at("stderr_truncated").get<bool>();
-    run.wall_seconds = in.at("wall_seconds").get<double>();
-    run.cpu_seconds = in.at("cpu_seconds").get<double>();
-    run.peak_rss_kib = in.at("peak_rss_kib").get<std::int64_t>();
+    run.wall_seconds = fields.seconds("wall_seconds");
+    run.cpu_seconds = fields.seconds("cpu_seconds");
+    run.peak_rss_kib = fields.integer("peak_rss_kib", 0);
     return run;
 }
 
@@ -133,18 +176,40 @@ std::vector<std::string> edition_names(const Results& results)
     return names;
 }
 
+// What sets two shards apart, or nothing when they are shards of one run.
+std::optional<std::string> unlike(const Results& a, const Results& b)
+{
+    if (a.task.task != b.task.task) return "tasks";
+    if (edition_names(a) != edition_names(b)) return "editions";
+    if (parts_text(a.parts) != parts_text(b.parts)) return "compared parts";
+    if (a.input_set != b.input_set || a.total_inputs != b.total_inputs) return "input sets";
+    if (a.shard->count != b.shard->count) return "shard counts";
+    return std::nullopt;
+}
+
 }  // namespace
 
 void classify_input(InputResult& result, const Parts& parts)
 {
     result.classes = classify(result.runs, parts);
-    result.expected_class.reset();
+    result.expected_editions.clear();
     if (!result.expected) return;
-    for (std::size_t c = 0; c < result.classes.size(); ++c)
-        if (result.runs[result.classes[c].front()].answer == result.expected) {
-            result.expected_class = c;
-            return;
-        }
+    for (std::size_t e = 0; e < result.runs.size(); ++e)
+        if (result.runs[e].answer == result.expected) result.expected_editions.push_back(e);
+}
+
+bool credited(const InputResult& input, std::size_t edition)
+{
+    return std::find(input.expected_editions.begin(), input.expected_editions.end(), edition) != input.expected_editions.end();
+}
+
+std::vector<std::size_t> expected_classes(const InputResult& input)
+{
+    std::vector<std::size_t> classes;
+    for (std::size_t c = 0; c < input.classes.size(); ++c)
+        if (std::any_of(input.classes[c].begin(), input.classes[c].end(), [&](std::size_t e) { return credited(input, e); }))
+            classes.push_back(c);
+    return classes;
 }
 
 json to_json(const Results& results)
@@ -161,10 +226,12 @@ json to_json(const Results& results)
         }
         json runs = json::object();
         for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
-        json entry = {{"input", to_name_string(input.input)}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
-        if (input.expected)
-            entry["expected"] = {{"answer", to_byte_string(*input.expected)},
-                                 {"class", input.expected_class ? json(*input.expected_class) : json(nullptr)}};
+        json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
+        if (input.expected) {
+            json credited_names = json::array();
+            for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
+            entry["expected"] = {{"answer", to_byte_string(*input.expected)}, {"editions", credited_names}, {"classes", expected_classes(input)}};
+        }
         inputs.push_back(entry);
     }
     json out = {
@@ -173,6 +240,7 @@ json to_json(const Results& results)
         {"compare", parts_text(results.parts)},
         {"editions", editions},
         {"total_inputs", results.total_inputs},
+        {"input_set", results.input_set},
         {"inputs", inputs},
     };
     if (results.shard) out["shard"] = {{"index", results.shard->index}, {"count", results.shard->count}};
@@ -191,14 +259,22 @@ Results results_from_json(const json& in)
         for (const auto& edition : in.at("editions"))
             results.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
                                         names_from_strings(edition.at("command").get<std::vector<std::string>>())});
-        results.total_inputs = in.at("total_inputs").get<std::size_t>();
-        if (in.contains("shard"))
-            results.shard = Shard{in["shard"].at("index").get<std::size_t>(), in["shard"].at("count").get<std::size_t>()};
+        const Fields top{in, ""};
+        results.total_inputs = top.count("total_inputs");
+        results.input_set = in.at("input_set").get<std::string>();
+        if (in.contains("shard")) {
+            const Fields shard{in.at("shard"), "shard"};
+            const auto count = shard.integer("count", 1);
+            results.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
+        }
         for (const auto& entry : in.at("inputs")) {
+            const Fields fields{entry, fmt::format("inputs[{}]", results.inputs.size())};
             InputResult input;
             input.input = from_name_string(entry.at("input").get<std::string>());
-            input.position = entry.at("position").get<std::size_t>();
-            for (const auto& edition : results.editions) input.runs.push_back(run_from_json(entry.at("runs").at(to_name_string(edition.name))));
+            input.sha256 = entry.at("sha256").get<std::string>();
+            input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
+            for (const auto& edition : results.editions)
+                input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
             if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
             // The classes are derived from the runs, so a file read back is classified the same way.
             classify_input(input, results.parts);
@@ -217,6 +293,8 @@ Results read_results(const std::string& path)
     try {
         return results_from_json(json::parse(in));
     } catch (const json::parse_error& error) {
+        throw Failure("cannot read " + path + ": " + error.what());
+    } catch (const Failure& error) {
         throw Failure("cannot read " + path + ": " + error.what());
     }
 }
@@ -270,15 +348,23 @@ void check_writable(const std::string& path, const std::string& option)
 Results merge(const std::vector<Results>& shards)
 {
     if (shards.empty()) throw Failure("nothing to merge");
-    Results merged = shards.front();
+    const Results& first = shards.front();
+    std::set<std::size_t> given;
+    for (const auto& shard : shards) {
+        if (!shard.shard) throw Failure("cannot merge a results file written without --shard: it is a whole run");
+        if (const auto difference = unlike(first, shard)) throw Failure("cannot merge shards of different " + *difference);
+        if (!given.insert(shard.shard->index).second)
+            throw Failure(fmt::format("cannot merge: shard {}/{} is given twice", shard.shard->index, shard.shard->count));
+    }
+    // Every index is from 1 to the count, so the first one missing is at most one past those given.
+    const std::size_t count = first.shard->count;
+    for (std::size_t index = 1; given.size() < count; ++index)
+        if (given.count(index) == 0) throw Failure(fmt::format("cannot merge: shard {}/{} is missing", index, count));
+
+    Results merged = first;
     merged.shard.reset();
     merged.inputs.clear();
-    for (const auto& shard : shards) {
-        if (shard.task.task != merged.task.task || edition_names(shard) != edition_names(merged) ||
-            parts_text(shard.parts) != parts_text(merged.parts) || shard.total_inputs != merged.total_inputs)
-            throw Failure("the results to merge are not shards of one run (task, editions, compared parts or input count differ)");
-        merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
-    }
+    for (const auto& shard : shards) merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
     std::sort(merged.inputs.begin(), merged.inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
     for (std::size_t i = 1; i < merged.inputs.size(); ++i)
         if (merged.inputs[i].position == merged.inputs[i - 1].position)

@@ -20,18 +20,28 @@ inline constexpr int results_version = 2;
 
 struct InputResult {
     std::string input;       // the path as given
+    std::string sha256;      // of its bytes
     std::size_t position = 0;  // where it stands among all the inputs, before sharding
     std::vector<Run> runs;   // one per edition, in the editions' order
     Classes classes;
-    std::optional<std::string> expected;        // the expected answer's bytes
-    std::optional<std::size_t> expected_class;  // the class whose answer those are; none when no class has it
+    std::optional<std::string> expected;  // the expected answer's bytes
+    // The editions whose answer file holds those bytes, in order. The answer
+    // file is all an expected answer holds, so editions of different classes
+    // (that differ on standard output, say) may all have it.
+    std::vector<std::size_t> expected_editions;
 };
+
+// True when the edition's answer is the expected one.
+bool credited(const InputResult& input, std::size_t edition);
+// The classes that hold a credited edition, in order; none when no edition has the expected answer.
+std::vector<std::size_t> expected_classes(const InputResult& input);
 
 struct Results {
     TaskFiles task;
     std::vector<Edition> editions;
     Parts parts;
     std::size_t total_inputs = 0;  // of the whole run, every shard together
+    std::string input_set;         // the fingerprint of the whole run's inputs (set_fingerprint)
     std::optional<Shard> shard;
     std::vector<InputResult> inputs;  // in input order
 };
@@ -51,8 +61,8 @@ void write_text_file(const std::string& path, const std::string& text);
 // for every output before the first run, so no run's work is lost to a bad path.
 void check_writable(const std::string& path, const std::string& option);
 
-// Joins the shards of one run, in input order; throws Failure when they are of
-// different tasks, editions or parts, or an input appears twice.
+// Joins the shards of one run, in input order; throws Failure unless they are
+// every shard of one run, each once: one task, editions, parts and input set.
 Results merge(const std::vector<Results>& shards);
 
 }  // namespace editions

@@ -433,7 +433,12 @@ double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + 
 std::string signal_name(int signal)
 {
     if (const char* abbrev = sigabbrev_np(signal); abbrev != nullptr) return std::string("SIG") + abbrev;
-    return "signal " + std::to_string(signal);
+    // The C library has no abbreviations for the real-time signals: each is
+    // named by its distance from the first, the last by its own name.
+    if (signal == SIGRTMIN) return "SIGRTMIN";
+    if (signal == SIGRTMAX) return "SIGRTMAX";
+    if (signal > SIGRTMIN && signal < SIGRTMAX) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+    return std::to_string(signal);
 }
 
 std::string ending_text(const Run& run)

@@ -86,7 +86,8 @@ std::string ending_text(const Run& run);
 // What stands in place of the answer file, in words: "a FIFO", "a symbolic link", ...; empty for a file or none.
 std::string answer_kind_text(AnswerKind kind);
 
-// The name of a signal ("SIGSEGV"), or "signal N" for one without a name here.
+// The name of a signal ("SIGSEGV", "SIGRTMIN+6"), or its number alone for one
+// without a name (32 and 33, which the C library keeps for itself).
 std::string signal_name(int signal);
 
 }  // namespace editions

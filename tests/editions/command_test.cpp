@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fstream>
 #include <regex>
 
@@ -69,7 +70,7 @@ TEST(Compare, TavoliSetMatrixAndJson)
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/results.json"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("input                     a  b  c  d  e  f  g  h  i  j  k  expected\n"
-                               "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A\n"
+                               "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A,E\n"
                                "examples/tavoli-set/2.in  B  C  D  E  F  G  H  A  A  A  I  -\n"
                                "examples/tavoli-set/3.in  A  C  A  A  A  A  A  A  A  B  B  -\n"
                                "examples/tavoli-set/4.in  B  C  D  E  F  G  H  A  A  I  J  -\n"),
@@ -99,7 +100,9 @@ TEST(Compare, TavoliSetMatrixAndJson)
     EXPECT_EQ(refused["exit_status"], 1);
     EXPECT_EQ(refused["answer"], "");
     EXPECT_EQ(refused["stderr"], "tavoli_c: cannot take 1001 values: at most 1000 fit\n");
-    EXPECT_EQ(results["inputs"][0]["expected"]["class"], 0);
+    // tavoli_d writes the same answer; only its line end on standard output sets it apart.
+    EXPECT_EQ(results["inputs"][0]["expected"]["classes"], (json{0, 4}));
+    EXPECT_EQ(results["inputs"][0]["expected"]["editions"], (json{"tavoli_d", "tavoli_h", "tavoli_i", "tavoli_k"}));
     EXPECT_EQ(results["inputs"][0]["runs"]["tavoli_c"]["answer"], "1\r\n7\r\n1\r\n");
 }
 
@@ -136,6 +139,41 @@ TEST(Compare, ExitStatusSaysWhatHappened)
     EXPECT_EQ(editions_command({"--help"}).status, 0);
 }
 
+TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  // the one line on standard error
+    };
+    const std::string timeout = "editions: --timeout takes seconds above 0 and at most 86400, not ";
+    const std::vector<Case> cases = {
+        {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "0"}, timeout + "'0'\n"},
+        {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "-1"}, timeout + "'-1'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--timeout", "0"}, timeout + "'0'\n"},
+        {{"compare", "vak", "examples/vak-set", "--timeout", "1e300"}, timeout + "'1e300'\n"},
+        {{"compare", "vak", "examples/vak-set", "--timeout", "inf"}, timeout + "'inf'\n"},
+        {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--timeout", "nan"}, timeout + "'nan'\n"},
+        {{"bless", "vak", "examples/vak-set", "--write", "/dev/null", "--timeout", "86401"}, timeout + "'86401'\n"},
+        {{"compare", "vak", "examples/vak-set", "--shard", "1/-1"}, "editions: --shard takes I/N with 1 <= I <= N, not '1/-1'\n"},
+        {{"compare", "vak", "examples/vak-set", "-j", "-1"}, "editions: -j takes a whole number from 1 to 1024, not '-1'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "-j", "0"}, "editions: -j takes a whole number from 1 to 1024, not '0'\n"},
+        {{"compare", "vak", "examples/vak-set", "--memory", "-5"}, "editions: --memory takes a size in bytes such as 512M or 1G, not '-5'\n"},
+        {{"compare", "vak", "examples/vak-set", "--capture", "99999999999T"}, "editions: --capture takes a size in bytes such as 512M or 1G, not '99999999999T'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 86400, not 'nan'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--seed", "-1"}, "editions: --seed takes a whole number from 0, not '-1'\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+        EXPECT_EQ(printed.out, "") << c.error;
+    }
+    // Sizes take the units of the help text; a good value runs.
+    const Printed good = editions_command({"compare", "vak", "examples/vak-set/1.in", "--timeout", "0.5", "--memory", "0",
+                                           "--file-size", "64kb", "--capture", "4K", "-j", "2", "--unanimous"});
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
 {
     // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
@@ -160,6 +198,38 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     EXPECT_EQ(runs["big_file"]["answer_cut"]["sha256"].get<std::string>().size(), 64u);
     EXPECT_EQ(runs["flood"]["stdout"].get<std::string>().size(), 4096u);
     EXPECT_EQ(runs["tavoli_h"]["answer"], "1\r\n7\r\n");
+}
+
+TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
+{
+    // tavoli_d and tavoli_h write the answer 1.ans holds; they differ on standard output, which it does not hold.
+    const std::string dir = output_dir("credited");
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_d,tavoli_h",
+                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out,
+              "tavoli: 1 input, 2 editions, compared by out,stdout,status; 1 with more than one class\n"
+              "\n"
+              "input                     d  h  expected\n"
+              "examples/tavoli-set/1.in  A  B  A,B\n"
+              "\n"
+              "examples/tavoli-set/1.in\n"
+              "  A tavoli_d expected\n"
+              "     tavoli.out 1␍␊7␍␊ · stdout ␍␊ · exit 0\n"
+              "  B tavoli_h expected\n"
+              "     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n"
+              "\n"
+              "pair                 agree  first difference\n"
+              "tavoli_d expected      1/1  -\n"
+              "tavoli_h expected      1/1  -\n"
+              "(1 other pair agree on no input)\n");
+    const json expected = json::parse(read_file(dir + "/results.json"))["inputs"][0]["expected"];
+    EXPECT_EQ(expected["editions"], (json{"tavoli_d", "tavoli_h"}));
+    EXPECT_EQ(expected["classes"], (json{0, 1}));
+    EXPECT_NE(read_file(dir + "/junit.xml").find("expected: A,B\n"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/page.html").find("data-class=\"A,B\">A,B</td>"), std::string::npos);
+    const Printed report = editions_command({"report", dir + "/results.json"});
+    EXPECT_EQ(report.out, printed.out);
 }
 
 TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)
@@ -234,6 +304,31 @@ TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
     EXPECT_EQ(editions_command({"merge", dir + "/1.json", dir + "/1.json", "-o", dir + "/twice.json"}).status, 2);
 }
 
+TEST(Merge, RefusesAnIncompleteOrMixedSet)
+{
+    const std::string dir = output_dir("mixed-shards");
+    const auto shard = [&](const std::string& set, const std::string& which, const std::string& file) {
+        const Printed printed = editions_command({"compare", "tavoli", set, "--shard", which, "--json", dir + "/" + file});
+        EXPECT_EQ(printed.status, 0) << printed.err;
+    };
+    shard("examples/tavoli-set", "1/3", "1.json");
+    shard("examples/tavoli-set", "3/3", "3.json");
+    shard("examples/vak-set", "2/3", "other-2.json");  // four inputs too, other ones
+    const auto merged = [&](const std::string& a, const std::string& b, const std::string& c = "") {
+        std::vector<std::string> arguments = {"merge", dir + "/" + a, dir + "/" + b};
+        if (!c.empty()) arguments.push_back(dir + "/" + c);
+        arguments.insert(arguments.end(), {"-o", dir + "/all.json"});
+        return editions_command(arguments);
+    };
+    const Printed incomplete = merged("1.json", "3.json");
+    EXPECT_EQ(incomplete.status, 2);
+    EXPECT_EQ(incomplete.err, "editions: cannot merge: shard 2/3 is missing\n");
+    const Printed mixed = merged("1.json", "other-2.json", "3.json");
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_EQ(mixed.err, "editions: cannot merge shards of different input sets\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/all.json"));
+}
+
 TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
 {
     const std::string dir = output_dir("expect");
@@ -256,6 +351,96 @@ TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
     const std::string junit = read_file(dir + "/junit.xml");
     EXPECT_NE(junit.find("<testsuite name=\"editions compare vak\" tests=\"4\" failures=\"2\">"), std::string::npos) << junit;
     EXPECT_NE(junit.find("name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+}
+
+TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
+{
+    const std::string dir = output_dir("report-range");
+    ASSERT_EQ(editions_command({"compare", "vak", "examples/vak-set/1.in", "--json", dir + "/run.json"}).status, 0);
+    json results = json::parse(read_file(dir + "/run.json"));
+    json& vak = results["inputs"][0]["runs"]["vak"];
+    vak["exit_status"] = 1e20;
+    std::ofstream(dir + "/huge.json") << results.dump();
+    const Printed huge = editions_command({"report", dir + "/huge.json"});
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_EQ(huge.err, "editions: cannot read " + dir + "/huge.json: inputs[0].runs.vak.exit_status is 1e+20, not a whole number from 0 to 255\n");
+
+    vak.erase("exit_status");
+    vak["ending"] = "signalled";
+    vak["signal"] = SIGRTMIN + 6;
+    std::ofstream(dir + "/real-time.json") << results.dump();
+    const Printed real_time = editions_command({"report", dir + "/real-time.json"});
+    EXPECT_EQ(real_time.status, 0) << real_time.err;
+    EXPECT_NE(real_time.out.find(" · signal SIGRTMIN+6\n"), std::string::npos) << real_time.out;
+    EXPECT_EQ(real_time.out.find("signal signal"), std::string::npos) << real_time.out;
+}
+
+TEST(Expectations, FoundWhateverPathNamesTheSetAndRecapped)
+{
+    const std::string dir = output_dir("expect-paths");
+    ASSERT_EQ(editions_command({"bless", "vak", "examples/vak-set", "--write", dir + "/vak.expect"}).status, 0);
+    const std::string recap = "\nexpected partitions: 0 changed, 0 new, 0 missing, 4 as recorded\n";
+    for (const std::string& set : {std::string("./examples/vak-set"), std::string(SOURCE_DIR) + "/examples/vak-set"}) {
+        const Printed printed = editions_command({"compare", "vak", set, "--expect", dir + "/vak.expect", "--strict"});
+        EXPECT_EQ(printed.status, 0) << set << printed.err;
+        EXPECT_EQ(printed.out.find("(no expectation)"), std::string::npos) << printed.out;
+        ASSERT_GE(printed.out.size(), recap.size());
+        EXPECT_EQ(printed.out.substr(printed.out.size() - recap.size()), recap) << "the recap comes last\n" << printed.out;
+    }
+    // A copy of an input elsewhere is found by its bytes.
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/vak-set/2.in", dir + "/moved.in");
+    const Printed moved = editions_command({"compare", "vak", dir + "/moved.in", "--expect", dir + "/vak.expect", "--strict"});
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_NE(moved.out.find("expected partitions: 0 changed, 0 new, 3 missing, 1 as recorded\n"), std::string::npos) << moved.out;
+
+    // An input of no expectation is new: reported, and a failure with --strict.
+    std::ofstream(dir + "/new.in", std::ios::binary) << "1 2 3\r\n";
+    const std::vector<std::string> with_new = {"compare", "vak", "examples/vak-set", dir + "/new.in", "--expect", dir + "/vak.expect"};
+    const Printed lenient = editions_command(with_new);
+    EXPECT_EQ(lenient.status, 0) << lenient.err;
+    EXPECT_NE(lenient.out.find("expected partitions: 0 changed, 1 new, 0 missing, 4 as recorded\n"), std::string::npos) << lenient.out;
+    std::vector<std::string> strict = with_new;
+    strict.insert(strict.end(), {"--strict", "--junit", dir + "/junit.xml"});
+    EXPECT_EQ(editions_command(strict).status, 1);
+    const Printed without_expect = editions_command({"compare", "vak", "examples/vak-set", "--strict"});
+    EXPECT_EQ(without_expect.status, 2);
+    EXPECT_EQ(without_expect.err, "editions: --strict requires --expect\n");
+    EXPECT_NE(read_file(dir + "/junit.xml").find("failures=\"1\""), std::string::npos) << read_file(dir + "/junit.xml");
+}
+
+TEST(Expectations, AnotherTaskEditionsOrPartsAreRefusedBeforeRunning)
+{
+    const std::string dir = output_dir("expect-refused");
+    ASSERT_EQ(editions_command({"bless", "tavoli", "examples/tavoli-set/1.in", "--write", dir + "/tavoli.expect"}).status, 0);
+    ASSERT_EQ(editions_command({"bless", "vak", "examples/vak-set", "--write", dir + "/vak.expect"}).status, 0);
+    const std::string vak = dir + "/vak.expect";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"compare", "vak", "examples/vak-set", "--expect", dir + "/tavoli.expect"},
+         "editions: cannot check against " + dir + "/tavoli.expect: it was blessed for the tavoli task, not vak\n"},
+        {{"compare", "vak", "examples/vak-set", "--programs", "vak", "--expect", vak},
+         "editions: cannot check against " + vak + ": it was blessed with the editions vak,vak_lut, not vak\n"},
+        {{"compare", "vak", "examples/vak-set", "--compare", "out", "--expect", vak},
+         "editions: cannot check against " + vak + ": it was blessed comparing out,stdout,status, not out\n"},
+        {{"stress", "vak", "--programs", "vak", "--expect", vak, "--runs", "1", "--save", dir},
+         "editions: cannot check against " + vak + ": it was blessed with the editions vak,vak_lut, not vak\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+        EXPECT_EQ(printed.out, "") << "refused before anything ran";
+    }
+
+    // What bless wrote before: the results schema without the runs, inputs by the path as given.
+    std::ofstream(dir + "/older.expect") << R"({"version": 1, "task": "vak", "compare": "out,stdout,status", "editions": [],
+        "total_inputs": 1, "inputs": [{"input": "examples/vak-set/1.in", "position": 0, "classes": [["vak", "vak_lut"]]}]})";
+    const Printed older = editions_command({"compare", "vak", "examples/vak-set", "--expect", dir + "/older.expect"});
+    EXPECT_EQ(older.status, 2);
+    EXPECT_EQ(older.err, "editions: cannot read " + dir + "/older.expect: written by an older editions, which found inputs by the path as given: bless again\n");
 }
 
 TEST(Diff, ShowsTheFirstDifferingByteOfEachPart)

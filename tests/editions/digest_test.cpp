@@ -7,13 +7,6 @@
 namespace editions {
 namespace {
 
-std::string digest_of(std::string_view bytes)
-{
-    Sha256 hasher;
-    hasher.add(bytes);
-    return hasher.hex();
-}
-
 TEST(Sha256, KnownDigests)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -22,8 +15,9 @@ TEST(Sha256, KnownDigests)
         // 56 bytes: the length no longer fits the last block, so the padding takes one more.
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string("\xff\x00\x80", 3), "ef192b7af54e943f206ab27075ec1805384c972c9959fc5820f1fa7d5268fcef"},
     };
-    for (const auto& [bytes, digest] : cases) EXPECT_EQ(digest_of(bytes), digest) << bytes.size() << " bytes";
+    for (const auto& [bytes, digest] : cases) EXPECT_EQ(sha256_hex(bytes), digest) << bytes.size() << " bytes";
 }
 
 TEST(Sha256, PiecesGiveTheDigestOfTheWhole)
@@ -38,7 +32,7 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole)
             pieces.add(std::string_view(bytes).substr(at, size));
             at += size;
         }
-        EXPECT_EQ(pieces.hex(), digest_of(bytes)) << bytes.size() << " bytes";
+        EXPECT_EQ(pieces.hex(), sha256_hex(bytes)) << bytes.size() << " bytes";
     }
 }
 

@@ -39,6 +39,7 @@ Results sample()
     for (std::size_t i = 0; i < runs.size(); ++i) {
         InputResult input;
         input.input = "set/" + std::to_string(i + 1) + ".in";
+        input.sha256 = "digest of " + input.input;
         input.position = i;
         input.runs = runs[i];
         if (i == 1) input.expected = "992\r\n";
@@ -65,7 +66,8 @@ TEST(ResultsJson, HoldsTheVersionAndEachInputsClassesByName)
     EXPECT_EQ(out["inputs"][0]["input"], "set/1.in");
     EXPECT_EQ(out["inputs"][0]["classes"], json::parse(R"([["vak","vak_lut","other"]])"));
     EXPECT_EQ(out["inputs"][1]["classes"], json::parse(R"([["vak","other"],["vak_lut"]])"));
-    EXPECT_EQ(out["inputs"][1]["expected"]["class"], 1);
+    EXPECT_EQ(out["inputs"][1]["expected"]["classes"], json::array({1}));
+    EXPECT_EQ(out["inputs"][1]["expected"]["editions"], json::array({"vak_lut"}));
     EXPECT_EQ(out["inputs"][3]["runs"]["vak"]["answer"], nullptr);
     EXPECT_EQ(out["inputs"][3]["runs"]["vak"]["exit_status"], 2);
     EXPECT_EQ(out["inputs"][3]["runs"]["vak_lut"]["answer"], "\xc3\xbf" + std::string(1, '\0'));
@@ -78,7 +80,7 @@ TEST(ResultsJson, ReadsBackWhatItWrites)
     const Results read = results_from_json(json::parse(written.dump()));
     EXPECT_EQ(to_json(read), written);
     EXPECT_EQ(read.inputs[3].runs[1].answer, std::string("\xff\x00", 2));
-    EXPECT_EQ(read.inputs[1].expected_class, 1u);
+    EXPECT_EQ(read.inputs[1].expected_editions, std::vector<std::size_t>{1});
 }
 
 TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
@@ -113,6 +115,44 @@ TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
     EXPECT_THROW(results_from_json(broken), Failure);
 }
 
+TEST(ResultsJson, RefusesAValueOutOfItsRangeNamingItsField)
+{
+    struct Case {
+        std::vector<std::pair<std::string, json>> edits;  // JSON pointer, value
+        std::string field;
+    };
+    const std::string vak = "/inputs/3/runs/vak/";
+    const auto signalled = [&](json signal) { return std::vector<std::pair<std::string, json>>{{vak + "ending", "signalled"}, {vak + "signal", signal}}; };
+    const std::vector<Case> cases = {
+        {{{vak + "exit_status", 1e20}}, "inputs[3].runs.vak.exit_status is 1e+20"},
+        {{{vak + "exit_status", 256}}, "inputs[3].runs.vak.exit_status is 256"},
+        {{{vak + "exit_status", -1}}, "inputs[3].runs.vak.exit_status is -1"},
+        {{{vak + "exit_status", 1.5}}, "inputs[3].runs.vak.exit_status is 1.5"},
+        {signalled(-5), "inputs[3].runs.vak.signal is -5"},
+        {signalled(0), "inputs[3].runs.vak.signal is 0"},
+        {signalled(65), "inputs[3].runs.vak.signal is 65"},
+        {{{"/inputs/0/runs/vak_lut/peak_rss_kib", -4}}, "inputs[0].runs.vak_lut.peak_rss_kib is -4"},
+        {{{"/inputs/0/runs/other/wall_seconds", -0.5}}, "inputs[0].runs.other.wall_seconds is -0.5"},
+        {{{"/inputs/1/position", 4}}, "inputs[1].position is 4"},  // past the 4 inputs of the run
+        {{{"/total_inputs", -1}}, "total_inputs is -1"},
+        {{{"/shard", {{"index", 3}, {"count", 2}}}}, "shard.index is 3"},
+        {{{"/shard", {{"index", 1}, {"count", 0}}}}, "shard.count is 0"},
+    };
+    for (const auto& c : cases) {
+        json edited = to_json(sample());
+        for (const auto& [pointer, value] : c.edits) edited[json::json_pointer(pointer)] = value;
+        try {
+            results_from_json(edited);
+            ADD_FAILURE() << "accepted " << c.field;
+        } catch (const Failure& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.field + ", not a ", 0), 0u) << error.what();
+        }
+    }
+    json signalled_40 = to_json(sample());
+    for (const auto& [pointer, value] : signalled(40)) signalled_40[json::json_pointer(pointer)] = value;
+    EXPECT_EQ(results_from_json(signalled_40).inputs[3].runs[0].code, 40);
+}
+
 TEST(Merge, ShardsJoinIntoTheWholeRun)
 {
     const Results whole = sample();
@@ -130,16 +170,35 @@ TEST(Merge, RefusesShardsOfDifferentRunsAndRepeatedInputs)
     EXPECT_THROW(merge({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), Failure);
 }
 
+TEST(Merge, RefusesAnIncompleteOrMixedSetOfShards)
+{
+    const Results whole = sample();
+    Results other_set = sample();
+    other_set.input_set = "another";
+    const auto refusal = [](const std::vector<Results>& shards) {
+        try {
+            merge(shards);
+        } catch (const Failure& error) {
+            return std::string(error.what());
+        }
+        return std::string("merged");
+    };
+    EXPECT_EQ(refusal({shard_of(whole, 1, 3), shard_of(whole, 3, 3)}), "cannot merge: shard 2/3 is missing");
+    EXPECT_EQ(refusal({shard_of(whole, 3, 3), shard_of(whole, 2, 3)}), "cannot merge: shard 1/3 is missing");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(other_set, 2, 2)}), "cannot merge shards of different input sets");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 2, 3), shard_of(whole, 3, 3)}), "cannot merge shards of different shard counts");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), "cannot merge: shard 1/2 is given twice");
+    EXPECT_EQ(refusal({whole}), "cannot merge a results file written without --shard: it is a whole run");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 1)}), "merged");
+}
+
 TEST(Expect, MarksTheInputsWhosePartitionChanged)
 {
-    Results before = sample();
-    const json blessed = expectation_json(before);
+    const std::filesystem::path bless_file = "set/vak.expect";
+    const json blessed = expectation_json(sample(), bless_file);
     EXPECT_FALSE(blessed["inputs"][0].contains("runs"));
-    Expectation expectation;
-    for (const auto& input : blessed["inputs"]) expectation[input["input"]] = input["classes"].get<Partition>();
-    for (auto& [input, partition] : expectation)
-        for (auto& names : partition) std::sort(names.begin(), names.end());
-    for (auto& [input, partition] : expectation) std::sort(partition.begin(), partition.end());
+    EXPECT_EQ(blessed["inputs"][1]["path"], "2.in");  // from the bless file's directory
+    const Expectation expectation = expectation_from_json(blessed);
 
     Results after = sample();
     after.inputs[0].runs[2].answer = "11\r\n";          // set/1.in splits
@@ -148,8 +207,62 @@ TEST(Expect, MarksTheInputsWhosePartitionChanged)
     for (auto& input : after.inputs) classify_input(input, after.parts);
     after.inputs.push_back(after.inputs[2]);
     after.inputs.back().input = "set/new.in";
-    EXPECT_EQ(check(after, expectation),
+    after.inputs.back().sha256 = "new bytes";
+    const Checked checked = check(after, expectation, bless_file);
+    EXPECT_EQ(checked.verdicts,
               (std::vector<Verdict>{Verdict::changed, Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded}));
+    EXPECT_EQ(checked.missing, 0u);
+}
+
+TEST(Expect, FindsAnInputByItsBytesOrItsPathFromTheBlessFile)
+{
+    const std::filesystem::path bless_file = "set/vak.expect";
+    const Expectation expectation = expectation_from_json(expectation_json(sample(), bless_file));
+    Results after = sample();
+    after.inputs[0].input = "./set/../set/1.in";         // the same path, spelt another way
+    after.inputs[1].input = std::filesystem::absolute("set/2.in").string();
+    after.inputs[2].input = "elsewhere/renamed.in";     // moved: found by its bytes
+    after.inputs[3].sha256 = "edited";                  // edited in place: found by its path
+    after.inputs[3].runs[2] = after.inputs[3].runs[0];  // and it splits another way now
+    classify_input(after.inputs[3], after.parts);
+    const Checked checked = check(after, expectation, bless_file);
+    EXPECT_EQ(checked.verdicts, (std::vector<Verdict>{Verdict::as_expected, Verdict::as_expected, Verdict::as_expected, Verdict::changed}));
+
+    // Not run: missing, but in a shard only those of the shard are.
+    Results fewer = sample();
+    fewer.inputs.erase(fewer.inputs.begin() + 1, fewer.inputs.end());
+    EXPECT_EQ(check(fewer, expectation, bless_file).missing, 3u);
+    fewer.shard = Shard{1, 2};  // positions 0 and 2; 2 is missing
+    EXPECT_EQ(check(fewer, expectation, bless_file).missing, 1u);
+}
+
+TEST(Expect, RefusesAnotherRunAndTheOlderForm)
+{
+    const Results results = sample();
+    const Expectation expectation = expectation_from_json(expectation_json(results, "vak.expect"));
+    EXPECT_NO_THROW(require_blessed_run(expectation, "vak.expect", "vak", results.editions, results.parts));
+    const std::vector<Edition> reordered = {results.editions[2], results.editions[0], results.editions[1]};
+    EXPECT_NO_THROW(require_blessed_run(expectation, "vak.expect", "vak", reordered, results.parts));
+    const auto refusal = [&](const std::string& task, const std::vector<Edition>& editions, const Parts& parts) {
+        try {
+            require_blessed_run(expectation, "vak.expect", task, editions, parts);
+        } catch (const Failure& error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal("tavoli", results.editions, results.parts), "cannot check against vak.expect: it was blessed for the vak task, not tavoli");
+    EXPECT_EQ(refusal("vak", {results.editions[0]}, results.parts),
+              "cannot check against vak.expect: it was blessed with the editions other,vak,vak_lut, not vak");
+    Parts with_stderr;
+    with_stderr.stderr_ = true;
+    EXPECT_EQ(refusal("vak", results.editions, with_stderr),
+              "cannot check against vak.expect: it was blessed comparing out,stdout,status, not out,stdout,status,stderr");
+
+    json older = to_json(results);  // what bless wrote before: the results without their runs, version 1
+    older["version"] = 1;
+    EXPECT_THROW(expectation_from_json(older), Failure);
+    EXPECT_THROW(expectation_from_json(to_json(results)), Failure);  // a results file is no bless file
 }
 
 TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
@@ -183,6 +296,32 @@ TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
               "vak_lut other         2/4  set/2.in\n"
               "vak_lut expected      1/1  -\n"
               "(2 other pairs agree on no input)\n");
+}
+
+TEST(Expected, EveryEditionWithTheExpectedAnswerIsCreditedWhateverItsClass)
+{
+    Results results = sample();
+    InputResult& split = results.inputs[1];  // 991 from vak and other, 992 from vak_lut
+    split.expected = "991\r\n";
+    split.runs[2].standard_output = "noise";  // other leaves vak's class, not its answer
+    classify_input(split, results.parts);
+    ASSERT_EQ(split.classes.size(), 3u);
+    EXPECT_EQ(split.expected_editions, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(expected_classes(split), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(to_json(results)["inputs"][1]["expected"], json::parse(R"({"answer": "991\r\n", "editions": ["vak", "other"], "classes": [0, 2]})"));
+
+    const std::string text = text_report(results, {});
+    EXPECT_NE(text.find("set/2.in  A    B        C      A,C\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  A vak expected\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  C other expected\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vak expected        1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other expected      1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(junit_report(results, {}, false).find("expected: A,C\n"), std::string::npos);
+    EXPECT_NE(html_report(results, {}).find("<td class=\"expected k0\" data-input=\"1\" data-class=\"A,C\">A,C</td>"), std::string::npos);
+
+    split.expected = "990\r\n";  // nobody's answer: the letter after the classes
+    classify_input(split, results.parts);
+    EXPECT_NE(text_report(results, {}).find("set/2.in  A    B        C      D\n"), std::string::npos);
 }
 
 TEST(TextReport, AllRowsAndChangedPartitionsAreShown)

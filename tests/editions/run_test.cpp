@@ -197,5 +197,19 @@ TEST(Run, MisbehavingRunsLeaveTheOthersAlone)
     EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
+TEST(Run, SignalsAreNamedRealTimeOnesToo)
+{
+    const std::vector<std::pair<int, std::string>> names = {
+        {SIGSEGV, "SIGSEGV"}, {SIGRTMIN, "SIGRTMIN"}, {SIGRTMIN + 6, "SIGRTMIN+6"}, {SIGRTMAX - 1, "SIGRTMIN+" + std::to_string(SIGRTMAX - 1 - SIGRTMIN)},
+        {SIGRTMAX, "SIGRTMAX"}, {32, "32"}};
+    for (const auto& [signal, name] : names) {
+        EXPECT_EQ(signal_name(signal), name) << signal;
+        editions::Run run;
+        run.ending = Ending::signalled;
+        run.code = signal;
+        EXPECT_EQ(ending_text(run), "signal " + name);
+    }
+}
+
 }  // namespace
 }  // namespace editions

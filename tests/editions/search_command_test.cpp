@@ -244,7 +244,7 @@ TEST(Stress, UsageErrors)
     const std::vector<Case> cases = {
         {{"stress", "vak", "vak"}, "editions: stress takes two editions, or --expect FILE in their place\n"},
         {{"stress", "vak", "vak", "vak_lut", "--expect", "examples/none.expect"}, "editions: stress takes two editions, or --expect FILE in their place\n"},
-        {{"stress", "vak", "vak", "vak_lut", "--runs", "0"}, "editions: --runs takes a positive count\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--runs", "0"}, "editions: --runs takes a whole number from 1, not '0'\n"},
         {{"stress", "vak", "vak", "nobody"}, "editions: no edition named 'nobody'\n"},
         {{"stress", "vak", "--expect", "examples/none.expect"}, "editions: cannot read examples/none.expect\n"},
     };

@@ -1,0 +1,40 @@
+// The values of the options as the command line reads them.
+#include "failure.hpp"
+#include "option_values.hpp"
+
+#include <gtest/gtest.h>
+
+namespace editions {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(OptionValues, SecondsAreRoundedUpToTheMillisecondWithinADay)
+{
+    EXPECT_EQ(parse_seconds("--timeout", "10"), milliseconds(10'000));
+    EXPECT_EQ(parse_seconds("--timeout", "1.5"), milliseconds(1'500));
+    EXPECT_EQ(parse_seconds("--timeout", "0.0001"), milliseconds(1));  // above 0 is never no time at all
+    EXPECT_EQ(parse_seconds("--timeout", "86400"), milliseconds(86'400'000));
+    for (const char* bad : {"0", "-1", "-0", "86400.5", "1e300", "inf", "nan", "", " 1", "1s", "+1", "0x10"})
+        EXPECT_THROW(parse_seconds("--timeout", bad), Failure) << bad;
+}
+
+TEST(OptionValues, SizesTakeUnitsOf1024AndMustFit64Bits)
+{
+    const std::vector<std::pair<std::string, std::uint64_t>> sizes = {
+        {"0", 0}, {"100", 100}, {"100b", 100}, {"4K", 4096}, {"64kb", 64u << 10}, {"512M", 512u << 20},
+        {"1GiB", 1ull << 30}, {"1g", 1ull << 30}, {"2T", 2ull << 40}, {"16777215T", 16777215ull << 40}};
+    for (const auto& [text, bytes] : sizes) EXPECT_EQ(parse_size("--memory", text), bytes) << text;
+    for (const char* bad : {"-5", "", "K", "1Q", "1KK", "1.5G", "16777216T", "99999999999999999999", " 1"})
+        EXPECT_THROW(parse_size("--memory", bad), Failure) << bad;
+}
+
+TEST(OptionValues, WholeNumbersWithinTheirBounds)
+{
+    EXPECT_EQ(parse_whole("-j", "1", 1, most_workers), 1u);
+    EXPECT_EQ(parse_whole("-j", "1024", 1, most_workers), 1024u);
+    for (const char* bad : {"0", "1025", "-1", "+2", "2.0", "", "x"}) EXPECT_THROW(parse_whole("-j", bad, 1, most_workers), Failure) << bad;
+}
+
+}  // namespace
+}  // namespace editions
