@@ -91,10 +91,10 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     results.editions = choose_editions(options.task, options.choice, own_directory());
     if (check_plan) check_plan(results);
 
-    auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt);
+    auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt, Bytes::let_go);
     results.total_inputs = inputs.size();
     std::vector<std::string> digests;
-    for (const auto& input : inputs) digests.push_back(sha256_hex(input.bytes));
+    for (const auto& input : inputs) digests.push_back(input.sha256);
     results.input_set = set_fingerprint(digests);
     std::vector<std::size_t> positions(inputs.size());
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
@@ -129,7 +129,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;
         input.input = inputs[i].path;
-        input.sha256 = digests[positions[i]];
+        input.sha256 = inputs[i].sha256;
         input.position = positions[i];
         input.runs = std::move(runs[i]);
         input.expected = inputs[i].expected;
@@ -240,7 +240,7 @@ int compare(const CompareOptions& options)
     }
 
     std::fputs(text_report(results, report).c_str(), stdout);
-    if (options.json_file) write_text_file(*options.json_file, to_json(results).dump(1) + "\n");
+    if (options.json_file) write_results_file(*options.json_file, results);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
 
@@ -374,7 +374,7 @@ int merge(const MergeOptions& options)
     check_writable(options.output_file, "--output");
     std::vector<Results> shards;
     for (const auto& file : options.shards) shards.push_back(read_results(file));
-    write_text_file(options.output_file, to_json(editions::merge(shards)).dump(1) + "\n");
+    write_results_file(options.output_file, editions::merge(shards));
     return 0;
 }
 

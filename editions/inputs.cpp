@@ -62,7 +62,9 @@ bool natural_less(const std::string& a, const std::string& b)
     return a < b;  // 01 and 1 still have an order
 }
 
-std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir)
+std::string input_bytes(const Input& input) { return input.bytes_held ? input.bytes : read_file(input.path); }
+
+std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir, Bytes bytes)
 {
     std::vector<std::string> paths;
     for (const auto& argument : arguments) {
@@ -82,6 +84,11 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
     std::vector<Input> inputs;
     for (const auto& path : paths) {
         Input input{path, read_file(path), std::nullopt};
+        input.sha256 = sha256_hex(input.bytes);
+        if (bytes == Bytes::let_go) {
+            input.bytes = std::string();
+            input.bytes_held = false;
+        }
         const auto answer = answer_path(path, answers_dir);
         std::error_code error;
         if (fs::is_regular_file(answer, error)) input.expected = read_file(answer);

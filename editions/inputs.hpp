@@ -14,14 +14,23 @@ struct Input {
     std::string path;                     // as given, or the directory as given joined with the name
     std::string bytes;
     std::optional<std::string> expected;  // the bytes of NAME.ans beside NAME.in, or in the answers directory
+    std::string sha256{};                 // of its bytes, when they were let go (below)
+    bool bytes_held = true;               // false: `bytes` is empty, and the file is read again when needed
 };
+
+// A set of many inputs is not held in memory: each is read to take its
+// digest and let go, and read again when its runs start.
+enum class Bytes { held, let_go };
 
 // True when `a` comes before `b` with runs of digits compared by their value.
 bool natural_less(const std::string& a, const std::string& b);
 
 // Reads every input; throws Failure for one that is missing or cannot be read.
 std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
-                               const std::optional<std::filesystem::path>& answers_dir);
+                               const std::optional<std::filesystem::path>& answers_dir, Bytes bytes = Bytes::held);
+
+// The bytes of an input, whether held or let go; throws Failure when it cannot be read.
+std::string input_bytes(const Input& input);
 
 // What a shard knows the whole run's inputs by: the SHA-256 of their SHA-256s
 // (`digests`) in order, so shards of one set agree on it whatever paths they were given.

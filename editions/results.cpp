@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -212,28 +213,33 @@ std::vector<std::size_t> expected_classes(const InputResult& input)
     return classes;
 }
 
-json to_json(const Results& results)
+namespace {
+
+// One input of a results file.
+json input_json(const Results& results, const InputResult& input)
+{
+    json classes = json::array();
+    for (const auto& members : input.classes) {
+        json names = json::array();
+        for (const auto member : members) names.push_back(to_name_string(results.editions[member].name));
+        classes.push_back(names);
+    }
+    json runs = json::object();
+    for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
+    json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
+    if (input.expected) {
+        json credited_names = json::array();
+        for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
+        entry["expected"] = {{"answer", to_byte_string(*input.expected)}, {"editions", credited_names}, {"classes", expected_classes(input)}};
+    }
+    return entry;
+}
+
+// Everything but the inputs, which a results file writes one at a time.
+json to_json_without_inputs(const Results& results)
 {
     json editions = json::array();
     for (const auto& edition : results.editions) editions.push_back({{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}});
-    json inputs = json::array();
-    for (const auto& input : results.inputs) {
-        json classes = json::array();
-        for (const auto& members : input.classes) {
-            json names = json::array();
-            for (const auto member : members) names.push_back(to_name_string(results.editions[member].name));
-            classes.push_back(names);
-        }
-        json runs = json::object();
-        for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
-        json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
-        if (input.expected) {
-            json credited_names = json::array();
-            for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
-            entry["expected"] = {{"answer", to_byte_string(*input.expected)}, {"editions", credited_names}, {"classes", expected_classes(input)}};
-        }
-        inputs.push_back(entry);
-    }
     json out = {
         {"version", results_version},
         {"task", results.task.task},
@@ -241,9 +247,19 @@ json to_json(const Results& results)
         {"editions", editions},
         {"total_inputs", results.total_inputs},
         {"input_set", results.input_set},
-        {"inputs", inputs},
     };
     if (results.shard) out["shard"] = {{"index", results.shard->index}, {"count", results.shard->count}};
+    return out;
+}
+
+}  // namespace
+
+json to_json(const Results& results)
+{
+    json out = to_json_without_inputs(results);
+    json inputs = json::array();
+    for (const auto& input : results.inputs) inputs.push_back(input_json(results, input));
+    out["inputs"] = std::move(inputs);
     return out;
 }
 
@@ -299,36 +315,60 @@ Results read_results(const std::string& path)
     }
 }
 
-void write_text_file(const std::string& path, const std::string& text)
+void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces)
 {
     stop_if_interrupted();
     struct stat info {};
+    // A device or a FIFO (/dev/stdout) takes the bytes as they come; a file is
+    // written beside its place and then renamed into it, so it is never seen half-written.
     const bool special = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-    if (special) {  // a device or a FIFO (/dev/stdout) takes the bytes as they come
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        out.close();
-        if (!out) throw Failure("cannot write " + path);
+    std::string temporary = path + ".editions-XXXXXX";
+    const int fd = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : mkstemp(temporary.data());
+    if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
+    int error = 0;
+    write_pieces([&](std::string_view piece) {
+        while (!piece.empty() && error == 0) {
+            const ssize_t wrote = write(fd, piece.data(), piece.size());
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) error = wrote < 0 ? errno : ENOSPC;
+            else piece.remove_prefix(static_cast<std::size_t>(wrote));
+        }
+    });
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (special) {
+        if (error != 0) throw Failure("cannot write " + path + ": " + std::strerror(error));
         return;
     }
-    // Written beside its place and then renamed into it, so the file is never seen half-written.
-    std::string temporary = path + ".editions-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    const int error = done < text.size() ? errno : 0;
-    const bool closed = close(fd) == 0;
-    if (error != 0 || !closed || fchmod_like_a_new_file(temporary) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-        const int why = error != 0 ? error : errno;
+    if (error == 0 && (fchmod_like_a_new_file(temporary) != 0 || rename(temporary.c_str(), path.c_str()) != 0)) error = errno;
+    if (error != 0) {
         unlink(temporary.c_str());
-        throw Failure("cannot write " + path + ": " + std::strerror(why));
+        throw Failure("cannot write " + path + ": " + std::strerror(error));
     }
+}
+
+void write_text_file(const std::string& path, const std::string& text)
+{
+    write_file_in_pieces(path, [&](const Piece& write) { write(text); });
+}
+
+void write_results_file(const std::string& path, const Results& results)
+{
+    json head = to_json_without_inputs(results);
+    std::string text = head.dump();
+    text.pop_back();  // its closing brace: the inputs follow, one a line
+    text += ",\"inputs\":[";
+    write_file_in_pieces(path, [&](const Piece& write) {
+        for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+            text += i == 0 ? "\n" : ",\n";
+            text += input_json(results, results.inputs[i]).dump();
+            if (text.size() >= (1u << 20)) {
+                write(text);
+                text.clear();
+            }
+        }
+        text += "\n]}\n";
+        write(text);
+    });
 }
 
 void check_writable(const std::string& path, const std::string& option)

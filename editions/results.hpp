@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace editions {
@@ -56,6 +58,15 @@ Results results_from_json(const nlohmann::json& json);
 // Reads and writes results files; throws Failure when that fails.
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);
+
+// Writes a file through `write_pieces`, which hands its bytes a piece at a
+// time to the function it is given; the file appears whole or not at all.
+using Piece = std::function<void(std::string_view)>;
+void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces);
+
+// The results as to_json gives them, one input a line, built and written an
+// input at a time, so a large set's file never stands whole in memory.
+void write_results_file(const std::string& path, const Results& results);
 
 // Throws Failure, naming the option, when `path` could not be written: called
 // for every output before the first run, so no run's work is lost to a bad path.

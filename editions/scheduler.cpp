@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -50,6 +52,40 @@ private:
     Clock::time_point last_shown_{};
 };
 
+// The bytes of the inputs under way: an input let go is read when its first
+// run starts and let go again when its last run ends, so memory holds the
+// inputs the workers are on, not the whole set.
+class BytesUnderWay {
+public:
+    BytesUnderWay(const std::vector<Input>& inputs, std::size_t runs_each) : inputs_(inputs), runs_each_(runs_each) {}
+
+    std::shared_ptr<const std::string> take(std::size_t input)
+    {
+        if (inputs_[input].bytes_held) return {std::shared_ptr<const std::string>(), &inputs_[input].bytes};
+        const std::lock_guard lock(mutex_);
+        auto& slot = under_way_[input];
+        if (!slot.bytes) slot.bytes = std::make_shared<const std::string>(input_bytes(inputs_[input]));
+        return slot.bytes;
+    }
+
+    void done(std::size_t input)
+    {
+        if (inputs_[input].bytes_held) return;
+        const std::lock_guard lock(mutex_);
+        if (++under_way_[input].runs_done == runs_each_) under_way_.erase(input);
+    }
+
+private:
+    struct Slot {
+        std::shared_ptr<const std::string> bytes;
+        std::size_t runs_done = 0;
+    };
+    const std::vector<Input>& inputs_;
+    std::size_t runs_each_;
+    std::mutex mutex_;
+    std::map<std::size_t, Slot> under_way_;
+};
+
 }  // namespace
 
 std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const std::vector<Edition>& editions,
@@ -63,13 +99,15 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
     std::exception_ptr failure;
     std::mutex failure_mutex;
     ProgressLine progress(schedule.progress_line, total);
+    BytesUnderWay under_way(inputs, editions.size());
 
     const auto work = [&] {
         for (std::size_t job; !failed && (job = next++) < total;) {
             const std::size_t input = job / editions.size(), edition = job % editions.size();
             try {
-                runs[input][edition] = run_isolated(
-                    run_request(editions[edition], task, inputs[input].bytes, schedule.keep_directories), limits, scratch_root);
+                const auto bytes = under_way.take(input);
+                runs[input][edition] = run_isolated(run_request(editions[edition], task, *bytes, schedule.keep_directories), limits, scratch_root);
+                under_way.done(input);
             } catch (...) {
                 std::lock_guard lock(failure_mutex);
                 if (!failure) failure = std::current_exception();
