@@ -86,7 +86,7 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
         Input input{path, read_file(path), std::nullopt};
         input.sha256 = sha256_hex(input.bytes);
         if (bytes == Bytes::let_go) {
-            input.bytes = std::string();
+            std::string().swap(input.bytes);  // an assignment would keep the buffer
             input.bytes_held = false;
         }
         const auto answer = answer_path(path, answers_dir);
