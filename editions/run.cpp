@@ -80,13 +80,21 @@ struct Capture {
     std::uint64_t size = 0;
     Sha256 digest{};
 
+    // Bytes within the cap are only kept; the digest starts when the cap is
+    // passed, with the bytes kept so far.
     void take(const char* data, std::size_t count)
     {
-        const std::size_t room = bytes->size() < cap ? static_cast<std::size_t>(cap - bytes->size()) : 0;
-        if (count > room) *truncated = true;
-        bytes->append(data, std::min(count, room));
-        digest.add({data, count});
         size += count;
+        if (*truncated) {
+            digest.add({data, count});
+            return;
+        }
+        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(cap - bytes->size(), count));
+        bytes->append(data, room);
+        if (room == count) return;
+        *truncated = true;
+        digest.add(*bytes);
+        digest.add({data + room, count - room});
     }
     void finish()
     {

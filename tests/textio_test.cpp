@@ -209,9 +209,12 @@ TEST(Characters, DigitsAndBlanksAreExactlyTheseBytes)
     for (int c = -1; c <= 255; ++c) {
         SCOPED_TRACE(c);
         const int byte = c < 0 ? 256 : c;  // the end of the text is no digit and no blank
-        EXPECT_EQ(textio::digit_value(c, 8), value_in(octal, byte));
-        EXPECT_EQ(textio::digit_value(c, 10), value_in(decimal, byte));
-        EXPECT_EQ(textio::digit_value(c, 16), value_in(hexadecimal, byte));
+        EXPECT_EQ(textio::character_digit_value(c, 8), value_in(octal, byte));
+        EXPECT_EQ(textio::character_digit_value(c, 10), value_in(decimal, byte));
+        EXPECT_EQ(textio::character_digit_value(c, 16), value_in(hexadecimal, byte));
+        if (c >= 0) {
+            EXPECT_EQ(textio::digit_value(static_cast<unsigned char>(c), 16), value_in(hexadecimal, byte));
+        }
         EXPECT_EQ(textio::is_space(c), c >= 0 && std::string(" \t\n\v\f\r").find(static_cast<char>(c)) != std::string::npos);
     }
 }

@@ -20,25 +20,34 @@ constexpr bool is_space(int c)
     return c == ' ' || static_cast<unsigned>(c - '\t') <= static_cast<unsigned>('\r' - '\t');
 }
 
-// The value of every character as a hexadecimal digit, 16 for a character
-// that is none; entry 0 is DosText::end.
+// The value of every byte as a hexadecimal digit, 16 for a byte that is none.
 inline constexpr auto hexadecimal_values = [] {
-    std::array<std::uint8_t, 257> values{};
-    for (int c = -1; c <= 255; ++c) {
+    std::array<std::uint8_t, 256> values{};
+    for (int c = 0; c <= 255; ++c) {
         std::uint8_t value = 16;
         if (c >= '0' && c <= '9') value = static_cast<std::uint8_t>(c - '0');
         else if (c >= 'a' && c <= 'f') value = static_cast<std::uint8_t>(c - 'a' + 10);
         else if (c >= 'A' && c <= 'F') value = static_cast<std::uint8_t>(c - 'A' + 10);
-        values[static_cast<std::size_t>(c + 1)] = value;
+        values[static_cast<std::size_t>(c)] = value;
     }
     return values;
 }();
 
-// The value of c as a digit of the given base (8, 10 or 16), or -1 when it is not one.
-constexpr int digit_value(int c, unsigned base)
+// The value of a byte as a digit of the given base (8, 10 or 16), or -1 when
+// it is not one. It takes a byte, never a char or an int: a char above 0x7F
+// is negative, and an int may be DosText::end, which is no byte (see below).
+constexpr int digit_value(unsigned char c, unsigned base)
 {
-    const unsigned value = hexadecimal_values[static_cast<std::size_t>(c + 1)];
+    const unsigned value = hexadecimal_values[c];
     return value < base ? static_cast<int>(value) : -1;
+}
+int digit_value(int, unsigned) = delete;
+int digit_value(char, unsigned) = delete;
+
+// The value of a character as the text gives it, 0 to 255 or DosText::end, as a digit: -1 for the end too.
+constexpr int character_digit_value(int c, unsigned base)
+{
+    return c == DosText::end ? -1 : digit_value(static_cast<unsigned char>(c), base);
 }
 
 // Takes a "+" or "-" if one comes next; true for "-".
@@ -84,7 +93,7 @@ inline Digits take_digits(DosText& text, unsigned base)
         }
         text.skip(taken);
         if (taken < plain.size()) return digits;  // a character that is no digit follows
-        const int value = digit_value(text.peek(), base);
+        const int value = character_digit_value(text.peek(), base);
         if (value < 0) return digits;
         add_digit(digits, base, static_cast<unsigned>(value));
         text.advance();

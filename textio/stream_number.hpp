@@ -51,7 +51,7 @@ private:
             if (after_zero == 'x' || after_zero == 'X') {
                 text_.get();
                 base = 16;
-            } else if (digit_value(after_zero, 8) >= 0) {
+            } else if (character_digit_value(after_zero, 8) >= 0) {
                 base = 8;
             } else {
                 // A 0 followed by anything else is the number 0: "08" reads as 0, the 8 is the next number.

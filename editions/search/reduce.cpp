@@ -87,7 +87,7 @@ std::string without(const std::string& text, Stretch removed)
 // digits, or decimal digits.
 std::size_t numeral_end(const std::string& text, std::size_t at)
 {
-    // digit_value takes a character as the readers see it, 0 to 255: a byte above 0x7F is a negative char.
+    // digit_value takes a byte: a char above 0x7F is negative.
     auto digits_from = [&](std::size_t i, unsigned base) {
         while (i < text.size() && textio::digit_value(static_cast<unsigned char>(text[i]), base) >= 0) ++i;
         return i;

@@ -192,7 +192,7 @@ bool is_well_formed(std::string_view token)
     const std::size_t prefix = token.starts_with("0x") || token.starts_with("0X") ? 2 : token.starts_with("$") ? 1 : 0;
     const unsigned base = prefix > 0 ? 16 : 10;
     token.remove_prefix(prefix);
-    return !token.empty() && std::all_of(token.begin(), token.end(), [base](char c) { return textio::digit_value(c, base) >= 0; });
+    return !token.empty() && std::all_of(token.begin(), token.end(), [base](char c) { return textio::digit_value(static_cast<unsigned char>(c), base) >= 0; });
 }
 // The count as written, when it is a plain decimal number.
 std::optional<std::int64_t> written_count(const std::string& input)

@@ -96,7 +96,7 @@ public:
         if (token.empty()) return std::nullopt;
         std::int64_t magnitude = 0;
         for (char c : token) {
-            const int digit = textio::digit_value(c, base);
+            const int digit = textio::digit_value(static_cast<unsigned char>(c), base);
             if (digit < 0) return std::nullopt;
             magnitude = magnitude * base + digit;
             if (magnitude > (negative ? 2147483648LL : 2147483647LL)) return std::nullopt;
