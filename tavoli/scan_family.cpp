@@ -1,6 +1,7 @@
 // One member of the rotation-scan family, named by EDITIONS_PROGRAM.
 #include "scan_family.hpp"
 #include "tavoli_task.hpp"
+#include "program_run.hpp"
 
 namespace {
 constexpr catalog::Program edits = catalog::program(EDITIONS_PROGRAM);

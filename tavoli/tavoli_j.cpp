@@ -1,4 +1,5 @@
 #include "tavoli_j.hpp"
 #include "tavoli_task.hpp"
+#include "program_run.hpp"
 
 int main() { return textio::run_program(tavoli::frame(EDITIONS_PROGRAM), tavoli_j::answer); }

@@ -3,6 +3,7 @@
 // error number as exit status. The output is created only once the input has
 // opened, so a missing "tavoli.in" leaves "tavoli.out" as it was.
 #include "dos_error.hpp"
+#include "program_run.hpp"
 #include "tavoli_k.hpp"
 
 #include <cstdlib>

@@ -5,7 +5,8 @@
 #pragma once
 
 #include "dos_lines.hpp"
-#include "program_run.hpp"
+#include "frame.hpp"
+#include "outcome.hpp"
 #include "program_table.hpp"
 
 #include <initializer_list>

@@ -108,19 +108,21 @@ Outcome Sandbox::run(const std::string& program, const RunOptions& options) cons
     argv.push_back(nullptr);
 
     int pipe_ends[2] = {-1, -1};
-    if (options.standard_output_closed_pipe && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    if (options.standard_output_closed_pipe) {
+        if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+        // Nobody reads, from the start: closed after the fork, the read end
+        // could still be open when a quick child writes, and the write would succeed.
+        close(pipe_ends[0]);
+        pipe_ends[0] = -1;
+    }
     const auto out_path = root_ / "stdout";
     const auto err_path = root_ / "stderr";
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        if (pipe_ends[0] >= 0) close(pipe_ends[0]);
         start_child(argv.data(), dir_.c_str(), out_path.c_str(), err_path.c_str(), options, pipe_ends[1]);
     }
-    if (pipe_ends[0] >= 0) {
-        close(pipe_ends[0]);  // nobody reads: a write to the pipe finds it closed
-        close(pipe_ends[1]);
-    }
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
 
     Outcome outcome;
     int status = 0;

@@ -1,35 +1,16 @@
 // The one straight line every program runs: open the input, open the output,
 // compute the answer from the input text, write it, close, report a failure.
-// What a program computes is a function from its input text to an Outcome,
-// so it can be run and tested without any file.
 #pragma once
 
 #include "dos_text.hpp"
+#include "frame.hpp"
 #include "input_file.hpp"
+#include "outcome.hpp"
 #include "output_file.hpp"
 
-#include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace textio {
-
-struct Outcome {
-    std::string file{};           // the bytes of the answer file
-    std::string standard_output{};
-    std::string standard_error{}; // a refusal, said in one line
-    int status = 0;
-
-    friend bool operator==(const Outcome&, const Outcome&) = default;
-};
-
-struct Frame {
-    const char* program;
-    const char* input;
-    CarriageReturns rule;
-    const char* output;
-    std::size_t output_buffer;
-};
 
 // Makes the process safe to run whatever it was started with: a standard
 // descriptor (0, 1 or 2) that is closed is opened on /dev/null, so that no

@@ -6,7 +6,7 @@
 #include "allowed_count.hpp"
 #include "dos_lines.hpp"
 #include "dos_text.hpp"
-#include "program_run.hpp"
+#include "outcome.hpp"
 #include "stream_number.hpp"
 
 #include <array>

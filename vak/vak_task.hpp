@@ -2,7 +2,7 @@
 // dropped, and "vak.out" written through a 512-byte buffer.
 #pragma once
 
-#include "program_run.hpp"
+#include "frame.hpp"
 #include "program_table.hpp"
 
 namespace vak {

@@ -597,11 +597,14 @@ TEST(Compare, CtrlCOnATerminalKillsEveryRunAndLeavesNothing)
     const std::string hang = dir + "/hang_on_ctrl_c";
     std::filesystem::copy_file(std::string(MISBEHAVE_DIR) + "/misbehave_hang", hang);
     std::filesystem::create_directories(dir + "/tmp");
-    // script(1) gives the command a terminal; the ^C typed a second later reaches it as a terminal's SIGINT does.
+    // script(1) gives the command a terminal; the ^C, typed once the runs are under way, reaches it as a terminal's SIGINT does.
     const std::string command = "exec " + std::string(EDITIONS_EXE) + " compare tavoli examples/tavoli-set --timeout 60 -j 4" +
                                 " --programs tavoli_c --program hang=" + hang + " --json " + dir + "/results.json";
     const Printed printed = run_in_source_dir(
-        {"sh", "-c", "(sleep 1; printf '\\003'; sleep 5) | script -qec \"$0\" /dev/null; echo \"status $?\"", command},
+        {"sh", "-c",
+         "(until grep -qx hang_on_ctrl_c /proc/[0-9]*/comm 2>/dev/null; do sleep 0.1; done; printf '\\003'; sleep 5)"
+         " | script -qec \"$0\" /dev/null; echo \"status $?\"",
+         command},
         "TMPDIR=" + dir + "/tmp");
     EXPECT_NE(printed.out.find("status 130"), std::string::npos) << printed.out << printed.err;
     EXPECT_EQ(running("hang_on_ctrl_c"), 0) << "a run outlived the interrupted command";

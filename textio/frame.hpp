@@ -1,0 +1,19 @@
+// A program's files and how it reads its input: what program_run needs to
+// run it.
+#pragma once
+
+#include "dos_text.hpp"
+
+#include <cstddef>
+
+namespace textio {
+
+struct Frame {
+    const char* program;
+    const char* input;
+    CarriageReturns rule;
+    const char* output;
+    std::size_t output_buffer;
+};
+
+}  // namespace textio
