@@ -1,5 +1,6 @@
-# Reads the rows of programs.cmake: defines one executable per program and
-# writes program_rows.inc, the same rows as C++ initialisers.
+# Reads the rows of programs.cmake into EDITIONS_PROGRAMS, each program with
+# its source and task (the top CMakeLists.txt makes an executable of each),
+# and writes program_rows.inc, the same rows as C++ initialisers.
 include(${CMAKE_CURRENT_LIST_DIR}/programs.cmake)
 
 set(EDITIONS_PROGRAMS "")

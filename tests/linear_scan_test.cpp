@@ -1,7 +1,7 @@
 // The linear scorers against the literal editions: worked examples with their
 // known answers, seeded random arrangements of every shape that makes runs
-// long or short, and the largest inputs. The literal family is also checked
-// against the rotation scan the programs run now.
+// long or short, and the largest inputs; and the literal editions' rotation
+// steps, pinned move by move.
 #include "linear_scan.hpp"
 #include "literal_editions.hpp"
 

@@ -179,7 +179,7 @@ std::string patterned_number(Rng& rng)
     } else {
         while (digits.size() < length) {
             const char digit = alphabet[static_cast<std::size_t>(rng.below(alphabet.size()))];
-            if (digits.empty() && digit == '0' && alphabet != "0") continue;  // a leading 0 is another form
+            if (digits.empty() && digit == '0') continue;  // a leading 0 is another form; every alphabet has another digit
             digits += digit;
         }
     }
