@@ -9,7 +9,9 @@
 #pragma once
 
 #include "model.hpp"
+#include "program_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +19,16 @@
 
 namespace tavoli {
 
-// The longest half any edition holds: tavoli_j's second half, 1019 - 509
-// values. Every count an edition takes fits.
-inline constexpr std::size_t longest_half = 510;
+// The longest half any edition holds, from the largest counts of the table
+// of programs: an odd count's second half, as tavoli_j holds it, takes the
+// extra value (1019 - 509 = 510 values). Every count an edition takes fits,
+// so raising a largest count in the table makes these arrays grow with it.
+inline constexpr std::size_t longest_half = [] {
+    std::size_t longest = 0;
+    for (const catalog::Program& row : catalog::programs)
+        if (row.task == catalog::Task::tavoli) longest = std::max<std::size_t>(longest, static_cast<std::size_t>(row.largest - row.largest / 2));
+    return longest;
+}();
 
 // A half of m values (1 to longest_half) read as a cycle. Window w is the m
 // values from value w on, wrapping from the last value to the first. A

@@ -25,10 +25,10 @@ using tavoli_k::RuntimeError;
 int main()
 {
     textio::prepare_process();
-    textio::InputFile in("tavoli.in");
+    textio::InputFile in(catalog::input_name(catalog::Task::tavoli).data());
     if (!in.is_open()) stop({textio::dos_error_number(in.system_error(), textio::FileUse::reading), Location::open_input});
     // The 128-byte buffer holds the whole answer, so only the close can fall short.
-    textio::OutputFile out("tavoli.out", 128);
+    textio::OutputFile out(catalog::output_name(catalog::Task::tavoli).data(), 128);
     if (!out.ok()) stop({textio::dos_error_number(out.system_error(), textio::FileUse::creating), Location::create_output});
 
     // The line read looks for the CR itself, so no CR is dropped.
