@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 
 namespace tavoli_a {
 
