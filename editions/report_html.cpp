@@ -146,9 +146,9 @@ span.cc { font-size: 70%; color: #666; border: 1px solid #aaa; border-radius: 2p
 .changed { color: #b00; font-weight: bold; }
 #scoreboard td { font-family: monospace; text-align: right; } #scoreboard td:first-child { text-align: left; }
 #filters { margin: 0.6em 0; } #filters label { margin-right: 1em; }
-td.heat { font-family: monospace; min-width: 3.5em; height: 1.6em; }
+td.heat { font-family: monospace; min-width: 2.6em; height: 1.6em; }
 td.tree { padding: 0; vertical-align: top; }
-pre#detail { background: #fff; padding: 0.8em; white-space: pre-wrap; min-height: 3em; margin: 0.5em 0 0; }
+pre#detail { background: #fff; padding: 0.8em; white-space: pre-wrap; overflow-wrap: anywhere; min-height: 3em; margin: 0.5em 0 0; }
 #framed { border-left: 6px solid #ccc; }
 #swatch { display: inline-block; padding: 0 0.5em; color: #fff; font-weight: bold; font-family: monospace; }
 )";
@@ -419,7 +419,7 @@ function pairs() {
     for (const b of order) {
       if (a === b) { row.append(element('td')); continue; }
       const share = inputs.length ? agree[a][b] / inputs.length : 1;
-      const cell = element('td', 'heat', `${agree[a][b]}/${inputs.length}`);
+      const cell = element('td', 'heat', Math.floor(share * 100) + '%');
       cell.style.background = `hsl(${(share * 120).toFixed(0)}, 70%, 75%)`;
       cell.title = `${data.editions[a]} and ${data.editions[b]} agree on ${agree[a][b]} of ${inputs.length} inputs; ` +
                    (example[a][b] < 0 ? 'they never differ' : 'they differ on the fewest bytes on ' + inputs[example[a][b]].name);
