@@ -340,7 +340,9 @@ function show(cell) {
   }
   swatch.textContent = 'class ' + cell.dataset.class;
   swatch.style.background = document.getElementById('framed').style.borderLeftColor = colour(classIndex);
-  const same = data.editions.filter((name, e) => partition.classOf[e] === classIndex);
+  // The expected answer is with the editions credited with it, which may stand in more than one class.
+  const same = cell.classList.contains('expected') ? data.editions.filter((name, e) => input.credited & (1 << e))
+                                                   : data.editions.filter((name, e) => partition.classOf[e] === classIndex);
   document.getElementById('same').textContent = same.length ? 'with ' + same.join(', ') : '';
   detail.dataset.shown = cell.dataset.input + ',' + (cell.dataset.run ?? 'expected');
 }

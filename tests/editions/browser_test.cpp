@@ -213,6 +213,13 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
     const Printed shot = run_browser(dir, {"--window-size=1200,900", "--screenshot=" + screenshot, "file://" + dir + "/page.html#open=0,2"});
     ASSERT_EQ(shot.status, 0) << shot.err;
     EXPECT_EQ(read_file(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    // Clicked rather than opened by the address, the expected answer of the first input shows in the panel.
+    Browser browser(dir);
+    browser.open("file://" + dir + "/page.html");
+    browser.click("td.expected[data-input=\"0\"]");
+    EXPECT_EQ(browser.evaluate("document.getElementById('detail').dataset.shown"), "0,expected");
+    browser.screenshot(dir + "/opened.png");
 }
 
 // A large comparison made up rather than run, so it costs seconds: the eleven tavoli editions on `count` inputs,
