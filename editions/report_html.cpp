@@ -14,6 +14,9 @@ namespace editions {
 
 namespace {
 
+// A small set's groups that split the editions start open; a larger set's start folded, so the page opens at once.
+constexpr std::size_t open_up_to = 100;
+
 // Each distinct value once, referred to by its index: on a large set most runs behave like many others, and most
 // inputs split the editions like many others, so the page holds each behaviour and each partition once.
 class Interned {
@@ -107,7 +110,7 @@ std::string page_data(const Results& results, const ReportOptions& options)
     }
     nlohmann::json editions = nlohmann::json::array();
     for (const auto& edition : results.editions) editions.push_back(visible_name(edition.name));
-    const nlohmann::json data = {{"editions", editions}, {"verdicts", options.verdicts.has_value()}, {"behaviours", behaviours.values()},
+    const nlohmann::json data = {{"editions", editions}, {"verdicts", options.verdicts.has_value()}, {"openUpTo", open_up_to}, {"behaviours", behaviours.values()},
                                  {"expected", expected.values()}, {"partitions", partitions.values()}, {"inputs", inputs}};
     return script_safe(data.dump());
 }
@@ -437,7 +440,7 @@ function pairs() {
 scoreboard();
 gridHead();
 // On a small set every group that splits the editions starts open; a unanimous group always starts folded.
-if (inputs.filter(input => !partitions[input.partition].unanimous).length <= 100)
+if (inputs.filter(input => !partitions[input.partition].unanimous).length <= data.openUpTo)
   for (const partition of partitions) if (!partition.unanimous) opened.add(partition.index);
 const wanted = /^#open=(\d+),(\w+)$/.exec(location.hash);
 if (wanted && inputs[+wanted[1]]) opened.add(inputs[+wanted[1]].partition);
@@ -453,6 +456,39 @@ if (wanted) {
 }
 )";
 
+// One input's row as the script makes it. The page holds a small set's open rows as markup too, so that read
+// without its script (a text search, a mail reader) it still shows them; the script makes them again.
+std::string static_row(const Results& results, std::size_t i, bool any_expected, const ReportOptions& options)
+{
+    const auto& input = results.inputs[i];
+    const auto class_of = class_of_each(input.classes, input.runs.size());
+    std::string row = "<tr><td class=\"input\">" + escape_markup(visible_name(input.input)) + "</td>";
+    for (std::size_t e = 0; e < input.runs.size(); ++e)
+        row += fmt::format("<td class=\"run k{}\" data-input=\"{}\" data-run=\"{}\" data-edition=\"{}\" data-class=\"{}\">{}</td>", class_of[e] % std::size(palette), i,
+                           e, escape_markup(visible_name(results.editions[e].name)), class_letter(class_of[e]), class_letter(class_of[e]));
+    if (input.expected) {
+        const auto classes = expected_classes(input);
+        const std::size_t c = classes.empty() ? input.classes.size() : classes.front();
+        const std::string letters = expected_letters(input);
+        row += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % std::size(palette), i, letters, letters);
+    } else if (any_expected) {
+        row += "<td></td>";
+    }
+    const bool changed = options.verdicts && (*options.verdicts)[i] == Verdict::changed;
+    return row + (changed ? "<td class=\"changed\">partition changed</td></tr>\n" : "<td></td></tr>\n");
+}
+
+std::string static_rows(const Results& results, const ReportOptions& options)
+{
+    const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
+    const auto divergent = static_cast<std::size_t>(std::count_if(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return !unanimous(i); }));
+    if (divergent > open_up_to) return {};
+    std::string rows = "<tbody>";
+    for (std::size_t i = 0; i < results.inputs.size(); ++i)
+        if (!unanimous(results.inputs[i])) rows += static_row(results, i, any_expected, options);
+    return rows + "</tbody>";
+}
+
 }  // namespace
 
 std::string html_report(const Results& results, const ReportOptions& options)
@@ -466,7 +502,7 @@ std::string html_report(const Results& results, const ReportOptions& options)
             "<label><select id=\"by-edition\"><option value=\"\">any edition</option></select></label>"
             "<label><input id=\"by-split\" type=\"checkbox\"> more than one class</label>"
             "<label><input id=\"by-changed\" type=\"checkbox\"> partition changed</label> <span id=\"shown\"></span></div>\n";
-    page += "<table id=\"matrix\"><thead><tr></tr></thead></table>\n";
+    page += "<table id=\"matrix\"><thead><tr></tr></thead>" + static_rows(results, options) + "</table>\n";
     page += "<h2>Pairs</h2>\n<p>On how many inputs two editions agree, ordered so that editions that agree sit together; "
             "hover for the input where they differ on the fewest bytes.</p>\n<table id=\"pairs\"></table>\n</main>\n";
     page += "<aside id=\"panel\"><div><span id=\"swatch\"></span> <span id=\"same\"></span></div><div id=\"framed\"><pre id=\"detail\"></pre></div></aside>\n";
