@@ -1,12 +1,24 @@
 // The HTML page in a real browser: headless chromium loads it, runs its
 // script and gives back the document and a screenshot.
 #include "command_tool.hpp"
+#include "results.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <stdexcept>
 
 namespace editions {
 namespace {
@@ -24,6 +36,145 @@ Printed run_browser(const std::string& dir, std::vector<std::string> arguments)
     command.insert(command.end(), arguments.begin(), arguments.end());
     return run_in_source_dir(command, "HOME=" + dir);
 }
+
+// The browser driven through the DevTools protocol on a pipe (--remote-debugging-pipe: it reads commands on
+// descriptor 3 and writes answers and events on 4, each message ending in a NUL), so a test clicks where a user
+// would and reads the layout that follows.
+class Browser {
+public:
+    explicit Browser(const std::string& dir)
+    {
+        int commands[2], answers[2];
+        if (pipe(commands) != 0 || pipe(answers) != 0) throw std::runtime_error("no pipe for the browser");
+        // Above 4, so that placing them on 3 and 4 in the child never meets a descriptor already there.
+        const int child_in = fcntl(commands[0], F_DUPFD_CLOEXEC, 10), child_out = fcntl(answers[1], F_DUPFD_CLOEXEC, 10);
+        close(commands[0]);
+        close(answers[1]);
+        to_ = commands[1];
+        from_ = answers[0];
+        fcntl(to_, F_SETFD, FD_CLOEXEC);
+        fcntl(from_, F_SETFD, FD_CLOEXEC);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, child_in, 3);
+        posix_spawn_file_actions_adddup2(&actions, child_out, 4);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/browser.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> words = {chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                                          "--disable-component-update", "--disable-sync", "--user-data-dir=" + dir + "/profile",
+                                          "--remote-debugging-pipe", "about:blank"};
+        if (geteuid() == 0) words.push_back("--no-sandbox");
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::string home = "HOME=" + dir;
+        char* envp[] = {home.data(), nullptr};
+        const int spawned = posix_spawn(&pid_, chromium, &actions, nullptr, argv.data(), envp);
+        posix_spawn_file_actions_destroy(&actions);
+        close(child_in);
+        close(child_out);
+        if (spawned != 0) throw std::runtime_error("the browser could not start");
+        const auto target = call("Target.createTarget", {{"url", "about:blank"}}, false);
+        session_ = call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false)["sessionId"];
+        call("Page.enable");
+        call("Emulation.setDeviceMetricsOverride", {{"width", 1400}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    }
+    ~Browser()
+    {
+        close(to_);  // the browser ends when its pipe closes
+        close(from_);
+        int status = 0;
+        for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 100) kill(pid_, SIGKILL);
+            usleep(50'000);
+        }
+    }
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::object(), bool in_page = true)
+    {
+        const int id = ++last_id_;
+        nlohmann::json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
+        if (in_page) message["sessionId"] = session_;
+        const std::string text = message.dump() + '\0';
+        if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("the browser's pipe closed");
+        for (;;) {
+            const auto answer = next_message();
+            if (!answer.contains("id")) {
+                events_.push_back(answer["method"]);
+                continue;
+            }
+            if (answer["id"] != id) continue;
+            if (answer.contains("error")) throw std::runtime_error(method + ": " + answer["error"].dump());
+            return answer["result"];
+        }
+    }
+    // A page loaded, with its scripts run.
+    void open(const std::string& url)
+    {
+        events_.clear();
+        call("Page.navigate", {{"url", url}});
+        while (std::find(events_.begin(), events_.end(), "Page.loadEventFired") == events_.end()) events_.push_back(next_message().value("method", ""));
+    }
+    nlohmann::json evaluate(const std::string& expression)
+    {
+        const auto result = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});
+        if (result.contains("exceptionDetails")) throw std::runtime_error(expression + ": " + result["exceptionDetails"].dump());
+        return result["result"].value("value", nlohmann::json());
+    }
+    // A left click at the centre of the element `selector` names, brought into view first as a user would scroll to it.
+    void click(const std::string& selector)
+    {
+        const auto centre = evaluate("(() => { const e = document.querySelector('" + selector + "'); e.scrollIntoView({block: 'center'});"
+                                     " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+        for (const char* type : {"mousePressed", "mouseReleased"})
+            call("Input.dispatchMouseEvent", {{"type", type}, {"x", centre[0]}, {"y", centre[1]}, {"button", "left"}, {"clickCount", 1}});
+    }
+    void screenshot(const std::string& path)
+    {
+        std::ofstream(path, std::ios::binary) << from_base64(call("Page.captureScreenshot", {{"format", "png"}})["data"]);
+    }
+
+private:
+    nlohmann::json next_message()
+    {
+        for (;;) {
+            if (const auto end = buffer_.find('\0'); end != std::string::npos) {
+                auto message = nlohmann::json::parse(buffer_.substr(0, end));
+                buffer_.erase(0, end + 1);
+                return message;
+            }
+            pollfd ready = {from_, POLLIN, 0};
+            if (poll(&ready, 1, 120'000) != 1) throw std::runtime_error("the browser did not answer");
+            char chunk[65536];
+            const ssize_t got = read(from_, chunk, sizeof chunk);
+            if (got <= 0) throw std::runtime_error("the browser's pipe closed");
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    static std::string from_base64(const std::string& text)
+    {
+        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string bytes;
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (const char c : text) {
+            const auto value = digits.find(c);
+            if (value == std::string::npos) continue;  // the padding
+            bits = (bits << 6) | static_cast<std::uint32_t>(value);
+            if ((count += 6) >= 8) bytes.push_back(static_cast<char>((bits >> (count -= 8)) & 0xFFu));
+        }
+        return bytes;
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    int last_id_ = 0;
+    std::string session_;
+    std::string buffer_;
+    std::vector<std::string> events_;
+};
 
 TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
 {
@@ -62,6 +213,171 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
     const Printed shot = run_browser(dir, {"--window-size=1200,900", "--screenshot=" + screenshot, "file://" + dir + "/page.html#open=0,2"});
     ASSERT_EQ(shot.status, 0) << shot.err;
     EXPECT_EQ(read_file(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    // Clicked rather than opened by the address, the expected answer of the first input shows in the panel.
+    Browser browser(dir);
+    browser.open("file://" + dir + "/page.html");
+    browser.click("td.expected[data-input=\"0\"]");
+    EXPECT_EQ(browser.evaluate("document.getElementById('detail').dataset.shown"), "0,expected");
+    browser.screenshot(dir + "/opened.png");
+}
+
+// A large comparison made up rather than run, so it costs seconds: the eleven tavoli editions on `count` inputs,
+// each edition straying from the common answer on inputs of its own (some crash, some time out), the expected answer
+// on every other input. e and f always agree, as do h and i, so the pairs' ordering has families to find; j's wrong
+// answers grow with the input, shortest on 00663.
+Results generated_results(std::size_t count)
+{
+    Results results;
+    results.task = task_files("tavoli");
+    for (char edition = 'a'; edition <= 'k'; ++edition) results.editions.push_back({std::string("tavoli_") + edition, {}});
+    results.total_inputs = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        InputResult input;
+        input.input = fmt::format("generated/{:05}.in", i);
+        input.position = i;
+        const std::string common = fmt::format("{}\r\n{}\r\n", i % 90 + 10, i * 7 % 9);
+        for (std::size_t e = 0; e < results.editions.size(); ++e) {
+            Run run;
+            run.ending = Ending::exited;
+            run.answer_kind = AnswerKind::file;
+            run.answer = common;
+            run.wall_seconds = 0.001 + static_cast<double>((i * 31 + e * 7) % 100) * 1e-5;
+            run.cpu_seconds = run.wall_seconds / 2;
+            run.peak_rss_kib = static_cast<std::int64_t>(5000 + e * 10 + i % 3);
+            input.runs.push_back(run);
+        }
+        auto& runs = input.runs;
+        if (i % 4 == 0) runs[0].answer = common.substr(0, common.size() - 2);
+        runs[1].answer = i % 10 == 0 ? "-1\r\n" + common : *runs[0].answer;
+        if (i % 5 == 0) *runs[2].answer += "7\r\n";
+        if (i % 6 == 0) runs[3].standard_output = "\r\n";
+        if (i % 9 == 0) runs[4].answer = runs[5].answer = "1" + common;
+        if (i % 50 == 8) {
+            runs[6].ending = Ending::signalled;
+            runs[6].code = SIGSEGV;
+            runs[6].answer_kind = AnswerKind::absent;
+            runs[6].answer.reset();
+        }
+        if (i % 13 == 0) runs[9].answer = "j" + std::string(10 + 10 * ((i / 13 + 50) % 101), 'x');
+        if (i % 200 == 3) {
+            runs[10].ending = Ending::timed_out;
+            runs[10].answer_kind = AnswerKind::absent;
+            runs[10].answer.reset();
+        }
+        if (i % 17 == 0) runs[10].standard_error = "tavoli_k: a warning\r\n";  // not compared: no class of its own
+        if (i % 2 == 0) input.expected = common;
+        classify_input(input, results.parts);
+        results.inputs.push_back(std::move(input));
+    }
+    return results;
+}
+
+// Every input's partition as its page group knows it: each edition's class and the expected column.
+std::vector<std::size_t> partition_key(const InputResult& input)
+{
+    auto key = class_of_each(input.classes, input.runs.size());
+    const auto classes = expected_classes(input);
+    key.push_back(input.expected ? 100 : 200);
+    key.insert(key.end(), classes.begin(), classes.end());
+    return key;
+}
+
+TEST(HtmlReport, TenThousandInputsLoadFoldedAndOpenAnyCellInView)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-large");
+    const Results results = generated_results(10'000);
+    write_results_file(dir + "/results.json", results);
+    const Printed reported = editions_command({"report", dir + "/results.json", "--html", dir + "/page.html"});
+    ASSERT_EQ(reported.status, 0) << reported.err;
+    const std::size_t page_bytes = std::filesystem::file_size(dir + "/page.html");
+    EXPECT_LT(page_bytes, 5'000'000u);
+
+    Browser browser(dir);
+    browser.open("file://" + dir + "/page.html");
+    // Measured, not asserted: how long the page took from the request to the end of its load event, scripts and all.
+    const double load_ms = browser.evaluate("performance.getEntriesByType('navigation')[0].loadEventEnd");
+    std::ofstream(dir + "/measured.txt") << fmt::format("page {} bytes, loaded in {:.0f} ms\n", page_bytes, load_ms);
+    RecordProperty("page_bytes", std::to_string(page_bytes));
+    RecordProperty("load_ms", std::to_string(static_cast<long>(load_ms)));
+
+    // The scoreboard: each edition's count of inputs in the largest class, and its outcomes on the expected answers.
+    const auto board = browser.evaluate("[...document.querySelectorAll('#scoreboard tr')].slice(1).map(r => [...r.cells].map(c => c.textContent))");
+    ASSERT_EQ(board.size(), results.editions.size());
+    for (std::size_t e = 0; e < results.editions.size(); ++e) {
+        std::size_t largest = 0, right = 0;
+        for (const auto& input : results.inputs) {
+            largest += class_of_each(input.classes, input.runs.size())[e] == 0;
+            right += credited(input, e);
+        }
+        EXPECT_EQ(board[e][0], results.editions[e].name);
+        EXPECT_EQ(board[e][1], std::to_string(largest)) << results.editions[e].name;
+        EXPECT_EQ(board[e][2], std::to_string(right)) << results.editions[e].name;
+    }
+    EXPECT_EQ(board[6][5], "200") << "tavoli_g crashes on 200 inputs, each with an expected answer";
+    EXPECT_EQ(board[10][6], "0") << "tavoli_k times out only on odd inputs, which have no expected answer";
+
+    // One group per partition, most frequent first, every one folded to its line, every input in one of them.
+    std::map<std::vector<std::size_t>, std::size_t> partitions;
+    for (const auto& input : results.inputs) ++partitions[partition_key(input)];
+    const auto groups = browser.evaluate("[...document.querySelectorAll('#matrix tbody.group')].map(b => [b.rows.length, parseInt(b.rows[0].cells[0].textContent)])");
+    ASSERT_EQ(groups.size(), partitions.size());
+    std::size_t grouped = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g][0], 1) << "group " << g << " starts folded";
+        if (g > 0) {
+            EXPECT_LE(groups[g][1], groups[g - 1][1]);
+        }
+        grouped += groups[g][1].get<std::size_t>();
+    }
+    EXPECT_EQ(grouped, results.inputs.size());
+    std::size_t most = 0;
+    for (const auto& [key, inputs] : partitions) most = std::max(most, inputs);
+    EXPECT_EQ(groups[0][1], most);
+    browser.screenshot(dir + "/scoreboard.png");
+
+    // The header stays in view when the grid scrolls.
+    browser.evaluate("document.querySelector('#matrix tbody.group:last-of-type').scrollIntoView()");
+    EXPECT_TRUE(browser.evaluate("(() => { const r = document.querySelector('#matrix thead th').getBoundingClientRect(); return r.top >= 0 && r.top < 5; })()"));
+
+    // The last group opened by a click on its line, then a cell of it clicked: its run's bytes are in view at once.
+    browser.click("#matrix tbody.group:last-of-type tr.fold");
+    const auto opened = browser.evaluate("document.querySelector('#matrix tbody.group:last-of-type').rows.length");
+    EXPECT_EQ(opened, 1 + groups.back()[1].get<int>());
+    const auto cell = browser.evaluate("(() => { const c = document.querySelector('#matrix tbody.group:last-of-type td.run[data-run=\"9\"]');"
+                                       " return [+c.dataset.input, getComputedStyle(c).backgroundColor]; })()");
+    browser.click("#matrix tbody.group:last-of-type td.run[data-run=\"9\"]");
+    const auto shown = browser.evaluate("(() => { const d = document.getElementById('detail'), r = d.getBoundingClientRect();"
+                                        " return [d.dataset.shown, d.textContent, r.top >= 0 && r.left >= 0 && r.top < innerHeight - 100 && r.right <= innerWidth,"
+                                        " getComputedStyle(document.getElementById('swatch')).backgroundColor]; })()");
+    const auto& input = results.inputs[cell[0].get<std::size_t>()];
+    EXPECT_EQ(shown[0], std::to_string(cell[0].get<int>()) + ",9");
+    EXPECT_NE(shown[1].get<std::string>().find(input.input + "\ntavoli_j (class "), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].get<std::string>().find(input.runs[9].answer->substr(0, 20)), std::string::npos) << shown[1];
+    EXPECT_TRUE(shown[2]) << "the detail is in view without scrolling";
+    EXPECT_EQ(shown[3], cell[1]) << "the detail takes its class's colour from the grid";
+    browser.screenshot(dir + "/opened.png");
+
+    // The filters: by name, to the inputs of more than one class, to those where an edition is outside class A.
+    const std::string total = "(() => [...document.querySelectorAll('#matrix tbody.group')].reduce((a, b) => a + parseInt(b.rows[0].cells[0].textContent), 0))()";
+    browser.evaluate("(() => { const f = document.getElementById('by-name'); f.value = '00042'; f.dispatchEvent(new Event('input')); })()");
+    EXPECT_EQ(browser.evaluate(total), 1);
+    browser.evaluate("(() => { const f = document.getElementById('by-name'); f.value = ''; f.dispatchEvent(new Event('input'));"
+                     " const s = document.getElementById('by-split'); s.checked = true; s.dispatchEvent(new Event('input')); })()");
+    EXPECT_EQ(browser.evaluate(total), std::count_if(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.classes.size() > 1; }));
+    browser.evaluate("(() => { const f = document.getElementById('by-edition'); f.value = '6'; f.dispatchEvent(new Event('input')); })()");
+    EXPECT_EQ(browser.evaluate(total), 200) << "tavoli_g stands alone only where it crashes";
+
+    // The pairs: families that always agree sit together, and a pair's hover names the input of its shortest difference.
+    const auto order = browser.evaluate("[...document.querySelectorAll('#pairs tr:first-child th.name')].map(t => t.textContent)").get<std::vector<std::string>>();
+    ASSERT_EQ(order.size(), 11u);
+    const auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    EXPECT_EQ(std::abs(rank("tavoli_e") - rank("tavoli_f")), 1);
+    EXPECT_EQ(std::abs(rank("tavoli_h") - rank("tavoli_i")), 1);
+    const auto hover = browser.evaluate("[...document.querySelectorAll('#pairs td.heat')].map(c => c.title).find(t => t.startsWith('tavoli_h and tavoli_j'))");
+    EXPECT_NE(hover.get<std::string>().find("generated/00663.in"), std::string::npos) << hover;
+    EXPECT_TRUE(browser.evaluate("document.querySelectorAll('#pairs svg line').length === 3 * 10")) << "a bracket of three lines per join";
 }
 
 TEST(HtmlReport, HostileNamesAndOutputsLeaveTheScriptRunning)
