@@ -37,6 +37,7 @@ Limits limits_of(const RunOptions& options)
     limits.memory_bytes = options.memory_bytes;
     limits.file_bytes = options.file_bytes;
     limits.capture_bytes = options.capture_bytes;
+    if (options.sandbox) limits.sandbox = prepare_sandbox(options.sandbox_writable);
     return limits;
 }
 

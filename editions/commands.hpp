@@ -23,6 +23,8 @@ struct RunOptions {
     std::uint64_t file_bytes = Limits{}.file_bytes;
     std::uint64_t capture_bytes = Limits{}.capture_bytes;
     std::size_t workers = 0;  // 0: one per core
+    bool sandbox = false;
+    std::vector<std::string> sandbox_writable;  // more directories a sandboxed run may read and write
 };
 
 struct CompareOptions {

@@ -4,6 +4,7 @@
 #include "commands.hpp"
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "sandbox.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -35,6 +36,10 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--capture", run.capture_bytes, "Kept of each run's answer, standard output and standard error; past it, their size and digest")
         ->transform(CLI::AsSizeValue(false))->default_str("1M");
     app.add_option("-j,--jobs", run.workers, "Runs at once (default: one per core)");
+    CLI::Option* sandbox = app.add_flag("--sandbox", run.sandbox,
+        "Confine each run with Landlock: it writes only its directory, reads only the system's, reaches no TCP port, signals nothing outside it");
+    app.add_option("--sandbox-writable", run.sandbox_writable, "Under --sandbox, let the runs read and write this directory too (a Wine prefix)")
+        ->needs(sandbox);
 }
 
 Action define_compare(CLI::App& app)
@@ -136,6 +141,7 @@ constexpr Subcommand subcommands[] = {
     {"bless", "Record each input's classes, for compare --expect", define_bless},
     {"merge", "Join the results files of shards into one", define_merge},
     {"report", "Render a saved results file again", define_report},
+    {"check-sandbox", "Say what of --sandbox this machine's kernel supports", [](CLI::App&) -> Action { return check_sandbox; }},
 };
 
 }  // namespace
