@@ -4,11 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/capability.h>
 #include <linux/landlock.h>
 #include <stdexcept>
@@ -111,18 +112,21 @@ int create_ruleset()
     return static_cast<int>(fd);
 }
 
-// "Uid:" and "Threads:" of one /proc/PID/status: the real user and the process's tasks.
+// "Uid:" and "Threads:" of one /proc/PID/status, read at once: the real user and the process's tasks.
 std::uint64_t tasks_if_owned(const fs::path& status, unsigned uid)
 {
-    std::ifstream in(status);
-    std::string line;
-    bool owned = false;
-    while (std::getline(in, line)) {
-        unsigned value = 0;
-        if (std::sscanf(line.c_str(), "Uid: %u", &value) == 1) owned = value == uid;
-        if (std::sscanf(line.c_str(), "Threads: %u", &value) == 1) return owned ? value : 0;
-    }
-    return 0;
+    std::array<char, 8192> text{};
+    const int fd = open(status.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;  // it ended meanwhile
+    const ssize_t got = read(fd, text.data(), text.size() - 1);
+    close(fd);
+    const char* uid_line = got > 0 ? std::strstr(text.data(), "\nUid:") : nullptr;
+    const char* threads_line = got > 0 ? std::strstr(text.data(), "\nThreads:") : nullptr;
+    unsigned real_uid = 0, threads = 0;
+    if (uid_line == nullptr || threads_line == nullptr || std::sscanf(uid_line, " Uid: %u", &real_uid) != 1 ||
+        std::sscanf(threads_line, " Threads: %u", &threads) != 1)
+        return 0;
+    return real_uid == uid ? threads : 0;
 }
 
 }  // namespace
@@ -189,8 +193,13 @@ Ruleset::Ruleset(const Sandbox& sandbox, const fs::path& run_dir, const std::vec
     try {
         for (const int dir : system_directories()) add_rule(fd_, dir, read_and_execute, "a system directory");
         add_rule(fd_, null_device(), read_and_write_file, "/dev/null");
-        for (const auto& program : programs)
-            if (program.find('/') != std::string::npos) add_path_rule(fd_, fs::path(program).parent_path(), read_and_execute);
+        std::vector<fs::path> program_dirs;
+        for (const auto& program : programs) {
+            const fs::path dir = fs::path(program).parent_path();
+            if (dir.empty() || std::find(program_dirs.begin(), program_dirs.end(), dir) != program_dirs.end()) continue;
+            add_path_rule(fd_, dir, read_and_execute);
+            program_dirs.push_back(dir);
+        }
         add_path_rule(fd_, run_dir, every_fs_right);
         for (const auto& dir : sandbox.writable) add_path_rule(fd_, dir, every_fs_right);
     } catch (const std::runtime_error&) {
