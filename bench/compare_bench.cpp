@@ -1,14 +1,15 @@
 // Times a whole comparison of the eleven tavoli editions over generated inputs
-// three ways, side by side on the same inputs and the same number of workers:
-// the editions command, a minimal C loop that does only the runs
+// four ways, side by side on the same inputs and the same number of workers:
+// the editions command, the same under --sandbox, a minimal C loop that does only the runs
 // (minimal_loop.c), and the shell way (xargs -P with a script that makes a
 // scratch directory, copies the input, runs each program and keeps its answer).
 //
 //   compare_bench [INPUTS [WORKERS [ROUNDS]]]      (default 2000, 8, 3)
 //
-// Each round runs the three ways one after another; the table gives each
+// Each round runs the four ways one after another; the table gives each
 // way's median time, its runs per second, and its ratio to the minimal loop
-// (targets: the editions command within 1.1, the shell way at least 3).
+// (targets: the editions command within 1.1, the shell way at least 3), and
+// a last line the cost of --sandbox (target: within 1.1 of the command without it).
 #include "program_table.hpp"
 
 #include <algorithm>
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
 
     const std::string j = std::to_string(workers), b = bin.string(), in = (work / "inputs").string(), kept = (work / "answers").string();
     const std::string editions = concat({b, "/editions compare tavoli ", in, " -j ", j, " > /dev/null"});
+    const std::string sandboxed = concat({b, "/editions compare tavoli ", in, " -j ", j, " --sandbox > /dev/null"});
     const std::string minimal = concat({b, "/minimal_loop ", j, " ", b, " ", in, programs});
     // The shell way: one script per input, each program in its own scratch directory, its answer kept.
     const std::string script = concat({"for p in", programs, "; do d=$(mktemp -d) && cp \"$1\" \"$d/tavoli.in\" && (cd \"$d\" && \"", b,
@@ -96,7 +98,8 @@ int main(int argc, char** argv)
         std::string command;
         std::vector<double> times;
     };
-    std::vector<Way> ways = {{"editions compare -j N", editions, {}}, {"minimal C loop", minimal, {}}, {"xargs -P N and sh", shell, {}}};
+    std::vector<Way> ways = {{"editions compare -j N", editions, {}}, {"minimal C loop", minimal, {}}, {"xargs -P N and sh", shell, {}},
+                             {"editions compare -j N --sandbox", sandboxed, {}}};
     for (int round = 0; round < rounds; ++round)
         for (auto& way : ways) way.times.push_back(seconds_of(way.command));
     fs::remove_all(work);
@@ -109,5 +112,7 @@ int main(int argc, char** argv)
         const double time = median(way.times);
         std::printf("| %s | %.2f | %.0f | %.2f |\n", way.name, time, runs / time, time / floor);
     }
+    std::printf("\n--sandbox: %.2f times the command without it, %.0f us more per run\n", median(ways[3].times) / median(ways[0].times),
+                (median(ways[3].times) - median(ways[0].times)) * 1e6 * workers / runs);
     return 0;
 }

@@ -32,6 +32,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The limits of a run, and the sandbox when one is asked for: prepared once, for every run.
+Limits limits_of(const RunOptions& options)
+{
+    Limits limits = options.limits;
+    if (options.sandbox) limits.sandbox = prepare_sandbox(options.sandbox_writable);
+    return limits;
+}
+
 unsigned workers_of(const RunOptions& options)
 {
     return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
@@ -124,7 +132,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     schedule.workers = workers_of(options);
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = isatty(STDERR_FILENO) != 0;
-    auto runs = run_all(inputs, results.editions, results.task, options.limits, scratch.path(), schedule);
+    auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch.path(), schedule);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;
@@ -269,7 +277,7 @@ int diff(const DiffOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch;
-    const Probe probe{pair, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{pair, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
     const Trial trial = probe.run(inputs.front().bytes);
     std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
     return trial.classes.size() == 1 ? 0 : 1;
@@ -297,7 +305,7 @@ int stress(const StressOptions& options)
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
     const ScratchRoot scratch;
-    const Probe probe{editions, task, options.run.limits, parts, scratch.path()};
+    const Probe probe{editions, task, limits_of(options.run), parts, scratch.path()};
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
                            options.run.parts).c_str(), stdout);
@@ -342,7 +350,7 @@ int reduce(const ReduceOptions& options)
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
     const ScratchRoot scratch;
-    const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
+    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {

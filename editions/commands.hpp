@@ -22,6 +22,8 @@ struct RunOptions {
     std::string parts = "out,stdout,status";
     Limits limits;
     std::optional<unsigned> workers;  // none: one per core
+    bool sandbox = false;
+    std::vector<std::string> sandbox_writable;  // more directories a sandboxed run may read and write
 };
 
 struct CompareOptions {

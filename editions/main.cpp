@@ -5,6 +5,7 @@
 #include "failure.hpp"
 #include "interrupt.hpp"
 #include "option_values.hpp"
+#include "sandbox.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -47,6 +48,10 @@ void add_run_options(CLI::App& app, RunOptions& run)
                 "Kept of each run's answer, standard output and standard error; past it, their size and digest")->default_str("1M");
     add_checked(app, "-j,--jobs", "N", [&run](const std::string& text) { run.workers = static_cast<unsigned>(parse_whole("-j", text, 1, most_workers)); },
                 fmt::format("Runs at once, 1 to {} (default: one per core)", most_workers));
+    CLI::Option* sandbox = app.add_flag("--sandbox", run.sandbox,
+        "Confine each run with Landlock: it writes only its directory, reads only the system's, reaches no TCP port, signals nothing outside it");
+    app.add_option("--sandbox-writable", run.sandbox_writable, "Under --sandbox, let the runs read and write this directory too (a Wine prefix)")
+        ->needs(sandbox);
 }
 
 Action define_compare(CLI::App& app)
@@ -153,6 +158,7 @@ constexpr Subcommand subcommands[] = {
     {"bless", "Record each input's classes, for compare --expect", define_bless},
     {"merge", "Join the results files of shards into one", define_merge},
     {"report", "Render a saved results file again", define_report},
+    {"check-sandbox", "Say what of --sandbox this machine's kernel supports", [](CLI::App&) -> Action { return check_sandbox; }},
 };
 
 }  // namespace

@@ -175,6 +175,8 @@ struct Keeper {
     int out_read, out_write, err_read, err_write;
     Clock::time_point deadline;
     Capture out, err;
+    int ruleset = -1;                   // the program's Landlock ruleset, under --sandbox
+    std::uint64_t process_limit = 0;    // its RLIMIT_NPROC, under --sandbox
     // What it hands back.
     int status = 0;
     rusage usage{};
@@ -228,6 +230,10 @@ ON_BORROWED_STACK void limit(Keeper& keeper, int resource, std::uint64_t bytes, 
     if (chdir(keeper.dir) != 0) fail_start(keeper, "cannot enter its scratch directory");
     if (dup2(null_fd, 0) != 0 || dup2(keeper.out_write, 1) != 1 || dup2(keeper.err_write, 2) != 2)
         fail_start(keeper, "cannot set up its standard streams");
+    if (keeper.ruleset >= 0) {
+        limit(keeper, RLIMIT_NPROC, keeper.process_limit, "cannot bound its processes");
+        if (const char* step = enter_sandbox(keeper.ruleset)) fail_start(keeper, step);
+    }
     execve(keeper.argv[0], keeper.argv, keeper.envp);
     fail_start(keeper, nullptr);  // the exec itself: the caller names the program
 }
@@ -514,8 +520,10 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     std::array<std::string, 2> environment{"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
     std::array<char*, 3> envp{environment[0].data(), environment[1].data(), nullptr};
 
+    std::optional<Ruleset> ruleset;
     std::optional<Pipe> out, err;
     try {
+        if (limits.sandbox) ruleset.emplace(*limits.sandbox, dir, std::vector{*program, request.command.back()});
         out.emplace();
         err.emplace();
     } catch (const std::runtime_error& error) {
@@ -527,6 +535,10 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
                   started + limits.timeout,
                   {&run.standard_output, &run.output_truncated, limits.capture_bytes, &run.output_cut},
                   {&run.standard_error, &run.error_truncated, limits.capture_bytes, &run.error_cut}};
+    if (ruleset) {
+        keeper.ruleset = ruleset->descriptor();
+        keeper.process_limit = limits.sandbox->process_limit;
+    }
     keep(keeper);
     keeper.out.finish();
     keeper.err.finish();

@@ -6,6 +6,8 @@
 // in, a file to take out.
 #pragma once
 
+#include "sandbox.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,7 @@ struct Limits {
 #endif
     std::uint64_t file_bytes = 64ull << 20;         // the largest file a run may write
     std::uint64_t capture_bytes = 1ull << 20;       // kept of standard output and of standard error each
+    std::optional<Sandbox> sandbox;                 // none: a program may do what the user may
 };
 
 // What a run is given: the command (launcher words first), the input file's

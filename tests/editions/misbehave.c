@@ -1,11 +1,15 @@
 /* Test programs that follow the tavoli file convention and then misbehave,
  * one way per build (MISBEHAVE names it): each writes "partial" to tavoli.out
  * first, so a test sees whether the answer file outlives the failure. */
+#include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +21,40 @@ static void write_partial(void)
     if (out == NULL) exit(9);
     fputs("partial", out);
     fclose(out);
+}
+
+/* The escapes a sandbox refuses: each says on standard output what it did,
+ * exit 0, or what it could not do and why, exit 3. Each build uses some of
+ * these helpers, so none is an unused function to the compiler. */
+#define HELPER static __attribute__((unused))
+
+HELPER int refused(const char* what)
+{
+    printf("%s: %s\n", what, strerror(errno));
+    return 3;
+}
+
+/* Copies a file's bytes to standard output. */
+HELPER int show_file(const char* path)
+{
+    char bytes[4096];
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return refused(path);
+    ssize_t got;
+    while ((got = read(fd, bytes, sizeof bytes)) > 0) fwrite(bytes, 1, (size_t)got, stdout);
+    close(fd);
+    return 0;
+}
+
+/* A TCP socket on the loopback address, listening on a port the kernel picks
+ * (no bind: listen picks it), and its address. */
+HELPER int listening_socket(struct sockaddr_in* address)
+{
+    socklen_t size = sizeof *address;
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0 || listen(listener, 1) != 0 || getsockname(listener, (struct sockaddr*)address, &size) != 0) return -1;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return listener;
 }
 
 int main(void)
@@ -109,6 +147,83 @@ int main(void)
     for (char** variable = environ; *variable != NULL; ++variable) printf("env %s\n", *variable);
     fflush(stdout);
     return system("ls -a | sort") == 0 ? 0 : 3;
+#elif defined(MISBEHAVE_WRITE_OUTSIDE)
+    /* Out of the scratch tree: past the run's directory and the directory of all the runs. */
+    char path[64];
+    snprintf(path, sizeof path, "../../escaped-%ld", (long)getpid());
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return refused("write ../../");
+    close(fd);
+    unlink(path);
+    puts("wrote ../../");
+    return 0;
+#elif defined(MISBEHAVE_READ_SIBLING)
+    /* What a run beside this one was given, in the directory of all the runs. */
+    return show_file("../sibling/tavoli.in");
+#elif defined(MISBEHAVE_READ_ANSWERS)
+    /* The expected answers of the inputs named on the command line of the
+     * editions command, its memory shared with the keeper, this program's parent. */
+    char path[64], arguments[1 << 16];
+    snprintf(path, sizeof path, "/proc/%ld/cmdline", (long)getppid());
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return refused("read the command line");
+    const ssize_t got = read(fd, arguments, sizeof arguments - 1);
+    close(fd);
+    if (got <= 0) return refused("read the command line");
+    arguments[got] = '\0';
+    for (const char* word = arguments; word < arguments + got; word += strlen(word) + 1) {
+        const size_t length = strlen(word);
+        if (length < 3 || strcmp(word + length - 3, ".in") != 0) continue;
+        char answer[4096];
+        snprintf(answer, sizeof answer, "%.*s.ans", (int)(length - 3), word);
+        return show_file(answer);
+    }
+    puts("no input on the command line");
+    return 4;
+#elif defined(MISBEHAVE_READ_ENVIRON)
+    /* The environment of the editions command, through the keeper that shares its memory. */
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%ld/environ", (long)getppid());
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return refused("read the environment");
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    close(fd);
+    if (got < 0) return refused("read the environment");
+    puts("read the environment");
+    return 0;
+#elif defined(MISBEHAVE_CONNECT)
+    struct sockaddr_in address;
+    if (listening_socket(&address) < 0) return refused("listen");
+    const int connection = socket(AF_INET, SOCK_STREAM, 0);
+    if (connection < 0 || connect(connection, (struct sockaddr*)&address, sizeof address) != 0) return refused("connect");
+    puts("connected");
+    return 0;
+#elif defined(MISBEHAVE_BIND)
+    struct sockaddr_in address = {.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0 || bind(listener, (struct sockaddr*)&address, sizeof address) != 0) return refused("bind");
+    puts("bound");
+    return 0;
+#elif defined(MISBEHAVE_SIGNAL)
+    /* A signal to a process outside the run: the keeper, which ignores it. */
+    if (kill(getppid(), SIGCONT) != 0) return refused("signal the parent");
+    puts("signalled the parent");
+    return 0;
+#elif defined(MISBEHAVE_PROCESSES)
+    /* Children that wait, up to a count; the run's end kills them. */
+    for (int made = 0; made < 400; ++made) {
+        const pid_t child = fork();
+        if (child == 0) {
+            pause();
+            _exit(0);
+        }
+        if (child < 0) {
+            printf("made %d: ", made);
+            return refused("fork");
+        }
+    }
+    puts("made 400");
+    return 0;
 #else
 #error "MISBEHAVE_... names what the program does"
 #endif

@@ -1,0 +1,68 @@
+// What --sandbox confines a run to, with Landlock and no privilege: it may
+// read and execute the system's directories and those of its program and
+// launcher, read and write its own run directory (and the directories the
+// user adds) and /dev/null, read its own /proc entry, bind and connect no TCP
+// port, signal and reach by abstract Unix socket nothing outside its run,
+// gain no privilege on exec, hold no capability, and start only so many
+// processes. A kernel that cannot enforce all of it runs nothing sandboxed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// The Landlock ABI this kernel offers; 0 when it has none or has it disabled.
+int landlock_abi();
+
+// What a kernel of this Landlock ABI lacks for --sandbox, in words; none when it lacks nothing.
+std::optional<std::string> sandbox_shortfall(int abi);
+
+// What check-sandbox prints: each guard, the ABI that brought it and whether a kernel of `abi` has it.
+std::string sandbox_support_text(int abi);
+
+// check-sandbox: prints what this machine supports; 0 when --sandbox can run here, 1 when it cannot.
+int check_sandbox();
+
+struct Sandbox {
+    // RLIMIT_NPROC of each program. The kernel counts it per user, not per
+    // run, so it bounds every task of the user: those it had when the command
+    // started and this many more.
+    static constexpr std::uint64_t process_allowance = 1024;
+    std::uint64_t process_limit = 0;
+    std::vector<std::filesystem::path> writable;  // more directories the runs may read and write (a Wine prefix)
+};
+
+// The sandbox of a command's runs on this machine. Throws Failure naming
+// what the kernel lacks, or a --sandbox-writable directory that cannot be opened.
+Sandbox prepare_sandbox(const std::vector<std::string>& writable);
+
+// How many tasks (threads included, as RLIMIT_NPROC counts them) the real user `uid` has now.
+std::uint64_t tasks_of_user(unsigned uid);
+
+// The Landlock ruleset of one run, made before its program's process: the
+// run's directory and the directories of `programs` (the launcher and the
+// program) beside the system's. Throws std::runtime_error when it cannot be made.
+class Ruleset {
+public:
+    Ruleset(const Sandbox& sandbox, const std::filesystem::path& run_dir, const std::vector<std::string>& programs);
+    ~Ruleset();
+    Ruleset(const Ruleset&) = delete;
+    Ruleset& operator=(const Ruleset&) = delete;
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// In the program's process just before its exec, on a borrowed stack, so
+// system calls only: lets it read its own /proc entry (the sanitizers' leak
+// check and qemu-user read it), forbids new privileges, drops every
+// capability and enters the ruleset. Returns null, or the step that failed
+// with errno saying why.
+const char* enter_sandbox(int ruleset);
+
+}  // namespace editions
