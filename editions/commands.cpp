@@ -37,6 +37,13 @@ unsigned workers_of(const RunOptions& options)
     return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// Where the runs' directories go: --scratch, else memory with room for every worker's largest file.
+fs::path scratch_parent(const RunOptions& options)
+{
+    if (options.scratch_dir) return *options.scratch_dir;
+    return default_scratch_parent(options.limits.file_bytes * workers_of(options));
+}
+
 bool colour_wanted()
 {
     const char* no_colour = std::getenv("NO_COLOR");
@@ -118,7 +125,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
         fs::create_directories(*keep, error);
         if (error) throw Failure("cannot make " + *keep_dir + ": " + error.message());
     }
-    const ScratchRoot scratch(keep);
+    const ScratchRoot scratch(keep ? *keep : scratch_parent(options));
 
     Schedule schedule;
     schedule.workers = workers_of(options);
@@ -268,7 +275,7 @@ int diff(const DiffOptions& options)
     const auto task = task_files(options.run.task);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
-    const ScratchRoot scratch;
+    const ScratchRoot scratch(scratch_parent(options.run));
     const Probe probe{pair, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
     const Trial trial = probe.run(inputs.front().bytes);
     std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
@@ -296,7 +303,7 @@ int stress(const StressOptions& options)
     std::filesystem::create_directories(options.save_dir, error);
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
-    const ScratchRoot scratch;
+    const ScratchRoot scratch(scratch_parent(options.run));
     const Probe probe{editions, task, options.run.limits, parts, scratch.path()};
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
@@ -341,7 +348,7 @@ int reduce(const ReduceOptions& options)
                                             : pair_of(options.run, options.edition_a, options.edition_b);
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
-    const ScratchRoot scratch;
+    const ScratchRoot scratch(scratch_parent(options.run));
     const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
 
     std::optional<std::regex> kept_text;

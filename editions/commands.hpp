@@ -22,6 +22,7 @@ struct RunOptions {
     std::string parts = "out,stdout,status";
     Limits limits;
     std::optional<unsigned> workers;  // none: one per core
+    std::optional<std::string> scratch_dir;  // none: default_scratch_parent
 };
 
 struct CompareOptions {

@@ -47,6 +47,10 @@ void add_run_options(CLI::App& app, RunOptions& run)
                 "Kept of each run's answer, standard output and standard error; past it, their size and digest")->default_str("1M");
     add_checked(app, "-j,--jobs", "N", [&run](const std::string& text) { run.workers = static_cast<unsigned>(parse_whole("-j", text, 1, most_workers)); },
                 fmt::format("Runs at once, 1 to {} (default: one per core)", most_workers));
+    app.add_option("--scratch", run.scratch_dir,
+                   "Make the runs' directories here, one per worker, each run's files removed as it ends (default: "
+                   "$XDG_RUNTIME_DIR or /dev/shm, in memory, when it has room for -j runs each writing up to --file-size; "
+                   "else $TMPDIR or /tmp)");
 }
 
 Action define_compare(CLI::App& app)

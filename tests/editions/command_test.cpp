@@ -599,10 +599,9 @@ TEST(Compare, CtrlCOnATerminalKillsEveryRunAndLeavesNothing)
     std::filesystem::create_directories(dir + "/tmp");
     // script(1) gives the command a terminal; the ^C typed a second later reaches it as a terminal's SIGINT does.
     const std::string command = "exec " + std::string(EDITIONS_EXE) + " compare tavoli examples/tavoli-set --timeout 60 -j 4" +
-                                " --programs tavoli_c --program hang=" + hang + " --json " + dir + "/results.json";
+                                " --programs tavoli_c --program hang=" + hang + " --json " + dir + "/results.json --scratch " + dir + "/tmp";
     const Printed printed = run_in_source_dir(
-        {"sh", "-c", "(sleep 1; printf '\\003'; sleep 5) | script -qec \"$0\" /dev/null; echo \"status $?\"", command},
-        "TMPDIR=" + dir + "/tmp");
+        {"sh", "-c", "(sleep 1; printf '\\003'; sleep 5) | script -qec \"$0\" /dev/null; echo \"status $?\"", command});
     EXPECT_NE(printed.out.find("status 130"), std::string::npos) << printed.out << printed.err;
     EXPECT_EQ(running("hang_on_ctrl_c"), 0) << "a run outlived the interrupted command";
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "scratch directories left behind";
