@@ -304,7 +304,8 @@ int stress(const StressOptions& options)
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
     const ScratchRoot scratch(scratch_parent(options.run));
-    const Probe probe{editions, task, options.run.limits, parts, scratch.path()};
+    Probe probe{editions, task, options.run.limits, parts, scratch.path()};
+    if (!options.processes) probe.in_process = built_in_rows(editions, own_directory());
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
                            options.run.parts).c_str(), stdout);
@@ -314,7 +315,8 @@ int stress(const StressOptions& options)
         std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
         return 0;
     }
-    const Found& found = *outcome.found;
+    Found found = *outcome.found;
+    found.trial = confirmed(probe, sign, found.input.bytes, fmt::format("input {}", found.index));
     std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, search::family_name(found.input.family),
                            found.input.bytes.size(), against_expectation ? "splits the editions in a new way" : "makes them differ",
                            outcome.tried, outcome.seconds).c_str(), stdout);
@@ -324,6 +326,7 @@ int stress(const StressOptions& options)
     const auto started = std::chrono::steady_clock::now();
     const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(probe, kept, reduction.input, "the reduced input");
 
     const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
     const std::string reduced_file = found_file + ".min";
@@ -349,7 +352,8 @@ int reduce(const ReduceOptions& options)
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
     const ScratchRoot scratch(scratch_parent(options.run));
-    const Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
+    Probe probe{editions, task, options.run.limits, parse_parts(options.run.parts), scratch.path()};
+    if (!options.processes) probe.in_process = built_in_rows(editions, own_directory());
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {
@@ -364,9 +368,11 @@ int reduce(const ReduceOptions& options)
     if (original.classes.size() == 1)
         throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
     const Sign kept = kept_while_reducing(probe, original, options.partition);
+    confirmed(probe, kept, bytes, visible_name(options.input));
     const auto started = std::chrono::steady_clock::now();
     const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run), kept_text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(probe, kept, reduction.input, "the reduced input");
 
     write_text_file(output_file, reduction.input);
     std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),

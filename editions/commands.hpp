@@ -61,6 +61,7 @@ struct StressOptions {
     std::optional<std::chrono::milliseconds> time;
     std::string save_dir = ".";
     std::optional<std::string> expect_file;
+    bool processes = false;  // run the programs for every input, not their answer functions in-process
 };
 inline constexpr std::uint64_t default_stress_runs = 1000;
 int stress(const StressOptions& options);
@@ -72,6 +73,7 @@ struct ReduceOptions {
     std::optional<std::string> output_file;  // none: INPUT.min
     bool partition = false;
     std::optional<std::string> kept_text;  // a regular expression the reduced input still matches
+    bool processes = false;
 };
 int reduce(const ReduceOptions& options);
 

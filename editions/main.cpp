@@ -109,6 +109,9 @@ Action define_stress(CLI::App& app)
                 "Seconds to go on trying inputs, at most a day");
     app.add_option("--save", options->save_dir, "Write the found and the reduced input here")->capture_default_str();
     app.add_option("--expect", options->expect_file, "Run every edition and stop where they split in a way this file (from bless) does not hold");
+    app.add_flag("--processes", options->processes,
+                 "Run the programs on every input; by default built-in editions are scored by their answer functions in-process, "
+                 "and only what they find is run");
     return [options] { return stress(*options); };
 }
 
@@ -123,6 +126,8 @@ Action define_reduce(CLI::App& app)
     app.add_option("-o,--output", options->output_file, "Write the reduced input here (default: INPUT.min)");
     app.add_flag("--partition", options->partition, "Keep the split of every edition into classes, not just that two differ");
     app.add_option("--keep", options->kept_text, "Keep a match of this regular expression in the input (what shows the difference you mean)");
+    app.add_flag("--processes", options->processes,
+                 "Run the programs on every candidate; by default built-in editions are scored by their answer functions in-process");
     return [options] { return reduce(*options); };
 }
 

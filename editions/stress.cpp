@@ -69,7 +69,7 @@ StressOutcome stress(const Probe& probe, const Sign& sign, std::uint64_t seed, c
             if (deadline && Clock::now() >= *deadline) return;
             try {
                 auto input = search::generate_input(task, seed, index);
-                Trial trial = probe.run(input.bytes);
+                Trial trial = probe.score(input.bytes);
                 progress.tried(++tried);
                 if (!sign(trial)) continue;
                 const std::lock_guard guard(lock);
