@@ -25,7 +25,9 @@ public:
     void tried(std::uint64_t count)
     {
         if (!shown_) return;
-        const std::lock_guard lock(mutex_);
+        // Inputs are scored in-process by the hundred thousand a second: a worker never waits for the line.
+        const std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock) return;
         const auto now = Clock::now();
         if (now - last_shown_ < std::chrono::milliseconds(100)) return;
         last_shown_ = now;
