@@ -84,6 +84,29 @@ int open_parent(const std::filesystem::path& directory)
     return open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Unlinks every entry of the directory in one listing, unless one is a
+// directory or cannot be removed: true when all of them went. A run's
+// directory holds its input and answer files alone, and its program and all
+// it started have ended, so the listing is the whole of it.
+bool unlink_listed(int directory)
+{
+    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    DIR* listing = fdopendir(copy);
+    if (listing == nullptr) {
+        close(copy);
+        return false;
+    }
+    bool all_gone = true;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (entry->d_type == DT_DIR || unlinkat(directory, entry->d_name, 0) != 0) all_gone = false;
+    }
+    closedir(listing);
+    return all_gone;
+}
+
 }  // namespace
 
 bool remove_tree(const std::filesystem::path& directory)
@@ -100,7 +123,8 @@ bool empty_tree(const std::filesystem::path& directory)
 {
     const int top_parent = open_parent(directory);
     if (top_parent < 0) return false;
-    const bool emptied = clear(open_child(top_parent, directory.filename().c_str()));
+    const int top = open_child(top_parent, directory.filename().c_str());
+    const bool emptied = top >= 0 && unlink_listed(top) ? close(top) == 0 : clear(top);
     close(top_parent);
     return emptied;
 }
