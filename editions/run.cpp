@@ -139,7 +139,7 @@ std::optional<std::string> resolve(const std::string& program)
 
 void read_available(int fd, Capture& capture, bool& open)
 {
-    std::array<char, 65536> buffer;  // not cleared: only the bytes read are taken, and a run calls this several times
+    std::array<char, 65536> buffer{};
     for (;;) {
         const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
