@@ -3,13 +3,17 @@
 // the editions command, the same under --sandbox, a minimal C loop that does only the runs
 // (minimal_loop.c), and the shell way (xargs -P with a script that makes a
 // scratch directory, copies the input, runs each program and keeps its answer).
+// It does so twice: with every way's scratch directories on a memory file
+// system (/dev/shm) and on the disk's /tmp, where the editions command's old
+// default put them; the editions command also once as it chooses by itself.
 //
 //   compare_bench [INPUTS [WORKERS [ROUNDS]]]      (default 2000, 8, 3)
 //
-// Each round runs the four ways one after another; the table gives each
-// way's median time, its runs per second, and its ratio to the minimal loop
-// (targets: the editions command within 1.1, the shell way at least 3), and
-// a last line the cost of --sandbox (target: within 1.1 of the command without it).
+// Each round runs the ways one after another; a table for each file system
+// gives each way's median time, its runs per second, and its ratio to the
+// minimal loop on the same file system (targets: the editions command within
+// 1.1, the shell way at least 3), and a last line the cost of --sandbox
+// (target: within 1.1 of the command without it).
 #include "program_table.hpp"
 
 #include <algorithm>
@@ -84,8 +88,7 @@ int main(int argc, char** argv)
     generate_inputs(work / "inputs", inputs);
 
     const std::string j = std::to_string(workers), b = bin.string(), in = (work / "inputs").string(), kept = (work / "answers").string();
-    const std::string editions = concat({b, "/editions compare tavoli ", in, " -j ", j, " > /dev/null"});
-    const std::string sandboxed = concat({b, "/editions compare tavoli ", in, " -j ", j, " --sandbox > /dev/null"});
+    const std::string editions = concat({b, "/editions compare tavoli ", in, " -j ", j});
     const std::string minimal = concat({b, "/minimal_loop ", j, " ", b, " ", in, programs});
     // The shell way: one script per input, each program in its own scratch directory, its answer kept.
     const std::string script = concat({"for p in", programs, "; do d=$(mktemp -d) && cp \"$1\" \"$d/tavoli.in\" && (cd \"$d\" && \"", b,
@@ -94,25 +97,43 @@ int main(int argc, char** argv)
     const std::string shell = concat({"ls -d ", in, "/*.in | xargs -P ", j, " -n 1 sh -c '", script, "' _"});
 
     struct Way {
-        const char* name;
+        std::string name;
         std::string command;
         std::vector<double> times;
     };
-    std::vector<Way> ways = {{"editions compare -j N", editions, {}}, {"minimal C loop", minimal, {}}, {"xargs -P N and sh", shell, {}},
-                             {"editions compare -j N --sandbox", sandboxed, {}}};
+    struct FileSystem {
+        const char* name;
+        const char* root;
+        std::vector<Way> ways;
+    };
+    std::vector<FileSystem> systems;
+    for (const auto& [name, root] : {std::pair{"memory (/dev/shm)", "/dev/shm"}, {"disk (/tmp)", "/tmp"}}) {
+        const std::string tmpdir = concat({"TMPDIR=", root, " "});
+        systems.push_back({name, root, {{"editions compare -j N --scratch DIR", concat({editions, " --scratch ", root, " > /dev/null"}), {}},
+                                        {"minimal C loop", tmpdir + minimal, {}},
+                                        {"xargs -P N and sh", concat({tmpdir, shell}), {}}}});
+    }
+    systems[0].ways.push_back({"editions compare -j N, its default scratch", editions + " > /dev/null", {}});
+    systems[0].ways.push_back({"editions compare -j N --scratch DIR --sandbox", concat({editions, " --scratch /dev/shm --sandbox > /dev/null"}), {}});
     for (int round = 0; round < rounds; ++round)
-        for (auto& way : ways) way.times.push_back(seconds_of(way.command));
+        for (auto& system : systems)
+            for (auto& way : system.ways) way.times.push_back(seconds_of(way.command));
     fs::remove_all(work);
 
     const double runs = static_cast<double>(inputs) * program_count;
-    const double floor = median(ways[1].times);
-    std::printf("%d inputs x %d tavoli editions = %.0f runs, N = %d, median of %d rounds\n\n", inputs, program_count, runs, workers, rounds);
-    std::printf("| way | seconds | runs per second | ratio to the minimal loop |\n|---|---|---|---|\n");
-    for (const auto& way : ways) {
-        const double time = median(way.times);
-        std::printf("| %s | %.2f | %.0f | %.2f |\n", way.name, time, runs / time, time / floor);
+    std::printf("%d inputs x %d tavoli editions = %.0f runs, N = %d, median of %d rounds\n", inputs, program_count, runs, workers, rounds);
+    for (const auto& system : systems) {
+        const double floor = median(system.ways[1].times);
+        std::printf("\nScratch directories on %s\n\n| way | seconds | runs per second | ratio to the minimal loop |\n|---|---|---|---|\n",
+                    system.name);
+        for (const auto& way : system.ways) {
+            const double time = median(way.times);
+            std::printf("| %s | %.2f | %.0f | %.2f |\n", way.name.c_str(), time, runs / time, time / floor);
+        }
     }
-    std::printf("\n--sandbox: %.2f times the command without it, %.0f us more per run\n", median(ways[3].times) / median(ways[0].times),
-                (median(ways[3].times) - median(ways[0].times)) * 1e6 * workers / runs);
+    const auto& plain = systems[0].ways[0].times;
+    const auto& sandboxed = systems[0].ways.back().times;
+    std::printf("\n--sandbox: %.2f times the command without it, %.0f us more per run\n", median(sandboxed) / median(plain),
+                (median(sandboxed) - median(plain)) * 1e6 * workers / runs);
     return 0;
 }

@@ -3,6 +3,7 @@
  * worker makes a scratch directory, copies the input in, spawns the program
  * there, waits for it, reads the answer file and removes the directory. No
  * limits, no capture of the output streams (they go to /dev/null), no report.
+ * The directories are made in $TMPDIR, else /tmp.
  *
  *   minimal_loop N PROGRAM_DIR INPUT_DIR PROGRAM...     (tavoli.in / tavoli.out) */
 #define _GNU_SOURCE
@@ -30,7 +31,9 @@ static size_t read_all(const char* path, char* buffer, size_t size)
 
 static void run_one(const char* program, const char* input, size_t input_size)
 {
-    char dir[] = "/tmp/minimal-XXXXXX", in_path[64], out_path[64], answer[65536];
+    char dir[4096], in_path[4200], out_path[4200], answer[65536];
+    const char* root = getenv("TMPDIR");
+    snprintf(dir, sizeof dir, "%s/minimal-XXXXXX", root != NULL && *root != '\0' ? root : "/tmp");
     if (mkdtemp(dir) == NULL) exit(2);
     snprintf(in_path, sizeof in_path, "%s/tavoli.in", dir);
     snprintf(out_path, sizeof out_path, "%s/tavoli.out", dir);

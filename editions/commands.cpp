@@ -45,6 +45,13 @@ unsigned workers_of(const RunOptions& options)
     return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// Where the runs' directories go: --scratch, else memory with room for every worker's largest file.
+fs::path scratch_parent(const RunOptions& options)
+{
+    if (options.scratch_dir) return *options.scratch_dir;
+    return default_scratch_parent(options.limits.file_bytes * workers_of(options));
+}
+
 bool colour_wanted()
 {
     const char* no_colour = std::getenv("NO_COLOR");
@@ -126,7 +133,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
         fs::create_directories(*keep, error);
         if (error) throw Failure("cannot make " + *keep_dir + ": " + error.message());
     }
-    const ScratchRoot scratch(keep);
+    const ScratchRoot scratch(keep ? *keep : scratch_parent(options));
 
     Schedule schedule;
     schedule.workers = workers_of(options);
@@ -276,7 +283,7 @@ int diff(const DiffOptions& options)
     const auto task = task_files(options.run.task);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
-    const ScratchRoot scratch;
+    const ScratchRoot scratch(scratch_parent(options.run));
     const Probe probe{pair, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
     const Trial trial = probe.run(inputs.front().bytes);
     std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
@@ -304,8 +311,9 @@ int stress(const StressOptions& options)
     std::filesystem::create_directories(options.save_dir, error);
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
-    const ScratchRoot scratch;
-    const Probe probe{editions, task, limits_of(options.run), parts, scratch.path()};
+    const ScratchRoot scratch(scratch_parent(options.run));
+    Probe probe{editions, task, limits_of(options.run), parts, scratch.path()};
+    if (!options.processes) probe.in_process = built_in_rows(editions, own_directory());
     const unsigned workers = workers_of(options.run);
     std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
                            options.run.parts).c_str(), stdout);
@@ -315,7 +323,8 @@ int stress(const StressOptions& options)
         std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
         return 0;
     }
-    const Found& found = *outcome.found;
+    Found found = *outcome.found;
+    found.trial = confirmed(probe, sign, found.input.bytes, fmt::format("input {}", found.index));
     std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, search::family_name(found.input.family),
                            found.input.bytes.size(), against_expectation ? "splits the editions in a new way" : "makes them differ",
                            outcome.tried, outcome.seconds).c_str(), stdout);
@@ -325,6 +334,7 @@ int stress(const StressOptions& options)
     const auto started = std::chrono::steady_clock::now();
     const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(probe, kept, reduction.input, "the reduced input");
 
     const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
     const std::string reduced_file = found_file + ".min";
@@ -349,8 +359,9 @@ int reduce(const ReduceOptions& options)
                                             : pair_of(options.run, options.edition_a, options.edition_b);
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
-    const ScratchRoot scratch;
-    const Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    const ScratchRoot scratch(scratch_parent(options.run));
+    Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
+    if (!options.processes) probe.in_process = built_in_rows(editions, own_directory());
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {
@@ -365,9 +376,11 @@ int reduce(const ReduceOptions& options)
     if (original.classes.size() == 1)
         throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
     const Sign kept = kept_while_reducing(probe, original, options.partition);
+    confirmed(probe, kept, bytes, visible_name(options.input));
     const auto started = std::chrono::steady_clock::now();
     const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run), kept_text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(probe, kept, reduction.input, "the reduced input");
 
     write_text_file(output_file, reduction.input);
     std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),

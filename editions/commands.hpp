@@ -24,6 +24,7 @@ struct RunOptions {
     std::optional<unsigned> workers;  // none: one per core
     bool sandbox = false;
     std::vector<std::string> sandbox_writable;  // more directories a sandboxed run may read and write
+    std::optional<std::string> scratch_dir;  // none: default_scratch_parent
 };
 
 struct CompareOptions {
@@ -62,6 +63,7 @@ struct StressOptions {
     std::optional<std::chrono::milliseconds> time;
     std::string save_dir = ".";
     std::optional<std::string> expect_file;
+    bool processes = false;  // run the programs for every input, not their answer functions in-process
 };
 inline constexpr std::uint64_t default_stress_runs = 1000;
 int stress(const StressOptions& options);
@@ -73,6 +75,7 @@ struct ReduceOptions {
     std::optional<std::string> output_file;  // none: INPUT.min
     bool partition = false;
     std::optional<std::string> kept_text;  // a regular expression the reduced input still matches
+    bool processes = false;
 };
 int reduce(const ReduceOptions& options);
 

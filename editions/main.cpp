@@ -52,6 +52,10 @@ void add_run_options(CLI::App& app, RunOptions& run)
         "Confine each run with Landlock: it writes only its directory, reads only the system's, reaches no TCP port, signals nothing outside it");
     app.add_option("--sandbox-writable", run.sandbox_writable, "Under --sandbox, let the runs read and write this directory too (a Wine prefix)")
         ->needs(sandbox);
+    app.add_option("--scratch", run.scratch_dir,
+                   "Make the runs' directories here, one per worker, each run's files removed as it ends (default: "
+                   "$XDG_RUNTIME_DIR or /dev/shm, in memory, when it has room for -j runs each writing up to --file-size; "
+                   "else $TMPDIR or /tmp)");
 }
 
 Action define_compare(CLI::App& app)
@@ -110,6 +114,9 @@ Action define_stress(CLI::App& app)
                 "Seconds to go on trying inputs, at most a day");
     app.add_option("--save", options->save_dir, "Write the found and the reduced input here")->capture_default_str();
     app.add_option("--expect", options->expect_file, "Run every edition and stop where they split in a way this file (from bless) does not hold");
+    app.add_flag("--processes", options->processes,
+                 "Run the programs on every input; by default built-in editions are scored by their answer functions in-process, "
+                 "and only what they find is run");
     return [options] { return stress(*options); };
 }
 
@@ -124,6 +131,8 @@ Action define_reduce(CLI::App& app)
     app.add_option("-o,--output", options->output_file, "Write the reduced input here (default: INPUT.min)");
     app.add_flag("--partition", options->partition, "Keep the split of every edition into classes, not just that two differ");
     app.add_option("--keep", options->kept_text, "Keep a match of this regular expression in the input (what shows the difference you mean)");
+    app.add_flag("--processes", options->processes,
+                 "Run the programs on every candidate; by default built-in editions are scored by their answer functions in-process");
     return [options] { return reduce(*options); };
 }
 

@@ -1,7 +1,10 @@
 #include "probe.hpp"
 
 #include "diff.hpp"
+#include "digest.hpp"
 #include "failure.hpp"
+
+#include <program_answers.hpp>
 
 #include <algorithm>
 
@@ -19,6 +22,67 @@ Trial Probe::run(const std::string& input) const
         if (trial.runs[e].ending == Ending::not_started)
             throw Failure("cannot start " + editions[e].name + ": " + trial.runs[e].start_error);
     return trial;
+}
+
+namespace {
+
+// The first `cap` bytes, and when there were more, their size and digest, as a run keeps a stream.
+std::string kept(const std::string& bytes, std::uint64_t cap, bool& truncated, std::optional<CutBytes>& cut)
+{
+    if (bytes.size() <= cap) return bytes;
+    truncated = true;
+    cut = CutBytes{bytes.size(), sha256_hex(bytes)};
+    return bytes.substr(0, static_cast<std::size_t>(cap));
+}
+
+}  // namespace
+
+Run run_of(const textio::Outcome& outcome, const Limits& limits)
+{
+    Run run;
+    run.ending = Ending::exited;
+    run.code = outcome.status;
+    run.answer_kind = AnswerKind::file;
+    bool answer_truncated = false;
+    run.answer = kept(outcome.file, limits.capture_bytes, answer_truncated, run.answer_cut);
+    run.standard_output = kept(outcome.standard_output, limits.capture_bytes, run.output_truncated, run.output_cut);
+    run.standard_error = kept(outcome.standard_error, limits.capture_bytes, run.error_truncated, run.error_cut);
+    return run;
+}
+
+Trial Probe::score(const std::string& input) const
+{
+    if (!in_process) return run(input);
+    Trial trial;
+    for (const catalog::Program& row : *in_process) trial.runs.push_back(run_of(program_answers::outcome_of(row, input), limits));
+    trial.classes = classify(trial.runs, parts);
+    return trial;
+}
+
+std::optional<std::vector<catalog::Program>> built_in_rows(const std::vector<Edition>& editions,
+                                                           const std::filesystem::path& program_dir)
+{
+    std::vector<catalog::Program> rows;
+    for (const Edition& edition : editions) {
+        const auto row = std::find_if(catalog::programs.begin(), catalog::programs.end(),
+                                      [&](const catalog::Program& program) { return program.name == edition.name; });
+        const std::vector<std::string> own_command{(program_dir / edition.name).string()};
+        if (row == catalog::programs.end() || edition.command != own_command) return std::nullopt;
+        rows.push_back(*row);
+    }
+    return rows;
+}
+
+Trial confirmed(const Probe& probe, const Sign& sign, const std::string& input, const std::string& what)
+{
+    Trial trial = probe.run(input);
+    if (!probe.in_process) return trial;
+    const Trial scored = probe.score(input);
+    if (sign(trial) && partition_of(probe.editions, trial.classes) == partition_of(probe.editions, scored.classes)) return trial;
+    std::string names;
+    for (const auto& edition : probe.editions) names += (names.empty() ? "" : ", ") + edition.name;
+    throw Failure("cannot confirm " + what + ": the answer functions of " + names +
+                  " split there unlike their programs, a fault of this tool (--processes runs the programs alone)");
 }
 
 Partition partition_of(const std::vector<Edition>& editions, const Classes& classes)
@@ -73,7 +137,7 @@ search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std
                                  const std::optional<std::regex>& kept_text)
 {
     const auto shows = [&](const std::string& candidate) {
-        return (!kept_text || std::regex_search(candidate, *kept_text)) && sign(probe.run(candidate));
+        return (!kept_text || std::regex_search(candidate, *kept_text)) && sign(probe.score(candidate));
     };
     return search::reduce(catalog_task(probe.task), input, search::on_threads(shows, workers), std::max(workers, 1u));
 }

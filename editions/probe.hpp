@@ -6,6 +6,7 @@
 #include "expect.hpp"
 #include "trial.hpp"
 
+#include <program_run.hpp>
 #include <program_table.hpp>
 #include <reduce.hpp>
 
@@ -29,10 +30,24 @@ struct Probe {
     Limits limits;
     Parts parts;
     std::filesystem::path scratch_root;
+    // When every edition is a built-in one: their rows, whose answer functions
+    // (the code the programs run) score an input in-process.
+    std::optional<std::vector<catalog::Program>> in_process = std::nullopt;
 
     // Throws Failure when an edition cannot be started: no input can tell anything then.
     Trial run(const std::string& input) const;
+    // The editions' answer functions on the input when they are in-process, else their runs.
+    Trial score(const std::string& input) const;
 };
+
+// The rows of the editions when each is the task's own program as built
+// beside this command (no launcher, no other executable under its name).
+std::optional<std::vector<catalog::Program>> built_in_rows(const std::vector<Edition>& editions,
+                                                           const std::filesystem::path& program_dir);
+
+// What a program's run would record when it gives this outcome: its exit
+// status, its answer file and streams, kept up to the capture limit.
+Run run_of(const textio::Outcome& outcome, const Limits& limits);
 
 // The classes of a trial as edition names, as bless records them.
 Partition partition_of(const std::vector<Edition>& editions, const Classes& classes);
@@ -52,6 +67,11 @@ Sign editions_differ();
 Sign differ_as(const Parts& parts, DifferenceShape shape);
 Sign splits_as(const std::vector<Edition>& editions, Partition partition);
 Sign splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
+
+// The programs' runs on the input. When the probe is in-process, they must
+// show the sign and split as the answer functions do: else the answer
+// functions are not what the programs run, a fault of this tool (a Failure).
+Trial confirmed(const Probe& probe, const Sign& sign, const std::string& input, const std::string& what);
 
 // Shrinks an input that shows the sign (checked by the caller) while it still
 // does and, when given, still holds a match of `kept_text`, testing up to

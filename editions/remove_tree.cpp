@@ -44,15 +44,13 @@ std::string first_entry(int directory)
     return name;
 }
 
-}  // namespace
-
-bool remove_tree(const std::filesystem::path& directory)
+// Empties the directory open as `top` (the descriptor is the function's), one
+// directory open at a time; true when the top is left empty.
+bool clear(int top)
 {
-    const std::filesystem::path parent = directory.parent_path().empty() ? "." : directory.parent_path();
-    const int top_parent = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (top_parent < 0) return false;
-    int current = open_child(top_parent, directory.filename().c_str());
+    int current = top;
     std::vector<std::string> path;  // the names from the top down to the current directory
+    bool emptied = false;
     while (current >= 0) {
         const std::string name = first_entry(current);
         if (!name.empty()) {
@@ -65,7 +63,10 @@ bool remove_tree(const std::filesystem::path& directory)
             path.push_back(name);
             continue;
         }
-        if (path.empty()) break;
+        if (path.empty()) {
+            emptied = true;
+            break;
+        }
         const int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         close(current);
         current = up;
@@ -73,9 +74,59 @@ bool remove_tree(const std::filesystem::path& directory)
         path.pop_back();
     }
     if (current >= 0) close(current);
+    return emptied;
+}
+
+// The directory's parent, open, or -1.
+int open_parent(const std::filesystem::path& directory)
+{
+    const std::filesystem::path parent = directory.parent_path().empty() ? "." : directory.parent_path();
+    return open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Unlinks every entry of the directory in one listing, unless one is a
+// directory or cannot be removed: true when all of them went. A run's
+// directory holds its input and answer files alone, and its program and all
+// it started have ended, so the listing is the whole of it.
+bool unlink_listed(int directory)
+{
+    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    DIR* listing = fdopendir(copy);
+    if (listing == nullptr) {
+        close(copy);
+        return false;
+    }
+    bool all_gone = true;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (entry->d_type == DT_DIR || unlinkat(directory, entry->d_name, 0) != 0) all_gone = false;
+    }
+    closedir(listing);
+    return all_gone;
+}
+
+}  // namespace
+
+bool remove_tree(const std::filesystem::path& directory)
+{
+    const int top_parent = open_parent(directory);
+    if (top_parent < 0) return false;
+    clear(open_child(top_parent, directory.filename().c_str()));
     const bool removed = unlinkat(top_parent, directory.filename().c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
     close(top_parent);
     return removed;
+}
+
+bool empty_tree(const std::filesystem::path& directory)
+{
+    const int top_parent = open_parent(directory);
+    if (top_parent < 0) return false;
+    const int top = open_child(top_parent, directory.filename().c_str());
+    const bool emptied = top >= 0 && unlink_listed(top) ? close(top) == 0 : clear(top);
+    close(top_parent);
+    return emptied;
 }
 
 }  // namespace editions

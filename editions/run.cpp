@@ -479,24 +479,17 @@ std::string answer_kind_text(AnswerKind kind)
     return {};
 }
 
-Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
+namespace {
+
+// One run in `dir`, which holds nothing yet; `finish` hands the run back once
+// the directory is dealt with, `clean` empties or removes it when the run cannot be guarded.
+template <typename Finish, typename Clean>
+Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::path& dir, Finish finish, Clean clean)
 {
-    stop_if_interrupted();
     Run run;
-    std::string pattern = (scratch_root / "run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
-    const fs::path dir = pattern;
-    const auto finish = [&] {
-        if (request.keep_directory)
-            run.directory = dir;
-        else if (!remove_tree(dir))
-            throw std::runtime_error("cannot remove the scratch directory " + dir.string());
-        return run;
-    };
-    // A run that cannot be guarded fails after its directory is gone.
+    // A run that cannot be guarded fails after its directory is dealt with.
     const auto fail = [&](const std::string& why) {
-        remove_tree(dir);
+        clean(dir);
         throw std::runtime_error(why);
     };
 
@@ -508,7 +501,7 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     const auto program = request.command.empty() ? std::nullopt : resolve(request.command.front());
     if (!program) {
         run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
-        return finish();
+        return finish(run);
     }
 
     std::vector<std::string> words = request.command;
@@ -545,7 +538,7 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (keeper.guard_step != nullptr) fail(std::string(keeper.guard_step) + ": " + std::strerror(keeper.guard_errno));
     if (keeper.interrupted) {
-        remove_tree(dir);
+        clean(dir);
         throw Interrupted();
     }
     run.cpu_seconds = seconds(keeper.usage.ru_utime) + seconds(keeper.usage.ru_stime);
@@ -562,7 +555,46 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     run.answer_kind = read_answer(dir / request.output_name, limits.file_bytes,
                                   {&answer, &answer_truncated, limits.capture_bytes, &run.answer_cut});
     if (run.answer_kind == AnswerKind::file) run.answer = std::move(answer);
-    return finish();
+    return finish(run);
+}
+
+}  // namespace
+
+Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
+{
+    stop_if_interrupted();
+    std::string pattern = (scratch_root / "run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
+    const fs::path dir = pattern;
+    const auto finish = [&](Run& run) {
+        if (request.keep_directory)
+            run.directory = dir;
+        else if (!remove_tree(dir))
+            throw std::runtime_error("cannot remove the scratch directory " + dir.string());
+        return std::move(run);
+    };
+    return run_in_directory(request, limits, dir, finish, remove_tree);
+}
+
+RunDirectory::RunDirectory(const fs::path& scratch_root)
+{
+    std::string pattern = (scratch_root / "worker-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+RunDirectory::~RunDirectory() { remove_tree(path_); }
+
+Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory)
+{
+    stop_if_interrupted();
+    const auto finish = [&](Run& run) {
+        if (!empty_tree(directory.path())) throw std::runtime_error("cannot empty the scratch directory " + directory.path().string());
+        return std::move(run);
+    };
+    return run_in_directory(request, limits, directory.path(), finish, empty_tree);
 }
 
 }  // namespace editions

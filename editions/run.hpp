@@ -83,6 +83,26 @@ struct Run {
 // came; either way only once the program and all it started are gone.
 Run run_isolated(const RunRequest& request, const Limits& limits, const std::filesystem::path& scratch_root);
 
+// A scratch directory of one worker's own, made under the scratch root and
+// used by each of its runs in turn: emptied after every run, so a run finds
+// only its input there, and removed at the end. Workers that share no
+// directory never wait on one another's directory lock.
+class RunDirectory {
+public:
+    explicit RunDirectory(const std::filesystem::path& scratch_root);  // throws std::runtime_error
+    ~RunDirectory();
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The same run in the worker's directory, emptied when it ends; a request to
+// keep the directory is not for this one.
+Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory);
+
 // How a run ended, in words: "exit 0", "signal SIGSEGV", "timed out", "could not start: ...".
 std::string ending_text(const Run& run);
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 namespace editions {
 
@@ -102,11 +103,15 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
     BytesUnderWay under_way(inputs, editions.size());
 
     const auto work = [&] {
+        // Each worker runs in a directory of its own, unless every run's directory is kept.
+        std::optional<RunDirectory> own;
         for (std::size_t job; !failed && (job = next++) < total;) {
             const std::size_t input = job / editions.size(), edition = job % editions.size();
             try {
+                if (!schedule.keep_directories && !own) own.emplace(scratch_root);
                 const auto bytes = under_way.take(input);
-                runs[input][edition] = run_isolated(run_request(editions[edition], task, *bytes, schedule.keep_directories), limits, scratch_root);
+                const RunRequest request = run_request(editions[edition], task, *bytes, schedule.keep_directories);
+                runs[input][edition] = own ? run_isolated(request, limits, *own) : run_isolated(request, limits, scratch_root);
                 under_way.done(input);
             } catch (...) {
                 std::lock_guard lock(failure_mutex);

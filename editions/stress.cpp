@@ -25,7 +25,9 @@ public:
     void tried(std::uint64_t count)
     {
         if (!shown_) return;
-        const std::lock_guard lock(mutex_);
+        // Inputs are scored in-process by the hundred thousand a second: a worker never waits for the line.
+        const std::unique_lock lock(mutex_, std::try_to_lock);
+        if (!lock) return;
         const auto now = Clock::now();
         if (now - last_shown_ < std::chrono::milliseconds(100)) return;
         last_shown_ = now;
@@ -69,7 +71,7 @@ StressOutcome stress(const Probe& probe, const Sign& sign, std::uint64_t seed, c
             if (deadline && Clock::now() >= *deadline) return;
             try {
                 auto input = search::generate_input(task, seed, index);
-                Trial trial = probe.run(input.bytes);
+                Trial trial = probe.score(input.bytes);
                 progress.tried(++tried);
                 if (!sign(trial)) continue;
                 const std::lock_guard guard(lock);

@@ -6,6 +6,7 @@
 #include "catalog.hpp"
 #include "run.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,18 @@ RunRequest run_request(const Edition& edition, const TaskFiles& task, const std:
 // Runs the editions one after another on the input and classifies them.
 Trial run_trial(const std::vector<Edition>& editions, const TaskFiles& task, const std::string& input_bytes,
                 const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root);
+
+// Of the candidates, the first that is a writable directory on a memory file
+// system (tmpfs) with `room` bytes free, or nothing.
+std::optional<std::filesystem::path> memory_scratch(const std::vector<std::filesystem::path>& candidates, std::uint64_t room);
+
+// Where runs happen unless told: each run costs a directory made, a file
+// written and read and the directory emptied, which a disk may make wait for
+// its discards; in memory they cost nothing more than the system calls. So
+// $XDG_RUNTIME_DIR, else /dev/shm, when it has `room` bytes free (as many
+// workers as may run at once, each writing files of up to its file size);
+// else the system's temporary directory ($TMPDIR, else /tmp).
+std::filesystem::path default_scratch_parent(std::uint64_t room);
 
 // A scratch root of its own (under `parent`, else the system's temporary
 // directory), removed with everything in it at the end.

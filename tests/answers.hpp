@@ -1,9 +1,10 @@
-// Every program's answer, run in-process on input bytes: what the program
-// writes to its files, standard output and error, and its exit status, found
-// by its row of the table of programs.
+// Every program's answer, run in-process on input bytes, as the tests want it:
+// the lookup the editions command shares (program_answers.hpp), and reads that
+// fail, the programs of a task and their names in test messages.
 #pragma once
 
 #include "in_memory.hpp"
+#include "program_answers.hpp"
 #include "program_run.hpp"
 #include "program_table.hpp"
 #include "scan_family.hpp"
@@ -15,48 +16,15 @@
 #include "vak_lut.hpp"
 #include "vak_task.hpp"
 
-#include <functional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// tavoli_k's outcome: its report on standard output and the error number as
-// exit status, with an empty answer file, when a run-time error stops it.
-inline textio::Outcome tavoli_k_outcome(textio::DosText& text)
-{
-    const tavoli_k::Result result = tavoli_k::answer(text);
-    if (!result.error) return {.file = result.file};
-    return {.file = "", .standard_output = tavoli_k::report(*result.error), .status = result.error->number};
-}
-
-// A program's answer as a function of its text.
-inline std::function<textio::Outcome(textio::DosText&)> answer_function(const catalog::Program& program)
-{
-    if (program.in_family) return [program](textio::DosText& text) { return scan_family::answer(text, program); };
-    const std::string_view name = program.name;
-    if (name == "vak") return vak::answer;
-    if (name == "vak_lut") return vak_lut::answer;
-    if (name == "tavoli_a") return tavoli_a::answer;
-    if (name == "tavoli_b") return tavoli_b::answer;
-    if (name == "tavoli_j") return tavoli_j::answer;
-    if (name == "tavoli_k") return tavoli_k_outcome;
-    throw std::logic_error("no answer function for " + std::string(name) + ": add it here");
-}
-
-// The rule for the CRs a program reads its text with.
-inline textio::CarriageReturns rule_of(const catalog::Program& program)
-{
-    using textio::CarriageReturns;
-    if (program.task == catalog::Task::vak) return CarriageReturns::drop_every;
-    return program.reader == catalog::Reader::token ? CarriageReturns::keep : CarriageReturns::drop_before_line_feed;
-}
-
-inline textio::Outcome outcome_of(const catalog::Program& program, std::string_view bytes, std::size_t chunk = 65536)
-{
-    return answer_of(answer_function(program), bytes, rule_of(program), chunk);
-}
+using program_answers::answer_function;
+using program_answers::outcome_of;
+using program_answers::rule_of;
+using program_answers::tavoli_k_outcome;
 
 // What a program gives when its input reads as `bytes` and the read after
 // them fails: through its frame, which chooses between the answer and the

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <unistd.h>
 
 namespace editions {
 namespace {
@@ -592,22 +593,24 @@ int running(const std::string& name)
 
 TEST(Compare, CtrlCOnATerminalKillsEveryRunAndLeavesNothing)
 {
-    // Its own copy of the hanging program, so only this test's runs have its name.
+    // Its own copy of the hanging program, named after this test's process, so
+    // only this test's runs have its name, whatever else runs on the machine.
     const std::string dir = output_dir("ctrl-c");
-    const std::string hang = dir + "/hang_on_ctrl_c";
+    const std::string name = "hang" + std::to_string(getpid());
+    const std::string hang = dir + "/" + name;
     std::filesystem::copy_file(std::string(MISBEHAVE_DIR) + "/misbehave_hang", hang);
     std::filesystem::create_directories(dir + "/tmp");
     // script(1) gives the command a terminal; the ^C, typed once the runs are under way, reaches it as a terminal's SIGINT does.
     const std::string command = "exec " + std::string(EDITIONS_EXE) + " compare tavoli examples/tavoli-set --timeout 60 -j 4" +
-                                " --programs tavoli_c --program hang=" + hang + " --json " + dir + "/results.json";
+                                " --programs tavoli_c --program hang=" + hang + " --json " + dir + "/results.json --scratch " + dir + "/tmp";
     const Printed printed = run_in_source_dir(
         {"sh", "-c",
-         "(until grep -qx hang_on_ctrl_c /proc/[0-9]*/comm 2>/dev/null; do sleep 0.1; done; printf '\\003'; sleep 5)"
+         "(until grep -qx \"$1\" /proc/[0-9]*/comm 2>/dev/null; do sleep 0.1; done; printf '\\003'; sleep 5)"
          " | script -qec \"$0\" /dev/null; echo \"status $?\"",
-         command},
-        "TMPDIR=" + dir + "/tmp");
+         command, name},
+        "");
     EXPECT_NE(printed.out.find("status 130"), std::string::npos) << printed.out << printed.err;
-    EXPECT_EQ(running("hang_on_ctrl_c"), 0) << "a run outlived the interrupted command";
+    EXPECT_EQ(running(name), 0) << "a run outlived the interrupted command";
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "scratch directories left behind";
     EXPECT_FALSE(std::filesystem::exists(dir + "/results.json")) << "a results file written by an interrupted command";
 }

@@ -197,6 +197,51 @@ TEST(Run, MisbehavingRunsLeaveTheOthersAlone)
     EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
+TEST(Run, AWorkersDirectoryHoldsOnlyEachRunsInputWhateverTheLastRunLeft)
+{
+    const ScratchRoot scratch;
+    const std::string expected_listing = ".\n..\ntavoli.in\ntavoli.out\n";
+    {
+        RunDirectory directory(scratch.path());
+        for (const auto* way : {"deep_tree", "big_file", "fifo", "surroundings"}) {
+            const editions::Run run = run_isolated(run_request(misbehaving(way), tavoli, "2\r\n1 5\r\n"), small_limits(), directory);
+            EXPECT_TRUE(fs::is_empty(directory.path())) << way << " left something in the worker's directory";
+            if (std::string(way) == "surroundings") {
+                EXPECT_TRUE(run.standard_output.ends_with(expected_listing)) << run.standard_output;
+            }
+        }
+        // The program may take the permissions of its directory itself: the next run still has it, empty.
+        const editions::Run locked = run_isolated(run_request({"lock", {"/bin/sh", "-c", "chmod 0 ."}}, tavoli, ""), small_limits(), directory);
+        EXPECT_EQ(ending_text(locked), "exit 0");
+        const editions::Run after = run_isolated(run_request(misbehaving("surroundings"), tavoli, ""), small_limits(), directory);
+        EXPECT_TRUE(after.standard_output.ends_with(expected_listing)) << after.standard_output;
+    }
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "the worker's directory is left behind";
+}
+
+TEST(Run, OneWorkerRunsEveryEditionInTurnEachOnItsInputAlone)
+{
+    std::vector<Input> inputs;
+    for (int i = 0; i < 3; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
+    const ScratchRoot scratch;
+    Schedule schedule;
+    schedule.workers = 1;
+    const auto runs = run_all(inputs, {misbehaving("deep_tree"), misbehaving("surroundings")}, tavoli, small_limits(), scratch.path(), schedule);
+    for (const auto& input_runs : runs) EXPECT_TRUE(input_runs[1].standard_output.ends_with(".\n..\ntavoli.in\ntavoli.out\n"));
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+TEST(Run, ScratchGoesToAMemoryFileSystemWithRoomForTheRuns)
+{
+    if (!memory_scratch({"/dev/shm"}, 0)) GTEST_SKIP() << "no tmpfs at /dev/shm here";
+    const fs::path on_disk = TEST_OUTPUT_DIR;
+    fs::create_directories(on_disk);
+    // A missing directory and one on a disk are passed over; a memory file system without the room is too.
+    EXPECT_EQ(memory_scratch({"", "/nonexistent", on_disk, "/dev/shm"}, 1), fs::path("/dev/shm"));
+    EXPECT_EQ(memory_scratch({"/dev/shm"}, std::uint64_t{1} << 62), std::nullopt);
+    EXPECT_EQ(memory_scratch({on_disk}, 0), std::nullopt);
+}
+
 TEST(Run, SignalsAreNamedRealTimeOnesToo)
 {
     const std::vector<std::pair<int, std::string>> names = {

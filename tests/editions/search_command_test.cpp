@@ -178,11 +178,13 @@ TEST(Stress, FindsADisagreementAndTheSameSeedFindsTheSameInput)
     };
     for (const auto& c : {Case{"vak", "vak", "vak_lut"}, Case{"tavoli", "tavoli_h", "tavoli_i"}}) {
         SCOPED_TRACE(c.a + " " + c.b);
-        const auto stress = [&](const std::string& save, const std::string& workers) {
-            return editions_command({"stress", c.task, c.a, c.b, "--seed", "3", "--runs", "200", "--save", save, "-j", workers});
+        const auto stress = [&](const std::string& save, const std::string& workers, bool processes) {
+            std::vector<std::string> arguments = {"stress", c.task, c.a, c.b, "--seed", "3", "--runs", "200", "--save", save, "-j", workers};
+            if (processes) arguments.emplace_back("--processes");
+            return editions_command(arguments);
         };
         const std::string dir = output_dir("stress-" + c.a + "-" + c.b);
-        const Printed first = stress(dir + "/first", "8");
+        const Printed first = stress(dir + "/first", "8", true);
         ASSERT_EQ(first.status, 1) << first.out << first.err;
         EXPECT_EQ(first.err, "") << "no progress line off a terminal";
         const std::smatch found = [&] {
@@ -198,12 +200,49 @@ TEST(Stress, FindsADisagreementAndTheSameSeedFindsTheSameInput)
         EXPECT_LE(read_file(reduced_file).size(), read_file(found_file).size());
         EXPECT_NE(first.out.find(reduced_diff.out), std::string::npos) << first.out;
 
-        const Printed again = stress(dir + "/again", "1");
-        ASSERT_EQ(again.status, 1) << again.err;
+        // The answer functions in-process find and reduce the same input as the programs, on any number of workers.
         const std::string name = std::filesystem::path(found_file).filename().string();
-        EXPECT_EQ(read_file(dir + "/again/" + name), read_file(found_file));
-        EXPECT_EQ(read_file(dir + "/again/" + name + ".min"), read_file(reduced_file));
+        for (const auto* workers : {"1", "8"}) {
+            const std::string again_dir = dir + "/again-" + workers;
+            const Printed again = stress(again_dir, workers, false);
+            ASSERT_EQ(again.status, 1) << again.err;
+            EXPECT_EQ(read_file(again_dir + "/" + name), read_file(found_file));
+            EXPECT_EQ(read_file(again_dir + "/" + name + ".min"), read_file(reduced_file));
+        }
     }
+}
+
+// A folder of the editions command and the tavoli programs, where the program
+// under the name `replaced` is the executable of `by`.
+std::string programs_with_one_replaced(const std::string& name, const std::string& replaced, const std::string& by)
+{
+    const std::string dir = output_dir(name);
+    const std::filesystem::path bin = std::filesystem::path(EDITIONS_EXE).parent_path();
+    std::filesystem::copy_file(EDITIONS_EXE, dir + "/editions");
+    for (const auto* program : {"tavoli_a", "tavoli_b", "tavoli_c", "tavoli_d", "tavoli_e", "tavoli_f", "tavoli_g", "tavoli_h",
+                                "tavoli_i", "tavoli_j", "tavoli_k"})
+        std::filesystem::copy_file(bin / (program == replaced ? by : std::string(program)), dir + "/" + program);
+    return dir;
+}
+
+TEST(Stress, ADisagreementTheProgramsDoNotShowIsAFaultOfTheTool)
+{
+    // tavoli_i's answer function differs from tavoli_h's, but the program under its name is tavoli_h.
+    const std::string dir = programs_with_one_replaced("stress-replaced", "tavoli_i", "tavoli_h");
+    const auto stress = [&](const std::string& way) {
+        return run_in_source_dir({dir + "/editions", "stress", "tavoli", "tavoli_h", "tavoli_i", "--seed", "3", "--runs", "200",
+                                  "--save", dir, way});
+    };
+    const Printed in_process = stress("-j2");
+    EXPECT_EQ(in_process.status, 2) << in_process.out << in_process.err;
+    EXPECT_TRUE(std::regex_match(in_process.err, std::regex("editions: cannot confirm input \\d+: the answer functions of tavoli_h, "
+                                                            "tavoli_i split there unlike their programs, a fault of this tool .*\n")))
+        << in_process.err;
+    EXPECT_EQ(in_process.out.find("reduced"), std::string::npos) << "a fault reported as a result\n" << in_process.out;
+
+    const Printed processes = stress("--processes");
+    EXPECT_EQ(processes.status, 0) << processes.out << processes.err;
+    EXPECT_NE(processes.out.find("no disagreement found in 200 inputs"), std::string::npos) << processes.out;
 }
 
 TEST(Stress, AnEditionAgainstItselfStopsAtItsLimit)
