@@ -37,10 +37,50 @@ unsigned workers_of(const RunOptions& options)
     return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-bool colour_wanted()
+// "auto" colours a terminal unless NO_COLOR is set; a terminal that names no
+// more than the 16 base colours in TERM (or COLORTERM) gets those.
+Colours colours_for(const std::string& when)
 {
     const char* no_colour = std::getenv("NO_COLOR");
-    return isatty(STDOUT_FILENO) != 0 && (no_colour == nullptr || *no_colour == '\0');
+    const bool wanted = when == "always" || (when == "auto" && isatty(STDOUT_FILENO) != 0 && (no_colour == nullptr || *no_colour == '\0'));
+    if (!wanted) return Colours::none;
+    const char* term = std::getenv("TERM");
+    const char* colour_term = std::getenv("COLORTERM");
+    const bool many = (term != nullptr && std::string(term).find("256") != std::string::npos) || (colour_term != nullptr && *colour_term != '\0');
+    return many ? Colours::xterm256 : Colours::base16;
+}
+
+ReportOptions report_options(const TextChoice& text, bool all_rows)
+{
+    ReportOptions report;
+    report.all_rows = all_rows;
+    report.inputs = text.inputs;
+    report.details = text.details;
+    report.all_partitions = text.all_partitions;
+    report.only_changed = text.only_changed;
+    report.colours = colours_for(text.colour);
+    return report;
+}
+
+// Checks each input's partition against a file written by bless, for the report and its exit status.
+void check_expectation(ReportOptions& report, const Results& results, const Expectation& expectation, const std::string& expect_file)
+{
+    Checked checked = check(results, expectation, expect_file);
+    report.verdicts = std::move(checked.verdicts);
+    report.recorded = std::move(checked.recorded);
+    report.missing_expectations = checked.missing;
+}
+
+// 1 when the check found a changed partition (or with --strict an input with none recorded), or with --unanimous a split.
+int difference_status(const Results& results, const ReportOptions& report, bool unanimous_required)
+{
+    const auto any_verdict = [&](Verdict verdict) {
+        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
+    };
+    const bool unexpected = any_verdict(Verdict::changed) || (report.strict && any_verdict(Verdict::not_recorded));
+    const bool split = unanimous_required &&
+                       std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
+    return unexpected || split ? 1 : 0;
 }
 
 void require_started(const Results& results)
@@ -131,6 +171,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
         input.input = inputs[i].path;
         input.sha256 = inputs[i].sha256;
         input.position = positions[i];
+        input.size = inputs[i].size;
         input.runs = std::move(runs[i]);
         input.expected = inputs[i].expected;
         classify_input(input, results.parts);
@@ -213,7 +254,8 @@ void show_runs(const Probe& probe, const std::string& path, const std::string& b
     results.inputs.push_back(std::move(input));
     ReportOptions report;
     report.all_rows = true;
-    report.colour = colour_wanted();
+    report.details = true;
+    report.colours = colours_for("auto");
     std::fputs(text_report(results, report).c_str(), stdout);
 }
 
@@ -229,28 +271,15 @@ int compare(const CompareOptions& options)
         if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.task, planned.editions, planned.parts);
     };
     Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
-    ReportOptions report;
-    report.all_rows = options.all_rows;
-    report.colour = colour_wanted();
+    ReportOptions report = report_options(options.text, options.all_rows);
     report.strict = options.strict;
-    if (expectation) {
-        const Checked checked = check(results, *expectation, *options.expect_file);
-        report.verdicts = checked.verdicts;
-        report.missing_expectations = checked.missing;
-    }
+    if (expectation) check_expectation(report, results, *expectation, *options.expect_file);
 
     std::fputs(text_report(results, report).c_str(), stdout);
     if (options.json_file) write_results_file(*options.json_file, results);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
-
-    const auto any_verdict = [&](Verdict verdict) {
-        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
-    };
-    const bool unexpected = any_verdict(Verdict::changed) || (options.strict && any_verdict(Verdict::not_recorded));
-    const bool split = options.unanimous &&
-                       std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
-    return unexpected || split ? 1 : 0;
+    return difference_status(results, report, options.unanimous);
 }
 
 int bless(const BlessOptions& options)
@@ -378,19 +407,23 @@ int merge(const MergeOptions& options)
     return 0;
 }
 
+// With --html or --junit, the files only; else the text. The exit status is compare's on the same run.
 int report(const ReportCommandOptions& options)
 {
+    for (const auto& [file, option] : {std::pair{options.html_file, "--html"}, {options.junit_file, "--junit"}})
+        if (file) check_writable(*file, option);
     const Results results = read_results(options.results_file);
-    ReportOptions report;
-    report.all_rows = options.all_rows;
-    if (options.html_file) {
-        check_writable(*options.html_file, "--html");
-        write_text_file(*options.html_file, html_report(results, report));
-        return 0;
+    ReportOptions report = report_options(options.text, options.all_rows);
+    report.strict = options.strict;
+    if (options.expect_file) {
+        const Expectation expectation = read_expectation(*options.expect_file);
+        require_blessed_run(expectation, *options.expect_file, results.task.task, results.editions, results.parts);
+        check_expectation(report, results, expectation, *options.expect_file);
     }
-    report.colour = colour_wanted();
-    std::fputs(text_report(results, report).c_str(), stdout);
-    return 0;
+    if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
+    if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, false));
+    if (!options.html_file && !options.junit_file) std::fputs(text_report(results, report).c_str(), stdout);
+    return difference_status(results, report, false);
 }
 
 }  // namespace editions

@@ -49,6 +49,20 @@ void add_run_options(CLI::App& app, RunOptions& run)
                 fmt::format("Runs at once, 1 to {} (default: one per core)", most_workers));
 }
 
+// What the text report shows, on compare and report alike.
+void add_text_options(CLI::App& app, bool& all_rows, TextChoice& text)
+{
+    app.add_flag("--all", all_rows, "With --inputs or --details, show the inputs on which every edition agrees too");
+    app.add_flag("--inputs", text.inputs, "Add the matrix: a row per input, a column per edition");
+    app.add_flag("-v,--details", text.details, "Add the matrix, each divergent input's classes and what they did, and the pairs of editions");
+    app.add_flag("--partitions", text.all_partitions, "List every partition, not only as many as fit a screen");
+    app.add_flag("--only-changed", text.only_changed,
+                 "Rows only for the inputs whose partition changed (with --expect), or else that have more than one class");
+    app.add_option("--color", text.colour, "Colour the classes: auto (a terminal, unless NO_COLOR is set), always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->capture_default_str();
+}
+
 Action define_compare(CLI::App& app)
 {
     auto options = std::make_shared<CompareOptions>();
@@ -65,7 +79,7 @@ Action define_compare(CLI::App& app)
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
     app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
-    app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
+    add_text_options(app, options->all_rows, options->text);
     return [options] { return compare(*options); };
 }
 
@@ -135,7 +149,10 @@ Action define_report(CLI::App& app)
     auto options = std::make_shared<ReportCommandOptions>();
     app.add_option("results", options->results_file, "A results file written by --json or merge")->required();
     app.add_option("--html", options->html_file, "Write the page to this file instead of the text to standard output");
-    app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
+    app.add_option("--junit", options->junit_file, "Write one JUnit test suite per edition to this file instead of the text");
+    CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
+    app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
+    add_text_options(app, options->all_rows, options->text);
     return [options] { return report(*options); };
 }
 

@@ -34,11 +34,21 @@ json classes_of(const json& results)
 
 TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
 {
-    const Printed printed = editions_command({"compare", "vak", "examples/vak-set"});
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set", "--details"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.err, "");
-    EXPECT_EQ(printed.out,
+    EXPECT_EQ(report_without_measures(printed.out),
               "vak: 4 inputs, 2 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "\n"
+              "edition    in A  right  wrong  no answer  crashed  timed out median worst memory\n"
+              "vak         4/4      1      0          0        0          0 # # #\n"
+              "vak_lut     2/4      1      0          0        0          0 # # #\n"
+              "\n"
+              "2 partitions of the editions, most frequent first:\n"
+              "  2  A every edition\n"
+              "     examples/vak-set/1.in  examples/vak-set/4.in\n"
+              "  2  A vak  B vak_lut\n"
+              "     examples/vak-set/2.in  examples/vak-set/3.in\n"
               "\n"
               "input                  vak  vak_lut  expected\n"
               "(1 input on which every edition agrees)\n"
@@ -48,26 +58,26 @@ TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
               "\n"
               "examples/vak-set/2.in\n"
               "  A vak\n"
-              "     vak.out 5␍␊1␍␊991␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"5␍␊1␍␊991␍␊\" · stdout (empty) · exit 0\n"
               "  B vak_lut\n"
-              "     vak.out 5␍␊1␍␊992␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"5␍␊1␍␊992␍␊\" · stdout (empty) · exit 0\n"
               "\n"
               "examples/vak-set/3.in\n"
               "  A vak\n"
-              "     vak.out 20␍␊10001␍␊93␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"20␍␊10001␍␊93␍␊\" · stdout (empty) · exit 0\n"
               "  B vak_lut\n"
-              "     vak.out 30␍␊0␍␊␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"30␍␊0␍␊␍␊\" · stdout (empty) · exit 0\n"
               "\n"
-              "pair                agree  first difference\n"
-              "vak vak_lut           2/4  examples/vak-set/2.in\n"
-              "vak expected          1/1  -\n"
-              "vak_lut expected      1/1  -\n");
+              "pair               agree  shortest difference\n"
+              "vak      expected    1/1  -\n"
+              "vak_lut  expected    1/1  -\n"
+              "vak      vak_lut     2/4  examples/vak-set/2.in\n");
 }
 
 TEST(Compare, TavoliSetMatrixAndJson)
 {
     const std::string dir = output_dir("tavoli-set");
-    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/results.json"});
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--inputs", "--json", dir + "/results.json"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("input                     a  b  c  d  e  f  g  h  i  j  k  expected\n"
                                "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A,E\n"
@@ -180,12 +190,12 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     const std::string dir = output_dir("misbehaving");
     std::vector<std::string> arguments = {"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h",
                                           "--timeout", "2", "--file-size", "1M", "--capture", "4K",
-                                          "--json", dir + "/results.json", "-j", "8"};
+                                          "--json", dir + "/results.json", "-j", "8", "--details"};
     for (const char* way : {"hang", "crash", "big_file", "flood"})
         arguments.push_back(std::string("--program=") + way + "=" + MISBEHAVE_DIR + "/misbehave_" + way);
     const Printed printed = editions_command(arguments);
     ASSERT_EQ(printed.status, 0) << printed.err;
-    for (const char* line : {"  A tavoli_h expected\n     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n",
+    for (const char* line : {"  A tavoli_h expected\n     tavoli.out \"1␍␊7␍␊\" · stdout (empty) · exit 0\n",
                              " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n",
                              " (cut at the capture limit) · exit 0\n"})
         EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
@@ -205,30 +215,38 @@ TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
     // tavoli_d and tavoli_h write the answer 1.ans holds; they differ on standard output, which it does not hold.
     const std::string dir = output_dir("credited");
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_d,tavoli_h",
-                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"});
     EXPECT_EQ(printed.status, 0) << printed.err;
-    EXPECT_EQ(printed.out,
+    EXPECT_EQ(report_without_measures(printed.out),
               "tavoli: 1 input, 2 editions, compared by out,stdout,status; 1 with more than one class\n"
+              "\n"
+              "edition            in A  right  wrong  no answer  crashed  timed out median worst memory\n"
+              "d        tavoli_d   1/1      1      0          0        0          0 # # #\n"
+              "h        tavoli_h   0/1      1      0          0        0          0 # # #\n"
+              "\n"
+              "1 partition of the editions, most frequent first:\n"
+              "  1  A d  B h\n"
+              "     examples/tavoli-set/1.in\n"
               "\n"
               "input                     d  h  expected\n"
               "examples/tavoli-set/1.in  A  B  A,B\n"
               "\n"
               "examples/tavoli-set/1.in\n"
               "  A tavoli_d expected\n"
-              "     tavoli.out 1␍␊7␍␊ · stdout ␍␊ · exit 0\n"
+              "     tavoli.out \"1␍␊7␍␊\" · stdout \"␍␊\" · exit 0\n"
               "  B tavoli_h expected\n"
-              "     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n"
+              "     tavoli.out \"1␍␊7␍␊\" · stdout (empty) · exit 0\n"
               "\n"
-              "pair                 agree  first difference\n"
-              "tavoli_d expected      1/1  -\n"
-              "tavoli_h expected      1/1  -\n"
+              "pair                agree  shortest difference\n"
+              "tavoli_d  expected    1/1  -\n"
+              "tavoli_h  expected    1/1  -\n"
               "(1 other pair agree on no input)\n");
     const json expected = json::parse(read_file(dir + "/results.json"))["inputs"][0]["expected"];
     EXPECT_EQ(expected["editions"], (json{"tavoli_d", "tavoli_h"}));
     EXPECT_EQ(expected["classes"], (json{0, 1}));
     EXPECT_NE(read_file(dir + "/junit.xml").find("expected: A,B\n"), std::string::npos);
     EXPECT_NE(read_file(dir + "/page.html").find("data-class=\"A,B\">A,B</td>"), std::string::npos);
-    const Printed report = editions_command({"report", dir + "/results.json"});
+    const Printed report = editions_command({"report", dir + "/results.json", "-v"});
     EXPECT_EQ(report.out, printed.out);
 }
 
@@ -236,7 +254,7 @@ TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)
 {
     const std::string bin = std::string(EDITIONS_EXE).substr(0, std::string(EDITIONS_EXE).rfind('/'));
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h,tavoli_c",
-                                              "--program", "again=" + bin + "/tavoli_h", "--all"});
+                                              "--program", "again=" + bin + "/tavoli_h", "--all", "--inputs"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("input                     tavoli_h  tavoli_c  again  expected\n"
                                "examples/tavoli-set/1.in  A         B         A      A\n"),
@@ -259,7 +277,7 @@ TEST(Compare, AnswersDirectoryAndStandardErrorPart)
 {
     const std::string dir = output_dir("answers");
     std::ofstream(dir + "/3.ans", std::ios::binary) << "30\r\n0\r\n\r\n";
-    const Printed printed = editions_command({"compare", "vak", "examples/vak-set/3.in", "--answers", dir});
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set/3.in", "--answers", dir, "--inputs"});
     EXPECT_NE(printed.out.find("examples/vak-set/3.in  A    B        B\n"), std::string::npos) << printed.out;
     // The programs name themselves in their messages: compared with stderr, a directory in the way of vak.out would split them;
     // here standard error is empty for both, so comparing it changes nothing.
@@ -270,10 +288,10 @@ TEST(Compare, AnswersDirectoryAndStandardErrorPart)
 TEST(Compare, OneWorkerAndEightGiveTheSameReport)
 {
     const std::string dir = output_dir("workers");
-    const Printed one = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "1", "--all", "--json", dir + "/one.json"});
-    const Printed eight = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "8", "--all", "--json", dir + "/eight.json"});
+    const Printed one = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "1", "--all", "--details", "--json", dir + "/one.json"});
+    const Printed eight = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "8", "--all", "--details", "--json", dir + "/eight.json"});
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(report_without_measures(one.out), report_without_measures(eight.out));
     EXPECT_EQ(without_measures(json::parse(read_file(dir + "/one.json"))), without_measures(json::parse(read_file(dir + "/eight.json"))));
 }
 
@@ -287,7 +305,7 @@ TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return editions_command(arguments);
     };
-    const Printed whole = compare({"--all", "--json", dir + "/whole.json"});
+    const Printed whole = compare({"--all", "--details", "--json", dir + "/whole.json"});
     const Printed first = compare({"--shard", "1/2", "--json", dir + "/1.json"});
     const Printed second = compare({"--shard", "2/2", "--json", dir + "/2.json"});
     ASSERT_EQ(first.status, 0) << first.err;
@@ -298,8 +316,8 @@ TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
     const Printed merged = editions_command({"merge", dir + "/2.json", dir + "/1.json", "-o", dir + "/all.json"});
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(without_measures(json::parse(read_file(dir + "/all.json"))), without_measures(json::parse(read_file(dir + "/whole.json"))));
-    const Printed report = editions_command({"report", dir + "/all.json", "--all"});
-    EXPECT_EQ(report.out, whole.out);
+    const Printed report = editions_command({"report", dir + "/all.json", "--all", "--details"});
+    EXPECT_EQ(report_without_measures(report.out), report_without_measures(whole.out));
 
     EXPECT_EQ(editions_command({"merge", dir + "/1.json", dir + "/1.json", "-o", dir + "/twice.json"}).status, 2);
 }
@@ -344,7 +362,7 @@ TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
 
     // Now the copy is vak_lut: it leaves vak's class where vak and vak_lut differ.
     const Printed changed = editions_command({"compare", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak_lut",
-                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml"});
+                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml", "--inputs"});
     EXPECT_EQ(changed.status, 1) << changed.err;
     EXPECT_NE(changed.out.find("examples/vak-set/2.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
     EXPECT_NE(changed.out.find("examples/vak-set/3.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
@@ -369,7 +387,7 @@ TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
     vak["ending"] = "signalled";
     vak["signal"] = SIGRTMIN + 6;
     std::ofstream(dir + "/real-time.json") << results.dump();
-    const Printed real_time = editions_command({"report", dir + "/real-time.json"});
+    const Printed real_time = editions_command({"report", dir + "/real-time.json", "--details"});
     EXPECT_EQ(real_time.status, 0) << real_time.err;
     EXPECT_NE(real_time.out.find(" · signal SIGRTMIN+6\n"), std::string::npos) << real_time.out;
     EXPECT_EQ(real_time.out.find("signal signal"), std::string::npos) << real_time.out;
@@ -504,7 +522,7 @@ std::string rest_of_line(const std::string& text, const std::string& start)
 TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
 {
     const std::string dir = output_dir("hostile");
-    const Printed printed = on_hostile_inputs("compare", dir, {"--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+    const Printed printed = on_hostile_inputs("compare", dir, {"--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_FALSE(holds_raw_hostile_bytes(printed.out)) << printed.out;
     // Each name on one row of the matrix, escaped as outputs are; valid UTF-8 text as itself.
@@ -513,7 +531,7 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
         row.erase(0, row.find_first_not_of(' '));
         EXPECT_EQ(row, "B         A       A") << shown << "\n" << printed.out;
     }
-    EXPECT_NE(printed.out.find("  A a\\xFFb \\x1B]0;t\\x07\n     tavoli.out partial<!--<script>\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00</script>"),
+    EXPECT_NE(printed.out.find("  A a\\xFFb \\x1B]0;t\\x07\n     tavoli.out \"partial<!--<script>\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00</script>"),
               std::string::npos) << printed.out;
 
     // The JSON keeps valid UTF-8 names as they are and escapes the other bytes; report and merge read them back exactly.
@@ -525,7 +543,7 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"\x1b[2J.in", "\x1b]0;title\x07.in", "<!--<script>.in", "a\nb.in", "x\\xFF\\xFEy.in"}));
     EXPECT_EQ(from_byte_string(results["inputs"][0]["runs"]["a\\xFFb"]["stdout"].get<std::string>()), hostile_output);
-    EXPECT_EQ(editions_command({"report", dir + "/results.json"}).out, printed.out);
+    EXPECT_EQ(editions_command({"report", dir + "/results.json", "-v"}).out, printed.out);
     ASSERT_EQ(on_hostile_inputs("compare", dir, {"--shard", "1/2", "--json", dir + "/1.json"}).status, 0);
     ASSERT_EQ(on_hostile_inputs("compare", dir, {"--shard", "2/2", "--json", dir + "/2.json"}).status, 0);
     const Printed merged = editions_command({"merge", dir + "/1.json", dir + "/2.json", "-o", dir + "/all.json"});
@@ -643,7 +661,7 @@ TEST(Compare, MoreWorkersThanTheMemoryHoldsStillFinish)
     const Printed limited = run_in_source_dir(
         {"sh", "-c", "ulimit -v 1000000 && exec \"$0\" compare vak examples/vak-set -j 1000 --memory 512M", EDITIONS_EXE});
     EXPECT_EQ(limited.status, 0) << limited.err;
-    EXPECT_EQ(limited.out, editions_command({"compare", "vak", "examples/vak-set", "-j", "2"}).out);
+    EXPECT_EQ(report_without_measures(limited.out), report_without_measures(editions_command({"compare", "vak", "examples/vak-set", "-j", "2"}).out));
     // The default limit, 1G, is above the hard limit there: no run goes on without it.
     const Printed unlimitable = run_in_source_dir(
         {"sh", "-c", "ulimit -v 1000000 && exec \"$0\" compare vak examples/vak-set", EDITIONS_EXE});

@@ -49,6 +49,13 @@ Results sample()
     return results;
 }
 
+ReportOptions detailed()
+{
+    ReportOptions options;
+    options.details = true;
+    return options;
+}
+
 Results shard_of(const Results& whole, std::size_t index, std::size_t count)
 {
     Results shard = whole;
@@ -99,9 +106,9 @@ TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
     EXPECT_EQ(to_json(read), to_json(results));
     EXPECT_EQ(to_json(merge({shard_of(read, 2, 2), shard_of(read, 1, 2)})), to_json(results));
 
-    const std::string text = text_report(read, {});
+    const std::string text = text_report(read, detailed());
     EXPECT_NE(text.find("\nx\\xFF\\\\xFF␊.in  A    B        C                 -\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  C \\x1B]0;t\\x07\\xFF\n     vak.out (empty) · stdout (empty) · could not start: dir\\xFE/other.exe: not found\n"),
+    EXPECT_NE(text.find("  C \\x1B]0;t\\x07\\xFF\n     vak.out (empty file) · stdout (empty) · could not start: dir\\xFE/other.exe: not found\n"),
               std::string::npos) << text;
 }
 
@@ -267,8 +274,21 @@ TEST(Expect, RefusesAnotherRunAndTheOlderForm)
 
 TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
 {
-    EXPECT_EQ(text_report(sample(), {}),
+    EXPECT_EQ(text_report(sample(), detailed()),
               "vak: 4 inputs, 3 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "\n"
+              "edition    in A  right  wrong  no answer  crashed  timed out  median   worst  memory\n"
+              "vak         4/4      0      1          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "vak_lut     2/4      1      0          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "other       3/4      0      1          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "\n"
+              "3 partitions of the editions, most frequent first:\n"
+              "  2  A every edition\n"
+              "     set/1.in  set/3.in\n"
+              "  1  A vak other  B vak_lut\n"
+              "     set/2.in\n"
+              "  1  A vak  B vak_lut  C other\n"
+              "     set/4.in\n"
               "\n"
               "input     vak  vak_lut  other  expected\n"
               "(1 input on which every edition agrees)\n"
@@ -278,23 +298,23 @@ TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
               "\n"
               "set/2.in\n"
               "  A vak other\n"
-              "     vak.out 991␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"991␍␊\" · stdout (empty) · exit 0\n"
               "  B vak_lut expected\n"
-              "     vak.out 992␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"992␍␊\" · stdout (empty) · exit 0\n"
               "\n"
               "set/4.in\n"
               "  A vak\n"
-              "     vak.out absent · stdout Runtime error 2␍␊ · exit 2\n"
+              "     vak.out (no file) · stdout \"Runtime error 2␍␊\" · exit 2\n"
               "  B vak_lut\n"
-              "     vak.out \\xFF\\x00 · stdout (empty) · exit 0\n"
+              "     vak.out \"\\xFF\\x00\" · stdout (empty) · exit 0\n"
               "  C other\n"
-              "     vak.out (empty) · stdout (empty) · exit 0\n"
+              "     vak.out (empty file) · stdout (empty) · exit 0\n"
               "\n"
-              "pair                agree  first difference\n"
-              "vak vak_lut           2/4  set/2.in\n"
-              "vak other             3/4  set/4.in\n"
-              "vak_lut other         2/4  set/2.in\n"
-              "vak_lut expected      1/1  -\n"
+              "pair               agree  shortest difference\n"
+              "vak_lut  expected    1/1  -\n"
+              "vak      other       3/4  set/4.in\n"
+              "vak      vak_lut     2/4  set/2.in\n"
+              "vak_lut  other       2/4  set/2.in\n"
               "(2 other pairs agree on no input)\n");
 }
 
@@ -310,23 +330,23 @@ TEST(Expected, EveryEditionWithTheExpectedAnswerIsCreditedWhateverItsClass)
     EXPECT_EQ(expected_classes(split), (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(to_json(results)["inputs"][1]["expected"], json::parse(R"({"answer": "991\r\n", "editions": ["vak", "other"], "classes": [0, 2]})"));
 
-    const std::string text = text_report(results, {});
+    const std::string text = text_report(results, detailed());
     EXPECT_NE(text.find("set/2.in  A    B        C      A,C\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  A vak expected\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  C other expected\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("vak expected        1/1  -\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("other expected      1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vak      expected    1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other    expected    1/1  -\n"), std::string::npos) << text;
     EXPECT_NE(junit_report(results, {}, false).find("expected: A,C\n"), std::string::npos);
     EXPECT_NE(html_report(results, {}).find("<td class=\"expected k0\" data-input=\"1\" data-class=\"A,C\">A,C</td>"), std::string::npos);
 
     split.expected = "990\r\n";  // nobody's answer: the letter after the classes
     classify_input(split, results.parts);
-    EXPECT_NE(text_report(results, {}).find("set/2.in  A    B        C      D\n"), std::string::npos);
+    EXPECT_NE(text_report(results, detailed()).find("set/2.in  A    B        C      D\n"), std::string::npos);
 }
 
 TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
 {
-    ReportOptions options;
+    ReportOptions options = detailed();
     options.all_rows = true;
     options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
     const std::string text = text_report(sample(), options);
