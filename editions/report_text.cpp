@@ -237,6 +237,17 @@ std::vector<PartitionCount> distinct_partitions(const Results& results)
     return found;
 }
 
+// The folder every input is in, up to its last slash, so the examples of a partition name the inputs within it.
+std::string common_folder(const Results& results)
+{
+    if (results.inputs.empty()) return "";
+    std::string folder = results.inputs.front().input;
+    for (const auto& input : results.inputs)
+        folder.erase(static_cast<std::size_t>(std::mismatch(folder.begin(), folder.end(), input.input.begin(), input.input.end()).first - folder.begin()));
+    const auto slash = folder.rfind('/');
+    return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+}
+
 std::size_t line_count(const std::string& text)
 {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -250,22 +261,24 @@ void partitions(std::string& out, const Results& results, const std::vector<std:
     if (found.empty()) return;
     const std::size_t room = screen_lines > line_count(out) + lines_after + 3 ? (screen_lines - line_count(out) - lines_after - 3) / 2 : 1;
     const std::size_t shown = options.all_partitions ? found.size() : std::min(found.size(), std::max<std::size_t>(room, 1));
-    out += fmt::format("\n{} of the editions, most frequent first:\n", plural(found.size(), "partition", "partitions"));
+    const std::string folder = common_folder(results);
+    out += fmt::format("\n{} of the editions, most frequent first{}:\n", plural(found.size(), "partition", "partitions"),
+                       folder.empty() ? "" : " (inputs in " + visible_name(folder) + ")");
     const std::size_t count_width = std::to_string(found.front().inputs.size()).size();
     for (std::size_t p = 0; p < shown; ++p) {
         const auto& partition = found[p];
         out += fmt::format("  {:>{}}  {}\n", partition.inputs.size(), count_width, partition_text(results.inputs[partition.first], labels, options.colours));
         std::string examples;
         for (std::size_t k = 0; k < std::min(example_inputs, partition.inputs.size()); ++k)
-            examples += (k > 0 ? "  " : "") + visible_name(results.inputs[partition.inputs[k]].input);
+            examples += (k > 0 ? "  " : "") + visible_name(results.inputs[partition.inputs[k]].input.substr(folder.size()));
         if (partition.inputs.size() > example_inputs) examples += "  …";
         out += fmt::format("  {:>{}}  {}\n", "", count_width, examples);
     }
     if (shown < found.size()) {
         std::size_t hidden_inputs = 0;
         for (std::size_t p = shown; p < found.size(); ++p) hidden_inputs += found[p].inputs.size();
-        out += fmt::format("({} more on {}: --partitions lists every one)\n", plural(found.size() - shown, "partition", "partitions"),
-                           plural(hidden_inputs, "input", "inputs"));
+        out += fmt::format("({} more {} on {}: --partitions lists every one)\n", found.size() - shown,
+                           found.size() - shown == 1 ? "partition" : "partitions", plural(hidden_inputs, "input", "inputs"));
     }
 }
 
@@ -391,12 +404,17 @@ void pairwise(std::string& out, const Results& results)
     if (never > 0) out += fmt::format("({} other pair{} agree on no input)\n", never, never == 1 ? "" : "s");
 }
 
-std::string recorded_text(const Partition& partition)
+// A partition by edition names, each as its column label.
+std::string recorded_text(const Partition& partition, const Results& results)
 {
+    const auto labels = column_labels(results.editions);
     std::string text;
     for (const auto& members : partition) {
         if (!text.empty()) text += " |";
-        for (const auto& name : members) text.append(" ").append(visible_name(name));
+        for (const auto& name : members) {
+            const auto found = std::find_if(results.editions.begin(), results.editions.end(), [&](const Edition& e) { return e.name == name; });
+            text.append(" ").append(visible_name(found == results.editions.end() ? name : labels[static_cast<std::size_t>(found - results.editions.begin())]));
+        }
     }
     return text;
 }
@@ -413,8 +431,8 @@ void expectation_recap(std::string& out, const Results& results, const ReportOpt
         const std::string input = visible_name(results.inputs[i].input);
         if (verdicts[i] == Verdict::changed) {
             out += fmt::format("  changed {}: was{}, now{}\n", input,
-                               i < options.recorded.size() && options.recorded[i] ? recorded_text(*options.recorded[i]) : " ?",
-                               recorded_text(partition_of(results, results.inputs[i])));
+                               i < options.recorded.size() && options.recorded[i] ? recorded_text(*options.recorded[i], results) : " ?",
+                               recorded_text(partition_of(results, results.inputs[i]), results));
             ++named;
         } else if (verdicts[i] == Verdict::not_recorded) {
             out += fmt::format("  new {}\n", input);

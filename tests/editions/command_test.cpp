@@ -2,10 +2,12 @@
 // whose classes follow from the programs' documented differences.
 #include "bytes.hpp"
 #include "command_tool.hpp"
+#include "search/generate.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -44,11 +46,11 @@ TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
               "vak         4/4      1      0          0        0          0 # # #\n"
               "vak_lut     2/4      1      0          0        0          0 # # #\n"
               "\n"
-              "2 partitions of the editions, most frequent first:\n"
+              "2 partitions of the editions, most frequent first (inputs in examples/vak-set/):\n"
               "  2  A every edition\n"
-              "     examples/vak-set/1.in  examples/vak-set/4.in\n"
+              "     1.in  4.in\n"
               "  2  A vak  B vak_lut\n"
-              "     examples/vak-set/2.in  examples/vak-set/3.in\n"
+              "     2.in  3.in\n"
               "\n"
               "input                  vak  vak_lut  expected\n"
               "(1 input on which every edition agrees)\n"
@@ -224,9 +226,9 @@ TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
               "d        tavoli_d   1/1      1      0          0        0          0 # # #\n"
               "h        tavoli_h   0/1      1      0          0        0          0 # # #\n"
               "\n"
-              "1 partition of the editions, most frequent first:\n"
+              "1 partition of the editions, most frequent first (inputs in examples/tavoli-set/):\n"
               "  1  A d  B h\n"
-              "     examples/tavoli-set/1.in\n"
+              "     1.in\n"
               "\n"
               "input                     d  h  expected\n"
               "examples/tavoli-set/1.in  A  B  A,B\n"
@@ -669,6 +671,72 @@ TEST(Compare, MoreWorkersThanTheMemoryHoldsStillFinish)
     EXPECT_EQ(unlimitable.err, "editions: cannot start vak: cannot limit its address space: Operation not permitted\n");
 }
 #endif
+
+}  // namespace
+}  // namespace editions
+
+namespace editions {
+namespace {
+
+using namespace testing;
+
+std::size_t lines_of(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A contest's worth of generated tavoli inputs: the default report still fits a screen, --partitions lists every
+// partition and --details everything; with two inputs changed since bless, the recap names them, last.
+TEST(Compare, TwoThousandInputsFitAScreen)
+{
+    const std::string dir = output_dir("big-set");
+    std::filesystem::create_directories(dir + "/set");
+    constexpr std::size_t count = 2000;
+    for (std::size_t i = 0; i < count; ++i)
+        std::ofstream(dir + "/set/" + std::to_string(i + 1) + ".in", std::ios::binary) << search::generate_input(catalog::Task::tavoli, 7, i).bytes;
+    ASSERT_EQ(editions_command({"bless", "tavoli", dir + "/set", "--write", dir + "/set.expect"}).status, 0);
+    // Two inputs edited since: the check finds them by their paths, and the recap is the report's end.
+    std::ofstream(dir + "/set/5.in", std::ios::binary) << read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/3.in");
+    std::ofstream(dir + "/set/1500.in", std::ios::binary) << read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/4.in");
+    const Printed checked = editions_command({"compare", "tavoli", dir + "/set", "--expect", dir + "/set.expect", "--json", dir + "/results.json"});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_LE(lines_of(checked.out), 80u) << checked.out;
+    const auto recap = checked.out.find("\nexpected partitions: ");
+    ASSERT_NE(recap, std::string::npos) << checked.out;
+    EXPECT_TRUE(std::regex_match(checked.out.substr(recap), std::regex("\nexpected partitions: 2 changed, 0 new, 0 missing, 1998 as recorded\n"
+                                                                       "  changed [^\n]+/set/5\\.in: was [^\n]+, now [^\n]+\n"
+                                                                       "  changed [^\n]+/set/1500\\.in: was [^\n]+, now [^\n]+\n")))
+        << checked.out.substr(recap);
+
+    const Printed printed = editions_command({"report", dir + "/results.json"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_LE(lines_of(printed.out), 80u) << printed.out;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\n([0-9]+) partitions of the editions, most frequent first \\(inputs in [^\n]+/set/\\):\n")))
+        << printed.out;
+    const std::size_t partitions = std::stoul(found[1]);
+    EXPECT_GE(partitions, 40u) << "a set that splits the editions in many ways";
+    for (const char* edition : {"tavoli_a", "tavoli_f", "tavoli_k"})
+        EXPECT_TRUE(std::regex_search(printed.out, std::regex(std::string("\n[a-k] +") + edition + " +[0-9]+/2000 "))) << edition;
+    EXPECT_TRUE(std::regex_search(printed.out, std::regex("\n\\([0-9]+ more partitions on [0-9]+ inputs: --partitions lists every one\\)\n")))
+        << printed.out;
+
+    // Each partition's first line begins with its count; together they count every input once.
+    const Printed all = editions_command({"report", dir + "/results.json", "--partitions"});
+    std::size_t listed = 0, inputs = 0;
+    const std::regex count_line("\n +([0-9]+)  A ");
+    for (auto it = std::sregex_iterator(all.out.begin(), all.out.end(), count_line); it != std::sregex_iterator(); ++it) {
+        ++listed;
+        inputs += std::stoul((*it)[1]);
+    }
+    EXPECT_EQ(listed, partitions) << all.out;
+    EXPECT_EQ(inputs, count);
+
+    const Printed details = editions_command({"report", dir + "/results.json", "--details"});
+    EXPECT_NE(details.out.find("\ninput "), std::string::npos);
+    EXPECT_NE(details.out.find("\npair "), std::string::npos);
+    EXPECT_GT(lines_of(details.out), count);
+}
 
 }  // namespace
 }  // namespace editions
