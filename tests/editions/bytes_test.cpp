@@ -44,6 +44,20 @@ TEST(VisibleBytes, KeepsPrintableUtf8AndEscapesWhatATerminalWouldActOn)
     EXPECT_EQ(visible_name(std::string(300, 'a') + "\n"), std::string(300, 'a') + "␊");
 }
 
+TEST(QuotedBytes, QuotesTheBytesAndKeepsTheCutOutside)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10\r\n", "\"10␍␊\""},
+        {"", "\"\""},
+        {"(no file)", "\"(no file)\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},  // a quote among the bytes cannot end them
+        {"\\\"", "\"\\\\\\\"\""},                 // nor a backslash before one
+    };
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(quoted_bytes(bytes), shown) << bytes;
+    EXPECT_EQ(quoted_bytes("abcdef", 3), "\"abc\"… (6 bytes)");
+    EXPECT_EQ(quoted_bytes("… (6 bytes)"), "\"… (6 bytes)\"");
+}
+
 TEST(ByteString, EveryByteComesBackAndAsciiReadsAsItself)
 {
     EXPECT_EQ(to_byte_string("1\r\n7"), "1\r\n7");

@@ -588,6 +588,22 @@ TEST(Compare, ColourOnATerminalUnlessNoColor)
     EXPECT_FALSE(coloured(on_terminal("NO_COLOR=1")));
     EXPECT_TRUE(coloured(on_terminal("NO_COLOR=")));  // an empty NO_COLOR asks for nothing
     EXPECT_FALSE(coloured(editions_command({"compare", "vak", "examples/vak-set"})));
+
+    // --color decides whatever standard output is; TERM says whether the 256 colours are there.
+    const auto with_colour = [](const std::string& when, const std::string& environment) {
+        return editions_command({"compare", "vak", "examples/vak-set", "--color=" + when}, environment);
+    };
+    const Printed always = with_colour("always", "TERM=xterm-256color NO_COLOR=1");
+    EXPECT_TRUE(coloured(always));
+    EXPECT_NE(always.out.find("\x1b[1;38;5;"), std::string::npos) << always.out;
+    const Printed base = with_colour("always", "TERM=xterm COLORTERM=");
+    EXPECT_TRUE(coloured(base));
+    EXPECT_EQ(base.out.find("38;5;"), std::string::npos) << "16 colours only where TERM names no more\n" << base.out;
+    const Printed never = run_in_source_dir({"script", "-qec", std::string(EDITIONS_EXE) + " compare vak examples/vak-set --color=never", "/dev/null"});
+    EXPECT_FALSE(coloured(never)) << never.out;
+    const Printed wrong = with_colour("sometimes", "");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("sometimes"), std::string::npos) << wrong.err;
 }
 
 }  // namespace

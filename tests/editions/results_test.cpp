@@ -5,7 +5,10 @@
 #include "reports.hpp"
 #include "results.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace editions {
 namespace {
@@ -354,6 +357,102 @@ TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
     EXPECT_NE(text.find("set/3.in  A    A        A      -\n"), std::string::npos) << text;
     EXPECT_NE(text.find("set/4.in  A    B        C      -   (no expectation)\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("every edition agrees"), std::string::npos) << text;
+}
+
+// Three editions on inputs given as (size, the answer of each): the results, classified.
+Results of_answers(const std::vector<std::pair<std::uint64_t, std::vector<std::string>>>& inputs)
+{
+    Results results;
+    results.task = task_files("vak");
+    results.editions = {{"vak_a", {"/bin/a"}}, {"vak_b", {"/bin/b"}}, {"vak_c", {"/bin/c"}}};
+    results.total_inputs = inputs.size();
+    for (const auto& [size, answers] : inputs) {
+        InputResult input;
+        input.input = "set/" + std::to_string(results.inputs.size() + 1) + ".in";
+        input.position = results.inputs.size();
+        input.size = size;
+        for (const auto& answer : answers) input.runs.push_back(answering(answer));
+        classify_input(input, results.parts);
+        results.inputs.push_back(input);
+    }
+    return results;
+}
+
+std::string line_starting(const std::string& text, const std::string& start)
+{
+    const auto at = text.find('\n' + start);
+    return at == std::string::npos ? "(no such line)" : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+TEST(TextReport, NoFileAnEmptyFileAndTheirNamesAsBytesNeverLookAlike)
+{
+    Results results = of_answers({{3, {"(no file)", "(empty file)", ""}}, {3, {"absent", "(empty)", ""}}});
+    results.inputs[0].runs[2].answer.reset();                   // no answer file at all
+    results.inputs[1].runs[0].standard_output = "(empty)";      // the word, not an empty stream
+    results.inputs[1].runs[2].answer.reset();
+    results.inputs[1].runs[2].answer_kind = AnswerKind::fifo;   // a FIFO in the answer's place
+    for (auto& input : results.inputs) classify_input(input, results.parts);
+    const std::string text = text_report(results, detailed());
+    for (const char* shown : {"vak.out \"(no file)\" · stdout (empty) · exit 0\n", "vak.out \"(empty file)\" · stdout (empty) · exit 0\n",
+                              "vak.out (no file) · stdout (empty) · exit 0\n", "vak.out \"absent\" · stdout \"(empty)\" · exit 0\n",
+                              "vak.out \"(empty)\" · stdout (empty) · exit 0\n", "vak.out (a FIFO) · stdout (empty) · exit 0\n"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    results.inputs[0].runs[2].answer = "";
+    classify_input(results.inputs[0], results.parts);
+    EXPECT_NE(text_report(results, detailed()).find("vak.out (empty file) · stdout (empty) · exit 0\n"), std::string::npos);
+}
+
+TEST(TextReport, PairsByAgreementWithAlikeEditionsAsOneGroupAndTheShortestDifference)
+{
+    // vak_a and vak_b agree on every input; vak_c differs from them on inputs 1 and 3, of which 3 is the shorter.
+    const Results results = of_answers({{100, {"1", "1", "2"}}, {50, {"1", "1", "1"}}, {5, {"1", "1", "2"}}, {7, {"1", "1", "1"}}});
+    const std::string text = text_report(results, detailed());
+    EXPECT_NE(text.find("\nvak_a = vak_b: one class on every input\n"), std::string::npos) << text;
+    EXPECT_EQ(line_starting(text, "vak_a = vak_b "), "vak_a = vak_b  vak_c    2/4  set/3.in") << text;
+    EXPECT_EQ(text.find("vak_a  vak_b"), std::string::npos) << "a group is one row, not a pair of its own\n" << text;
+
+    // Sorted by agreement, the most first, whatever the order of the editions; columns aligned past three digits.
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> inputs;
+    for (std::size_t i = 0; i < 1000; ++i) inputs.push_back({i + 1, {"1", i < 100 ? "2" : "1", i < 100 ? "2" : i < 900 ? "3" : "1"}});
+    const std::string sorted = text_report(of_answers(inputs), detailed());
+    const auto pairs = sorted.find("\npair ");
+    ASSERT_NE(pairs, std::string::npos) << sorted;
+    EXPECT_EQ(sorted.substr(pairs), "\npair             agree  shortest difference\n"
+                                    "vak_a  vak_b  900/1000  set/1.in\n"
+                                    "vak_b  vak_c  200/1000  set/101.in\n"
+                                    "vak_a  vak_c  100/1000  set/1.in\n");
+}
+
+TEST(TextReport, ColoursFollowTheEditionsNotTheLetter)
+{
+    // vak_a is A with vak_b on input 1, then B alone on input 2: the same colour both times.
+    const Results results = of_answers({{1, {"1", "1", "2"}}, {1, {"1", "2", "2"}}});
+    ReportOptions options;
+    options.inputs = true;
+    options.colours = Colours::xterm256;
+    const std::string text = text_report(results, options);
+    const std::string first = fmt::format("\x1b[1;38;5;{}m", nearest_xterm_colour(class_palette[0]));
+    EXPECT_EQ(line_starting(text, "set/1.in"), "set/1.in  " + first + "A\x1b[0m  " + first + "A\x1b[0m  " +
+                                                   fmt::format("\x1b[1;38;5;{}mB\x1b[0m", nearest_xterm_colour(class_palette[2])))
+        << text;
+    EXPECT_EQ(line_starting(text, "set/2.in").substr(0, 10 + first.size() + 1), "set/2.in  " + first + "B") << text;
+
+    options.colours = Colours::base16;
+    const std::string base = text_report(results, options);
+    EXPECT_EQ(base.find("38;5;"), std::string::npos) << base;
+    EXPECT_NE(base.find("\x1b[1;34mA"), std::string::npos) << base;
+    EXPECT_EQ(text_report(results, {}).find('\x1b'), std::string::npos);
+}
+
+TEST(Colours, NearestOfThe256AndTwelveDistinctOnes)
+{
+    const std::vector<std::pair<std::uint32_t, int>> cases = {
+        {0x000000, 16}, {0xffffff, 231}, {0xff0000, 196}, {0x00ff00, 46}, {0x0000ff, 21}, {0x808080, 244}, {0x5f87af, 67}, {0x1f77b4, 31},
+    };
+    for (const auto& [rgb, index] : cases) EXPECT_EQ(nearest_xterm_colour(rgb), index) << std::hex << rgb;
+    std::set<int> indices;
+    for (const auto rgb : class_palette) indices.insert(nearest_xterm_colour(rgb));
+    EXPECT_EQ(indices.size(), std::size(class_palette));
 }
 
 TEST(ColumnLabels, DropTheSharedPrefixUpToAnUnderscore)
