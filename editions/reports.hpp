@@ -44,8 +44,10 @@ std::string text_report(const Results& results, const ReportOptions& options);
 // their bytes, the pairwise table as a heat map.
 std::string html_report(const Results& results, const ReportOptions& options);
 
-// One test case per input; a case fails when its partition changed, or with
-// `unanimous` when it has more than one class.
+// One test suite per edition, one test case per input. A case fails on a
+// wrong answer against the .ans file, when the edition's class changed since
+// bless (both partitions in the message), with --strict when no partition was
+// recorded, or with `unanimous` when the input split and the edition is not in A.
 std::string junit_report(const Results& results, const ReportOptions& options, bool unanimous);
 
 // The label of each edition's column: the names without the prefix they all

@@ -34,6 +34,12 @@ json classes_of(const json& results)
     return classes;
 }
 
+// Valid by the Ant JUnit format Jenkins and GitLab read (tests/editions/junit.xsd), as xmllint checks it.
+bool valid_junit(const std::string& path)
+{
+    return run_in_source_dir({"xmllint", "--noout", "--schema", "tests/editions/junit.xsd", path}).status == 0;
+}
+
 TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
 {
     const Printed printed = editions_command({"compare", "vak", "examples/vak-set", "--details"});
@@ -364,13 +370,48 @@ TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
 
     // Now the copy is vak_lut: it leaves vak's class where vak and vak_lut differ.
     const Printed changed = editions_command({"compare", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak_lut",
-                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml", "--inputs"});
+                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml", "--json", dir + "/changed.json", "--inputs"});
     EXPECT_EQ(changed.status, 1) << changed.err;
     EXPECT_NE(changed.out.find("examples/vak-set/2.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
     EXPECT_NE(changed.out.find("examples/vak-set/3.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
+    // Every edition's class changed on 2.in and 3.in: two failures in each edition's suite, both partitions named.
     const std::string junit = read_file(dir + "/junit.xml");
-    EXPECT_NE(junit.find("<testsuite name=\"editions compare vak\" tests=\"4\" failures=\"2\">"), std::string::npos) << junit;
-    EXPECT_NE(junit.find("name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+    EXPECT_TRUE(valid_junit(dir + "/junit.xml")) << junit;
+    EXPECT_NE(junit.find("<testsuites name=\"editions compare vak\" tests=\"12\" failures=\"6\">"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testsuite name=\"vak_lut\" tests=\"4\" failures=\"2\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testcase classname=\"vak.copy\" name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<failure message=\"the partition changed: was copy vak | vak_lut; now copy vak_lut | vak\""), std::string::npos) << junit;
+
+    // The saved results checked again: the same report, the same cases, the same exit status.
+    const Printed again = editions_command({"report", dir + "/changed.json", "--expect", dir + "/vak.expect", "--inputs"});
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_EQ(report_without_measures(again.out), report_without_measures(changed.out));
+    const Printed junit_again = editions_command({"report", dir + "/changed.json", "--expect", dir + "/vak.expect", "--junit", dir + "/again.xml"});
+    EXPECT_EQ(junit_again.status, 1) << junit_again.err;
+    EXPECT_EQ(junit_again.out, "");
+    EXPECT_EQ(read_file(dir + "/again.xml"), junit);
+}
+
+TEST(Junit, OneSuitePerEditionFailingOnAWrongAnswer)
+{
+    const std::string dir = output_dir("junit");
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--junit", dir + "/junit.xml"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string junit = read_file(dir + "/junit.xml");
+    EXPECT_TRUE(valid_junit(dir + "/junit.xml")) << junit;
+    std::size_t suites = 0;
+    for (auto at = junit.find("<testsuite name=\"tavoli_"); at != std::string::npos; at = junit.find("<testsuite name=\"tavoli_", at + 1)) ++suites;
+    EXPECT_EQ(suites, 11u) << junit;
+    // 1.in has the only .ans: tavoli_d, tavoli_h, tavoli_i and tavoli_k write its answer.
+    EXPECT_NE(junit.find("<testsuites name=\"editions compare tavoli\" tests=\"44\" failures=\"7\">"), std::string::npos) << junit;
+    const auto case_of = [&](const std::string& edition) {
+        const auto at = junit.find("<testcase classname=\"tavoli." + edition + "\" name=\"examples/tavoli-set/1.in\"");
+        return at == std::string::npos ? std::string() : junit.substr(at, junit.find("</testcase>", at) - at);
+    };
+    EXPECT_NE(case_of("tavoli_c").find("<failure message=\"wrong answer: the answer &quot;1␍␊7␍␊1␍␊&quot;\" type=\"editions\">expected &quot;1␍␊7␍␊&quot;"),
+              std::string::npos) << case_of("tavoli_c");
+    EXPECT_EQ(case_of("tavoli_h").find("<failure"), std::string::npos) << case_of("tavoli_h");
+    EXPECT_NE(case_of("tavoli_h").find("<system-out>"), std::string::npos) << junit;
 }
 
 TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
@@ -561,6 +602,7 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
 
     const std::string junit = read_file(dir + "/junit.xml");
     EXPECT_TRUE(parses_as_xml(dir + "/junit.xml")) << junit;
+    EXPECT_TRUE(valid_junit(dir + "/junit.xml")) << junit;
     EXPECT_NE(junit.find("name=\"" + dir + "/inputs/x\\xFF\\xFEy.in\""), std::string::npos) << junit;
 
     const std::string page = read_file(dir + "/page.html");
