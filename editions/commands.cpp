@@ -119,6 +119,31 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
     }
 }
 
+// The task's program that a short name stands for, as the report's columns
+// show it (h for tavoli_h); a name of its own, a program's or one --program
+// adds, stands for itself, and so does a short name of no program or of two.
+std::string full_name(const RunOptions& options, const std::string& name)
+{
+    const auto own = program_names(options.task);
+    const bool added = std::any_of(options.choice.added.begin(), options.choice.added.end(),
+                                   [&](const std::string& pair) { return pair.substr(0, pair.find('=')) == name; });
+    if (added || std::find(own.begin(), own.end(), name) != own.end()) return name;
+    std::vector<Edition> programs;
+    for (const auto& program : own) programs.push_back({program, {}});
+    const auto labels = column_labels(programs);
+    if (std::count(labels.begin(), labels.end(), name) != 1) return name;
+    return own[static_cast<std::size_t>(std::find(labels.begin(), labels.end(), name) - labels.begin())];
+}
+
+// The editions the options choose, short names and all.
+std::vector<Edition> chosen_editions(const RunOptions& options)
+{
+    EditionChoice choice = options.choice;
+    if (choice.programs)
+        for (auto& name : *choice.programs) name = full_name(options, name);
+    return choose_editions(options.task, choice, own_directory());
+}
+
 // Runs every chosen edition on the inputs (of the shard, when one is given),
 // once `check_plan` has accepted the task, parts and editions.
 Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
@@ -128,7 +153,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     Results results;
     results.task = task_files(options.task);
     results.parts = parse_parts(options.parts);
-    results.editions = choose_editions(options.task, options.choice, own_directory());
+    results.editions = chosen_editions(options);
     if (check_plan) check_plan(results);
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt, Bytes::let_go);
@@ -184,10 +209,11 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
 
 // The two editions a command sets side by side: the task's own by name,
 // unless --program adds one under that name.
-std::vector<Edition> pair_of(const RunOptions& options, const std::string& a, const std::string& b)
+std::vector<Edition> pair_of(const RunOptions& options, const std::string& short_a, const std::string& short_b)
 {
     EditionChoice choice = options.choice;
     const auto own = program_names(options.task);
+    const std::string a = full_name(options, short_a), b = full_name(options, short_b);
     std::vector<std::string> picked;
     for (const auto& name : {a, b})
         if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
@@ -310,7 +336,7 @@ int stress(const StressOptions& options)
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
     const auto task = task_files(options.run.task);
-    const auto editions = against_expectation ? choose_editions(options.run.task, options.run.choice, own_directory())
+    const auto editions = against_expectation ? chosen_editions(options.run)
                                               : pair_of(options.run, options.edition_a, options.edition_b);
     const Parts parts = parse_parts(options.run.parts);
     Sign sign = editions_differ();
@@ -366,7 +392,7 @@ int reduce(const ReduceOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("reduce takes one input file");
     const std::string& bytes = inputs.front().bytes;
-    const auto editions = options.partition ? choose_editions(options.run.task, options.run.choice, own_directory())
+    const auto editions = options.partition ? chosen_editions(options.run)
                                             : pair_of(options.run, options.edition_a, options.edition_b);
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");

@@ -1,6 +1,7 @@
 // The command line: the subcommands and their options, nothing else. A new
 // subcommand is one more row of `subcommands`: a function that declares its
 // options on its CLI::App and returns what runs once they are read.
+#include "bytes.hpp"
 #include "commands.hpp"
 #include "failure.hpp"
 #include "interrupt.hpp"
@@ -9,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -17,6 +19,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,7 +80,7 @@ Action define_compare(CLI::App& app)
                 "Run only the I-th of every N inputs (I/N)");
     app.add_option("--json", options->json_file, "Write every run and class to this file");
     app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
-    app.add_option("--junit", options->junit_file, "Write one JUnit test case per input to this file");
+    app.add_option("--junit", options->junit_file, "Write a JUnit test suite per edition, a case per input, to this file");
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
     app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
@@ -162,6 +167,19 @@ struct Subcommand {
     Action (*define)(CLI::App&);
 };
 
+constexpr const char* help_footer = R"(Examples:
+  editions compare tavoli examples/tavoli-set         the scoreboard of the editions and how they split
+  editions compare tavoli examples/tavoli-set -v      and each divergent input's classes, and the pairs
+  editions diff tavoli examples/tavoli-set/2.in h k   where two editions' runs on one input differ
+
+Edition names may be shortened as the report's columns show them (h for tavoli_h).
+`editions help SUBCOMMAND` shows a subcommand's options.
+
+Exit status: 0 nothing unexpected; 1 the difference the command was asked to look for
+(compare --unanimous or --expect, report --expect, diff on a difference, stress on a find);
+2 a usage error or a tool failure.
+)";
+
 constexpr Subcommand subcommands[] = {
     {"compare", "Run every edition of a task on inputs and show which editions agree", define_compare},
     {"diff", "Run two editions on one input and show where their runs differ", define_diff},
@@ -171,6 +189,98 @@ constexpr Subcommand subcommands[] = {
     {"merge", "Join the results files of shards into one", define_merge},
     {"report", "Render a saved results file again", define_report},
 };
+
+// How many single-character edits turn `a` into `b`.
+std::size_t edit_distance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "; did you mean X?" for the candidate nearest to `word`, when it is near enough to be a slip of the keyboard.
+std::string suggestion(const std::string& word, const std::vector<std::string>& candidates)
+{
+    const std::string* best = nullptr;
+    std::size_t best_distance = std::max<std::size_t>(2, word.size() / 3) + 1;
+    for (const auto& candidate : candidates) {
+        const std::size_t distance = candidate.rfind(word, 0) == 0 ? 1 : edit_distance(word, candidate);
+        if (distance < best_distance) {
+            best = &candidate;
+            best_distance = distance;
+        }
+    }
+    return best ? "; did you mean " + *best + "?" : "";
+}
+
+std::vector<std::string> subcommand_names()
+{
+    std::vector<std::string> names = {"help"};
+    for (const auto& subcommand : subcommands) names.emplace_back(subcommand.name);
+    return names;
+}
+
+std::vector<std::string> option_names(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const auto& name : option->get_lnames()) names.push_back("--" + name);
+        for (const auto& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
+
+int usage_error(const std::string& message)
+{
+    std::fputs(fmt::format("editions: {}\n", visible_name(message)).c_str(), stderr);
+    return 2;
+}
+
+// What comes before the subcommand: help, --help, --version, or a word that is none of them.
+std::optional<int> first_word(CLI::App& app, int argc, char** argv)
+{
+    if (argc < 2) return usage_error("a subcommand is required (editions --help lists them)");
+    const std::string word = argv[1];
+    if (word == "help") {
+        if (argc == 2) return std::fputs(app.help().c_str(), stdout), 0;
+        CLI::App* sub = nullptr;
+        try {
+            sub = app.get_subcommand(argv[2]);
+        } catch (const CLI::OptionNotFound&) {
+            return usage_error(fmt::format("no subcommand '{}'{}", argv[2], suggestion(argv[2], subcommand_names())));
+        }
+        return std::fputs(sub->help("editions").c_str(), stdout), 0;
+    }
+    const auto names = subcommand_names();
+    if (word.rfind('-', 0) == 0) {
+        const auto own = option_names(app);
+        if (std::find(own.begin(), own.end(), word) != own.end()) return std::nullopt;
+        return usage_error(fmt::format("no option '{}' before the subcommand{}", word, suggestion(word, own)));
+    }
+    if (std::find(names.begin(), names.end(), word) == names.end())
+        return usage_error(fmt::format("no subcommand '{}'{}", word, suggestion(word, names)));
+    return std::nullopt;
+}
+
+// Words a subcommand was given and took for nothing: an option of another name, or one argument too many.
+std::optional<int> left_over(const CLI::App& sub)
+{
+    const auto extras = sub.remaining();
+    if (extras.empty()) return std::nullopt;
+    const std::string& word = extras.front();
+    if (word.rfind('-', 0) == 0)
+        return usage_error(fmt::format("{} has no option '{}'{}", sub.get_name(), word, suggestion(word, option_names(sub))));
+    return usage_error(fmt::format("{} takes no argument '{}'", sub.get_name(), word));
+}
 
 }  // namespace
 
@@ -185,14 +295,23 @@ int main(int argc, char** argv)
     // Set before the subcommands are added, which take it from here: a usage error is one line, as every error is.
     app.failure_message([](const CLI::App*, const CLI::Error& error) { return fmt::format("editions: {}\n", error.what()); });
     app.require_subcommand(1);
+    app.set_version_flag("-V,--version", std::string("editions ") + EDITIONS_VERSION + " (commit " + EDITIONS_COMMIT + ")");
+    app.footer(help_footer);
     Action chosen;
+    const CLI::App* chosen_sub = nullptr;
     for (const auto& subcommand : subcommands) {
         CLI::App* sub = app.add_subcommand(subcommand.name, subcommand.summary);
+        sub->allow_extras();  // named below, with the nearest option
         const Action action = subcommand.define(*sub);
-        sub->callback([&chosen, action] { chosen = action; });
+        sub->callback([&chosen, &chosen_sub, action, sub] {
+            chosen = action;
+            chosen_sub = sub;
+        });
     }
+    if (const auto status = first_word(app, argc, argv)) return *status;
     try {
         app.parse(argc, argv);
+        if (const auto status = left_over(*chosen_sub)) return *status;
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     } catch (const Failure& error) {  // an option's value, refused as it was read

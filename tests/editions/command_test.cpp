@@ -157,6 +157,54 @@ TEST(Compare, ExitStatusSaysWhatHappened)
     EXPECT_EQ(editions_command({"--help"}).status, 0);
 }
 
+TEST(FirstContact, VersionHelpAndTheNearestNameForASlip)
+{
+    const Printed version = editions_command({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("editions [0-9]+\\.[0-9]+ \\(commit ([0-9a-f]{12}|unknown)\\)\n"))) << version.out;
+    EXPECT_EQ(editions_command({"-V"}).out, version.out);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  // the one line on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"compar", "vak", "examples/vak-set"}, "editions: no subcommand 'compar'; did you mean compare?\n"},
+        {{"--frobnicate"}, "editions: no option '--frobnicate' before the subcommand\n"},
+        {{"--verison"}, "editions: no option '--verison' before the subcommand; did you mean --version?\n"},
+        {{}, "editions: a subcommand is required (editions --help lists them)\n"},
+        {{"compare", "vak", "examples/vak-set", "--detials"}, "editions: compare has no option '--detials'; did you mean --details?\n"},
+        {{"report", "x.json", "--frobnicate"}, "editions: report has no option '--frobnicate'\n"},
+        {{"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "more"}, "editions: diff takes no argument 'more'\n"},
+        {{"help", "dif"}, "editions: no subcommand 'dif'; did you mean diff?\n"},
+        {{"diff", "tavoli", "examples/tavoli-set/2.in", "h", "z"}, "editions: no edition named 'z'\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+        EXPECT_EQ(printed.out, "") << c.error;
+    }
+
+    const Printed help = editions_command({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("\nExamples:\n  editions compare tavoli examples/tavoli-set "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\nExit status: 0 "), std::string::npos) << help.out;
+    EXPECT_EQ(editions_command({"help"}).out, help.out);
+    const Printed compare_help = editions_command({"help", "compare"});
+    EXPECT_EQ(compare_help.status, 0);
+    EXPECT_NE(compare_help.out.find("--only-changed"), std::string::npos) << compare_help.out;
+    EXPECT_EQ(compare_help.out, editions_command({"compare", "--help"}).out);
+
+    // The short names of the report's columns name the editions on every command.
+    const Printed diffed = editions_command({"diff", "tavoli", "examples/tavoli-set/2.in", "h", "k"});
+    EXPECT_EQ(diffed.status, 1) << diffed.err;
+    EXPECT_EQ(diffed.out.rfind("examples/tavoli-set/2.in: tavoli_h and tavoli_k\n", 0), 0u) << diffed.out;
+    const Printed some = editions_command({"compare", "tavoli", "examples/tavoli-set", "--programs", "h,k", "--inputs"});
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_NE(some.out.find("\ninput                     h  k  expected\n"), std::string::npos) << some.out;
+}
+
 TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
 {
     struct Case {
