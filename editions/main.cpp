@@ -57,7 +57,7 @@ void add_run_options(CLI::App& app, RunOptions& run)
 // What the text report shows, on compare and report alike.
 void add_text_options(CLI::App& app, bool& all_rows, TextChoice& text)
 {
-    app.add_flag("--all", all_rows, "With --inputs or --details, show the inputs on which every edition agrees too");
+    app.add_flag("--all", all_rows, "Add the matrix with every input, those on which every edition agrees too");
     app.add_flag("--inputs", text.inputs, "Add the matrix: a row per input, a column per edition");
     app.add_flag("-v,--details", text.details, "Add the matrix, each divergent input's classes and what they did, and the pairs of editions");
     app.add_flag("--partitions", text.all_partitions, "List every partition, not only as many as fit a screen");

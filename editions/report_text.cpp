@@ -537,7 +537,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
                                   results.editions.size(), parts_text(results.parts), divergent);
     const auto labels = column_labels(results.editions);
     scoreboard(out, results, labels);
-    const bool more = options.inputs || options.details;
+    const bool more = options.inputs || options.details || options.all_rows;
     partitions(out, results, labels, options, more ? 0 : recap_lines(options));
     if (more) matrix(out, results, labels, options);
     if (options.details) {

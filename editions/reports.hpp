@@ -23,7 +23,7 @@ inline constexpr std::uint32_t class_palette[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 
 int nearest_xterm_colour(std::uint32_t rgb);
 
 struct ReportOptions {
-    bool all_rows = false;  // no folding of the rows on which every edition agrees
+    bool all_rows = false;  // the matrix, with no folding of the rows on which every edition agrees
     Colours colours = Colours::none;
     bool inputs = false;          // the matrix: a row per input, a column per edition
     bool details = false;         // the matrix, each shown input's classes and what they did, the pairs

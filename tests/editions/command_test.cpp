@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace editions {
 namespace {
@@ -203,6 +204,58 @@ TEST(FirstContact, VersionHelpAndTheNearestNameForASlip)
     const Printed some = editions_command({"compare", "tavoli", "examples/tavoli-set", "--programs", "h,k", "--inputs"});
     EXPECT_EQ(some.status, 0) << some.err;
     EXPECT_NE(some.out.find("\ninput                     h  k  expected\n"), std::string::npos) << some.out;
+}
+
+// The options each subcommand's help lists, but --help.
+std::vector<std::string> options_of(const std::string& subcommand)
+{
+    const std::string help = editions_command({"help", subcommand}).out;
+    std::vector<std::string> options;
+    const std::regex line("\n  (-[^ \n]*)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
+        std::stringstream names((*it)[1].str());
+        for (std::string name; std::getline(names, name, ',');)
+            if (name != "-h" && name != "--help") options.push_back(name);
+    }
+    return options;
+}
+
+TEST(FirstContact, TheManualNamesEveryOptionAndTheCompletionCompletesThem)
+{
+    const std::string manual = read_file(std::string(SOURCE_DIR) + "/docs/editions.1");
+    for (const char* subcommand : {"compare", "diff", "stress", "reduce", "bless", "merge", "report"}) {
+        const auto options = options_of(subcommand);
+        EXPECT_GT(options.size(), 0u) << subcommand;
+        for (const auto& option : options) {
+            const std::string in_roff = std::regex_replace(option, std::regex("-"), "\\-");
+            EXPECT_NE(manual.find(in_roff), std::string::npos) << subcommand << " " << option << " is not in docs/editions.1";
+        }
+    }
+    if (run_in_source_dir({"sh", "-c", "command -v groff"}).status == 0) {
+        const Printed rendered = run_in_source_dir({"groff", "-man", "-Tutf8", "-ww", "-z", "docs/editions.1"}, "LC_ALL=C.UTF-8");
+        EXPECT_EQ(rendered.status, 0);
+        EXPECT_EQ(rendered.err, "") << "groff warns of nothing";
+    }
+
+    const std::string bin = std::filesystem::path(EDITIONS_EXE).parent_path().string();
+    const auto completed = [&](const std::string& words) {
+        const std::string script = "source docs/editions.bash; COMP_WORDS=(" + words + "); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));"
+                                   " _editions; echo \"${COMPREPLY[*]}\"";
+        return run_in_source_dir({"bash", "-c", script}, "PATH=" + bin + ":/usr/bin:/bin").out;
+    };
+    EXPECT_EQ(completed("editions comp"), "compare\n");
+    EXPECT_EQ(completed("editions compare --det"), "--details\n");
+    EXPECT_EQ(completed("editions report --only"), "--only-changed\n");
+    EXPECT_EQ(completed("editions compare tavoli set --color a"), "auto always\n");
+    EXPECT_EQ(completed("editions help re"), "reduce report\n");
+    EXPECT_EQ(completed("editions diff ta"), "tavoli\n");
+
+    // Both are installed with the command, and so go into its package.
+    const std::string prefix = output_dir("installed");
+    const Printed installed = run_in_source_dir({"cmake", "--install", BUILD_DIR, "--prefix", prefix});
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(read_file(prefix + "/share/man/man1/editions.1"), manual);
+    EXPECT_EQ(read_file(prefix + "/share/bash-completion/completions/editions"), read_file(std::string(SOURCE_DIR) + "/docs/editions.bash"));
 }
 
 TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
