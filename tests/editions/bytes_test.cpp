@@ -121,6 +121,24 @@ TEST(FirstDifference, GivesOffsetLineAndColumn)
     }
 }
 
+TEST(DiffReport, NoFileAndNoBytesNeverReadLikeBytes)
+{
+    const auto exited = [](std::optional<std::string> answer, std::string out) {
+        editions::Run run;
+        run.ending = Ending::exited;
+        run.answer = std::move(answer);
+        run.standard_output = std::move(out);
+        return run;
+    };
+    const TaskFiles task{"vak", "vak.in", "vak.out"};
+    const std::string words = diff_report(task, "1.in", "a", exited("(empty)", "empty"), "b", exited("(empty)", "empty"));
+    EXPECT_NE(words.find("vak.out: same, \"(empty)\"\nstdout: same, \"empty\"\nstderr: same, (empty)\n"), std::string::npos) << words;
+    const std::string none = diff_report(task, "1.in", "a", exited(std::nullopt, ""), "b", exited("", "x"));
+    EXPECT_NE(none.find("vak.out: absent from a\n  b  \"\"\n"), std::string::npos) << none;
+    const std::string neither = diff_report(task, "1.in", "a", exited(std::nullopt, ""), "b", exited(std::nullopt, ""));
+    EXPECT_NE(neither.find("vak.out: same, (no file in either)\n"), std::string::npos) << neither;
+}
+
 TEST(HexView, ShowsTheLineOfTheDifferenceWithAMark)
 {
     EXPECT_EQ(hex_view("5\r\n1\r\n991\r\n", 8),

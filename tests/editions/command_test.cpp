@@ -612,14 +612,14 @@ TEST(Diff, ShowsTheFirstDifferingByteOfEachPart)
     EXPECT_EQ(printed.out,
               "examples/vak-set/2.in: vak and vak_lut\n"
               "vak.out: differs at byte 8 (line 3, column 3)\n"
-              "  vak: 5␍␊1␍␊991␍␊\n"
+              "  vak: \"5␍␊1␍␊991␍␊\"\n"
               "    00000006  39 39 31 0d 0a  991␍␊\n"
               "                    ^^\n"
-              "  vak_lut: 5␍␊1␍␊992␍␊\n"
+              "  vak_lut: \"5␍␊1␍␊992␍␊\"\n"
               "    00000006  39 39 32 0d 0a  992␍␊\n"
               "                    ^^\n"
-              "stdout: same, empty\n"
-              "stderr: same, empty\n"
+              "stdout: same, (empty)\n"
+              "stderr: same, (empty)\n"
               "status: same, exit 0\n");
     EXPECT_EQ(editions_command({"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut"}).status, 0);
     EXPECT_EQ(editions_command({"diff", "vak", "examples/vak-set/1.in", "vak", "nobody"}).status, 2);
