@@ -455,6 +455,30 @@ TEST(Colours, NearestOfThe256AndTwelveDistinctOnes)
     EXPECT_EQ(indices.size(), std::size(class_palette));
 }
 
+TEST(TextReport, OnlyChangedKeepsTheRowsTheCheckFoundOrElseTheSplits)
+{
+    ReportOptions options = detailed();
+    options.only_changed = true;
+    // Nothing checked: the inputs that split (2 and 4), and no line for the rest.
+    const std::string splits = text_report(sample(), options);
+    EXPECT_NE(splits.find("\nset/2.in  A    B        A      B\nset/4.in  A    B        C      -\n\n"), std::string::npos) << splits;
+    EXPECT_EQ(splits.find("every edition agrees"), std::string::npos) << splits;
+    // Checked: only the changed input, in the matrix and in the detail, whether it splits or not.
+    options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
+    options.recorded = {Partition{{"other"}, {"vak", "vak_lut"}}, std::nullopt, std::nullopt, std::nullopt};
+    const std::string changed = text_report(sample(), options);
+    EXPECT_NE(changed.find("\nset/1.in  A    A        A      -   ! partition changed\n\nset/1.in\n  A vak vak_lut other\n"), std::string::npos)
+        << changed;
+    EXPECT_EQ(changed.find("set/2.in  "), std::string::npos) << changed;
+    EXPECT_EQ(changed.find("\nset/4.in\n"), std::string::npos) << changed;
+    // The recap, last, names the changed input with both partitions, then the new one.
+    const std::string recap = "\nexpected partitions: 1 changed, 1 new, 0 missing, 2 as recorded\n"
+                              "  changed set/1.in: was other | vak vak_lut, now other vak vak_lut\n"
+                              "  new set/4.in\n";
+    ASSERT_GE(changed.size(), recap.size());
+    EXPECT_EQ(changed.substr(changed.size() - recap.size()), recap) << changed;
+}
+
 TEST(ColumnLabels, DropTheSharedPrefixUpToAnUnderscore)
 {
     const auto labels = [](std::vector<std::string> names) {
