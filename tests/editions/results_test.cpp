@@ -410,6 +410,7 @@ TEST(TextReport, PairsByAgreementWithAlikeEditionsAsOneGroupAndTheShortestDiffer
     EXPECT_NE(text.find("\nvak_a = vak_b: one class on every input\n"), std::string::npos) << text;
     EXPECT_EQ(line_starting(text, "vak_a = vak_b "), "vak_a = vak_b  vak_c    2/4  set/3.in") << text;
     EXPECT_EQ(text.find("vak_a  vak_b"), std::string::npos) << "a group is one row, not a pair of its own\n" << text;
+    EXPECT_EQ(text_report(results_from_json(to_json(results)), detailed()), text) << "a saved run keeps the inputs' sizes";
 
     // Sorted by agreement, the most first, whatever the order of the editions; columns aligned past three digits.
     std::vector<std::pair<std::uint64_t, std::vector<std::string>>> inputs;
