@@ -480,6 +480,38 @@ TEST(TextReport, OnlyChangedKeepsTheRowsTheCheckFoundOrElseTheSplits)
     EXPECT_EQ(changed.substr(changed.size() - recap.size()), recap) << changed;
 }
 
+TEST(TextReport, ScoreboardCountsEachKindOfAnswerAgainstTheAnsFiles)
+{
+    // vak_a answers right, wrong, with no file, with an empty file, crashes and times out; vak_b is right throughout.
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> inputs;
+    for (std::size_t i = 0; i < 6; ++i) inputs.push_back({1, {"no", "1", "1"}});
+    Results results = of_answers(inputs);
+    results.inputs[0].runs[0].answer = "1";
+    results.inputs[2].runs[0].answer.reset();
+    results.inputs[3].runs[0].answer = "";
+    results.inputs[4].runs[0].ending = Ending::signalled;
+    results.inputs[4].runs[0].code = 11;
+    results.inputs[5].runs[0].ending = Ending::timed_out;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        results.inputs[i].runs[0].wall_seconds = 0.001 * static_cast<double>(i + 1);
+        results.inputs[i].runs[0].peak_rss_kib = 2048;
+        results.inputs[i].expected = "1";
+        classify_input(results.inputs[i], results.parts);
+    }
+    const std::string text = text_report(results, {});
+    EXPECT_NE(text.find("\nedition         in A  right  wrong  no answer  crashed  timed out  median   worst   memory\n"
+                        "a        vak_a   1/6      1      1          2        1          1  4.0 ms  6.0 ms  2.0 MiB\n"
+                        "b        vak_b   6/6      6      0          0        0          0  1.0 ms  1.0 ms    0 KiB\n"),
+              std::string::npos)
+        << text;
+    // Without .ans files only what every run has.
+    for (auto& input : results.inputs) {
+        input.expected.reset();
+        classify_input(input, results.parts);
+    }
+    EXPECT_NE(text_report(results, {}).find("\nedition         in A  median   worst   memory\n"), std::string::npos) << text_report(results, {});
+}
+
 TEST(ColumnLabels, DropTheSharedPrefixUpToAnUnderscore)
 {
     const auto labels = [](std::vector<std::string> names) {
