@@ -91,6 +91,18 @@ std::string visible_bytes(const std::string& bytes, std::size_t limit)
     return text;
 }
 
+std::string quoted_bytes(const std::string& bytes, std::size_t limit)
+{
+    std::string text = "\"";
+    for (const char c : visible_name(bytes.substr(0, limit))) {
+        if (c == '"') text += '\\';
+        text += c;
+    }
+    text += '"';
+    if (bytes.size() > limit) text += fmt::format("… ({} bytes)", bytes.size());
+    return text;
+}
+
 std::string visible_name(const std::string& name)
 {
     return visible_bytes(name, std::numeric_limits<std::size_t>::max());

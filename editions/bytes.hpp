@@ -14,6 +14,11 @@ namespace editions {
 // most `limit` bytes shown, then "… (N bytes)".
 std::string visible_bytes(const std::string& bytes, std::size_t limit = 200);
 
+// Bytes as visible_bytes shows them, between double quotes (a quote among
+// them as \"), with the "… (N bytes)" of a cut outside the quotes: so no
+// file's bytes read like a word that stands for no file or an empty one.
+std::string quoted_bytes(const std::string& bytes, std::size_t limit = 200);
+
 // The whole of a name (an input's path, an edition, a command word) made visible.
 std::string visible_name(const std::string& name);
 

@@ -52,10 +52,50 @@ fs::path scratch_parent(const RunOptions& options)
     return default_scratch_parent(options.limits.file_bytes * workers_of(options));
 }
 
-bool colour_wanted()
+// "auto" colours a terminal unless NO_COLOR is set; a terminal that names no
+// more than the 16 base colours in TERM (or COLORTERM) gets those.
+Colours colours_for(const std::string& when)
 {
     const char* no_colour = std::getenv("NO_COLOR");
-    return isatty(STDOUT_FILENO) != 0 && (no_colour == nullptr || *no_colour == '\0');
+    const bool wanted = when == "always" || (when == "auto" && isatty(STDOUT_FILENO) != 0 && (no_colour == nullptr || *no_colour == '\0'));
+    if (!wanted) return Colours::none;
+    const char* term = std::getenv("TERM");
+    const char* colour_term = std::getenv("COLORTERM");
+    const bool many = (term != nullptr && std::string(term).find("256") != std::string::npos) || (colour_term != nullptr && *colour_term != '\0');
+    return many ? Colours::xterm256 : Colours::base16;
+}
+
+ReportOptions report_options(const TextChoice& text, bool all_rows)
+{
+    ReportOptions report;
+    report.all_rows = all_rows;
+    report.inputs = text.inputs;
+    report.details = text.details;
+    report.all_partitions = text.all_partitions;
+    report.only_changed = text.only_changed;
+    report.colours = colours_for(text.colour);
+    return report;
+}
+
+// Checks each input's partition against a file written by bless, for the report and its exit status.
+void check_expectation(ReportOptions& report, const Results& results, const Expectation& expectation, const std::string& expect_file)
+{
+    Checked checked = check(results, expectation, expect_file);
+    report.verdicts = std::move(checked.verdicts);
+    report.recorded = std::move(checked.recorded);
+    report.missing_expectations = checked.missing;
+}
+
+// 1 when the check found a changed partition (or with --strict an input with none recorded), or with --unanimous a split.
+int difference_status(const Results& results, const ReportOptions& report, bool unanimous_required)
+{
+    const auto any_verdict = [&](Verdict verdict) {
+        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
+    };
+    const bool unexpected = any_verdict(Verdict::changed) || (report.strict && any_verdict(Verdict::not_recorded));
+    const bool split = unanimous_required &&
+                       std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
+    return unexpected || split ? 1 : 0;
 }
 
 void require_started(const Results& results)
@@ -94,6 +134,31 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
     }
 }
 
+// The task's program that a short name stands for, as the report's columns
+// show it (h for tavoli_h); a name of its own, a program's or one --program
+// adds, stands for itself, and so does a short name of no program or of two.
+std::string full_name(const RunOptions& options, const std::string& name)
+{
+    const auto own = program_names(options.task);
+    const bool added = std::any_of(options.choice.added.begin(), options.choice.added.end(),
+                                   [&](const std::string& pair) { return pair.substr(0, pair.find('=')) == name; });
+    if (added || std::find(own.begin(), own.end(), name) != own.end()) return name;
+    std::vector<Edition> programs;
+    for (const auto& program : own) programs.push_back({program, {}});
+    const auto labels = column_labels(programs);
+    if (std::count(labels.begin(), labels.end(), name) != 1) return name;
+    return own[static_cast<std::size_t>(std::find(labels.begin(), labels.end(), name) - labels.begin())];
+}
+
+// The editions the options choose, short names and all.
+std::vector<Edition> chosen_editions(const RunOptions& options)
+{
+    EditionChoice choice = options.choice;
+    if (choice.programs)
+        for (auto& name : *choice.programs) name = full_name(options, name);
+    return choose_editions(options.task, choice, own_directory());
+}
+
 // Runs every chosen edition on the inputs (of the shard, when one is given),
 // once `check_plan` has accepted the task, parts and editions.
 Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
@@ -103,7 +168,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     Results results;
     results.task = task_files(options.task);
     results.parts = parse_parts(options.parts);
-    results.editions = choose_editions(options.task, options.choice, own_directory());
+    results.editions = chosen_editions(options);
     if (check_plan) check_plan(results);
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt, Bytes::let_go);
@@ -146,6 +211,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
         input.input = inputs[i].path;
         input.sha256 = inputs[i].sha256;
         input.position = positions[i];
+        input.size = inputs[i].size;
         input.runs = std::move(runs[i]);
         input.expected = inputs[i].expected;
         classify_input(input, results.parts);
@@ -158,10 +224,11 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
 
 // The two editions a command sets side by side: the task's own by name,
 // unless --program adds one under that name.
-std::vector<Edition> pair_of(const RunOptions& options, const std::string& a, const std::string& b)
+std::vector<Edition> pair_of(const RunOptions& options, const std::string& short_a, const std::string& short_b)
 {
     EditionChoice choice = options.choice;
     const auto own = program_names(options.task);
+    const std::string a = full_name(options, short_a), b = full_name(options, short_b);
     std::vector<std::string> picked;
     for (const auto& name : {a, b})
         if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
@@ -228,7 +295,8 @@ void show_runs(const Probe& probe, const std::string& path, const std::string& b
     results.inputs.push_back(std::move(input));
     ReportOptions report;
     report.all_rows = true;
-    report.colour = colour_wanted();
+    report.details = true;
+    report.colours = colours_for("auto");
     std::fputs(text_report(results, report).c_str(), stdout);
 }
 
@@ -244,28 +312,15 @@ int compare(const CompareOptions& options)
         if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.task, planned.editions, planned.parts);
     };
     Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
-    ReportOptions report;
-    report.all_rows = options.all_rows;
-    report.colour = colour_wanted();
+    ReportOptions report = report_options(options.text, options.all_rows);
     report.strict = options.strict;
-    if (expectation) {
-        const Checked checked = check(results, *expectation, *options.expect_file);
-        report.verdicts = checked.verdicts;
-        report.missing_expectations = checked.missing;
-    }
+    if (expectation) check_expectation(report, results, *expectation, *options.expect_file);
 
     std::fputs(text_report(results, report).c_str(), stdout);
     if (options.json_file) write_results_file(*options.json_file, results);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
-
-    const auto any_verdict = [&](Verdict verdict) {
-        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
-    };
-    const bool unexpected = any_verdict(Verdict::changed) || (options.strict && any_verdict(Verdict::not_recorded));
-    const bool split = options.unanimous &&
-                       std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
-    return unexpected || split ? 1 : 0;
+    return difference_status(results, report, options.unanimous);
 }
 
 int bless(const BlessOptions& options)
@@ -296,7 +351,7 @@ int stress(const StressOptions& options)
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
     const auto task = task_files(options.run.task);
-    const auto editions = against_expectation ? choose_editions(options.run.task, options.run.choice, own_directory())
+    const auto editions = against_expectation ? chosen_editions(options.run)
                                               : pair_of(options.run, options.edition_a, options.edition_b);
     const Parts parts = parse_parts(options.run.parts);
     Sign sign = editions_differ();
@@ -355,7 +410,7 @@ int reduce(const ReduceOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("reduce takes one input file");
     const std::string& bytes = inputs.front().bytes;
-    const auto editions = options.partition ? choose_editions(options.run.task, options.run.choice, own_directory())
+    const auto editions = options.partition ? chosen_editions(options.run)
                                             : pair_of(options.run, options.edition_a, options.edition_b);
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
@@ -399,19 +454,23 @@ int merge(const MergeOptions& options)
     return 0;
 }
 
+// With --html or --junit, the files only; else the text. The exit status is compare's on the same run.
 int report(const ReportCommandOptions& options)
 {
+    for (const auto& [file, option] : {std::pair{options.html_file, "--html"}, {options.junit_file, "--junit"}})
+        if (file) check_writable(*file, option);
     const Results results = read_results(options.results_file);
-    ReportOptions report;
-    report.all_rows = options.all_rows;
-    if (options.html_file) {
-        check_writable(*options.html_file, "--html");
-        write_text_file(*options.html_file, html_report(results, report));
-        return 0;
+    ReportOptions report = report_options(options.text, options.all_rows);
+    report.strict = options.strict;
+    if (options.expect_file) {
+        const Expectation expectation = read_expectation(*options.expect_file);
+        require_blessed_run(expectation, *options.expect_file, results.task.task, results.editions, results.parts);
+        check_expectation(report, results, expectation, *options.expect_file);
     }
-    report.colour = colour_wanted();
-    std::fputs(text_report(results, report).c_str(), stdout);
-    return 0;
+    if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
+    if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, false));
+    if (!options.html_file && !options.junit_file) std::fputs(text_report(results, report).c_str(), stdout);
+    return difference_status(results, report, false);
 }
 
 }  // namespace editions

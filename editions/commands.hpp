@@ -27,6 +27,15 @@ struct RunOptions {
     std::optional<std::string> scratch_dir;  // none: default_scratch_parent
 };
 
+// What the text report shows, the same for compare and report.
+struct TextChoice {
+    bool inputs = false;          // --inputs: the matrix
+    bool details = false;         // --details: the matrix, each divergent input's classes, the pairs
+    bool all_partitions = false;  // --partitions
+    bool only_changed = false;    // --only-changed
+    std::string colour = "auto";  // --color: auto, always or never
+};
+
 struct CompareOptions {
     RunOptions run;
     std::vector<std::string> inputs;
@@ -38,6 +47,7 @@ struct CompareOptions {
     bool strict = false;  // with expect_file, an input without an expectation is a difference too
     bool unanimous = false;
     bool all_rows = false;
+    TextChoice text;
 };
 int compare(const CompareOptions& options);
 
@@ -88,7 +98,11 @@ int merge(const MergeOptions& options);
 struct ReportCommandOptions {
     std::string results_file;
     std::optional<std::string> html_file;
+    std::optional<std::string> junit_file;
+    std::optional<std::string> expect_file;
+    bool strict = false;
     bool all_rows = false;
+    TextChoice text;
 };
 int report(const ReportCommandOptions& options);
 

@@ -13,23 +13,24 @@ namespace {
 // A hex view shows at most this many bytes of a long line, centred on the difference.
 constexpr std::size_t view_width = 16;
 
+// Bytes stand between quotes, so none read like "(empty)" or "(no file in either)".
 void part(std::string& out, const std::string& label, const std::string& name_a, const std::optional<std::string>& a,
           const std::string& name_b, const std::optional<std::string>& b)
 {
     const std::size_t width = std::max(name_a.size(), name_b.size());
     if (a == b) {
-        out += fmt::format("{}: same, {}\n", label, a ? (a->empty() ? "empty" : visible_bytes(*a, 60)) : "absent in both");
+        out += fmt::format("{}: same, {}\n", label, a ? (a->empty() ? "(empty)" : quoted_bytes(*a, 60)) : "(no file in either)");
         return;
     }
     if (!a || !b) {
         out += fmt::format("{}: absent from {}\n", label, a ? name_b : name_a);
-        out += fmt::format("  {:<{}}  {}\n", a ? name_a : name_b, width, visible_bytes(a ? *a : *b, 60));
+        out += fmt::format("  {:<{}}  {}\n", a ? name_a : name_b, width, quoted_bytes(a ? *a : *b, 60));
         return;
     }
     const auto where = *first_difference(*a, *b);
     out += fmt::format("{}: differs at byte {} (line {}, column {})\n", label, where.offset, where.line, where.column);
     for (const auto& [name, bytes] : {std::pair{name_a, *a}, std::pair{name_b, *b}}) {
-        out += fmt::format("  {}: {}\n", name, visible_bytes(bytes, 60));
+        out += fmt::format("  {}: {}\n", name, quoted_bytes(bytes, 60));
         out += hex_view(bytes, where.offset);
     }
 }

@@ -165,9 +165,11 @@ Checked check(const Results& results, const Expectation& expectation, const fs::
         const auto recorded = index.match(expectation, input.sha256, path_from(bless_file, input.input));
         if (!recorded) {
             checked.verdicts.push_back(Verdict::not_recorded);
+            checked.recorded.emplace_back();
             continue;
         }
         matched[*recorded] = true;
+        checked.recorded.emplace_back(expectation.inputs[*recorded].partition);
         checked.verdicts.push_back(expectation.inputs[*recorded].partition == partition_of(results, input) ? Verdict::as_expected
                                                                                                           : Verdict::changed);
     }

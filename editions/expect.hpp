@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ enum class Verdict { as_expected, changed, not_recorded };
 
 struct Checked {
     std::vector<Verdict> verdicts;  // one per input of the results
+    std::vector<std::optional<Partition>> recorded;  // one per input: the partition it was blessed with, if any
     std::size_t missing = 0;        // recorded inputs (of the shard, in a shard) that no input matched
 };
 // Each input is matched to the recorded input with the same bytes, else to

@@ -85,6 +85,7 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
     for (const auto& path : paths) {
         Input input{path, read_file(path), std::nullopt};
         input.sha256 = sha256_hex(input.bytes);
+        input.size = input.bytes.size();
         if (bytes == Bytes::let_go) {
             std::string().swap(input.bytes);  // an assignment would keep the buffer
             input.bytes_held = false;

@@ -3,6 +3,7 @@
 // answers, not inputs), each with its expected answer when one exists.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ struct Input {
     std::string bytes;
     std::optional<std::string> expected;  // the bytes of NAME.ans beside NAME.in, or in the answers directory
     std::string sha256{};                 // of its bytes, when they were let go (below)
+    std::uint64_t size = 0;               // of its bytes, held or not
     bool bytes_held = true;               // false: `bytes` is empty, and the file is read again when needed
 };
 

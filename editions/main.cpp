@@ -1,15 +1,18 @@
 // The command line: the subcommands and their options, nothing else. A new
 // subcommand is one more row of `subcommands`: a function that declares its
 // options on its CLI::App and returns what runs once they are read.
+#include "bytes.hpp"
 #include "commands.hpp"
 #include "failure.hpp"
 #include "interrupt.hpp"
+#include "nearest.hpp"
 #include "option_values.hpp"
 #include "sandbox.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -18,6 +21,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +64,20 @@ void add_run_options(CLI::App& app, RunOptions& run)
                    "else $TMPDIR or /tmp)");
 }
 
+// What the text report shows, on compare and report alike.
+void add_text_options(CLI::App& app, bool& all_rows, TextChoice& text)
+{
+    app.add_flag("--all", all_rows, "Add the matrix with every input, those on which every edition agrees too");
+    app.add_flag("--inputs", text.inputs, "Add the matrix: a row per input, a column per edition");
+    app.add_flag("-v,--details", text.details, "Add the matrix, each divergent input's classes and what they did, and the pairs of editions");
+    app.add_flag("--partitions", text.all_partitions, "List every partition, not only as many as fit a screen");
+    app.add_flag("--only-changed", text.only_changed,
+                 "Rows only for the inputs whose partition changed (with --expect), or else that have more than one class");
+    app.add_option("--color", text.colour, "Colour the classes: auto (a terminal, unless NO_COLOR is set), always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->capture_default_str();
+}
+
 Action define_compare(CLI::App& app)
 {
     auto options = std::make_shared<CompareOptions>();
@@ -70,11 +90,11 @@ Action define_compare(CLI::App& app)
                 "Run only the I-th of every N inputs (I/N)");
     app.add_option("--json", options->json_file, "Write every run and class to this file");
     app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
-    app.add_option("--junit", options->junit_file, "Write one JUnit test case per input to this file");
+    app.add_option("--junit", options->junit_file, "Write a JUnit test suite per edition, a case per input, to this file");
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
     app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
-    app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
+    add_text_options(app, options->all_rows, options->text);
     return [options] { return compare(*options); };
 }
 
@@ -149,7 +169,10 @@ Action define_report(CLI::App& app)
     auto options = std::make_shared<ReportCommandOptions>();
     app.add_option("results", options->results_file, "A results file written by --json or merge")->required();
     app.add_option("--html", options->html_file, "Write the page to this file instead of the text to standard output");
-    app.add_flag("--all", options->all_rows, "Show the inputs on which every edition agrees too");
+    app.add_option("--junit", options->junit_file, "Write one JUnit test suite per edition to this file instead of the text");
+    CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
+    app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
+    add_text_options(app, options->all_rows, options->text);
     return [options] { return report(*options); };
 }
 
@@ -158,6 +181,19 @@ struct Subcommand {
     const char* summary;
     Action (*define)(CLI::App&);
 };
+
+constexpr const char* help_footer = R"(Examples:
+  editions compare tavoli examples/tavoli-set         the scoreboard of the editions and how they split
+  editions compare tavoli examples/tavoli-set -v      and each divergent input's classes, and the pairs
+  editions diff tavoli examples/tavoli-set/2.in h k   where two editions' runs on one input differ
+
+Edition names may be shortened as the report's columns show them (h for tavoli_h).
+`editions help SUBCOMMAND` shows a subcommand's options.
+
+Exit status: 0 nothing unexpected; 1 the difference the command was asked to look for
+(compare --unanimous or --expect, report --expect, diff on a difference, stress on a find);
+2 a usage error or a tool failure.
+)";
 
 constexpr Subcommand subcommands[] = {
     {"compare", "Run every edition of a task on inputs and show which editions agree", define_compare},
@@ -169,6 +205,66 @@ constexpr Subcommand subcommands[] = {
     {"report", "Render a saved results file again", define_report},
     {"check-sandbox", "Say what of --sandbox this machine's kernel supports", [](CLI::App&) -> Action { return check_sandbox; }},
 };
+
+std::vector<std::string> subcommand_names()
+{
+    std::vector<std::string> names = {"help"};
+    for (const auto& subcommand : subcommands) names.emplace_back(subcommand.name);
+    return names;
+}
+
+std::vector<std::string> option_names(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const auto& name : option->get_lnames()) names.push_back("--" + name);
+        for (const auto& name : option->get_snames()) names.push_back("-" + name);
+    }
+    return names;
+}
+
+int usage_error(const std::string& message)
+{
+    std::fputs(fmt::format("editions: {}\n", visible_name(message)).c_str(), stderr);
+    return 2;
+}
+
+// What comes before the subcommand: help, --help, --version, or a word that is none of them.
+std::optional<int> first_word(CLI::App& app, int argc, char** argv)
+{
+    if (argc < 2) return usage_error("a subcommand is required (editions --help lists them)");
+    const std::string word = argv[1];
+    if (word == "help") {
+        if (argc == 2) return std::fputs(app.help().c_str(), stdout), 0;
+        CLI::App* sub = nullptr;
+        try {
+            sub = app.get_subcommand(argv[2]);
+        } catch (const CLI::OptionNotFound&) {
+            return usage_error(fmt::format("no subcommand '{}'{}", argv[2], suggestion(argv[2], subcommand_names())));
+        }
+        return std::fputs(sub->help("editions").c_str(), stdout), 0;
+    }
+    const auto names = subcommand_names();
+    if (word.rfind('-', 0) == 0) {
+        const auto own = option_names(app);
+        if (std::find(own.begin(), own.end(), word) != own.end()) return std::nullopt;
+        return usage_error(fmt::format("no option '{}' before the subcommand{}", word, suggestion(word, own)));
+    }
+    if (std::find(names.begin(), names.end(), word) == names.end())
+        return usage_error(fmt::format("no subcommand '{}'{}", word, suggestion(word, names)));
+    return std::nullopt;
+}
+
+// Words a subcommand was given and took for nothing: an option of another name, or one argument too many.
+std::optional<int> left_over(const CLI::App& sub)
+{
+    const auto extras = sub.remaining();
+    if (extras.empty()) return std::nullopt;
+    const std::string& word = extras.front();
+    if (word.rfind('-', 0) == 0)
+        return usage_error(fmt::format("{} has no option '{}'{}", sub.get_name(), word, suggestion(word, option_names(sub))));
+    return usage_error(fmt::format("{} takes no argument '{}'", sub.get_name(), word));
+}
 
 }  // namespace
 
@@ -183,14 +279,23 @@ int main(int argc, char** argv)
     // Set before the subcommands are added, which take it from here: a usage error is one line, as every error is.
     app.failure_message([](const CLI::App*, const CLI::Error& error) { return fmt::format("editions: {}\n", error.what()); });
     app.require_subcommand(1);
+    app.set_version_flag("-V,--version", std::string("editions ") + EDITIONS_VERSION + " (commit " + EDITIONS_COMMIT + ")");
+    app.footer(help_footer);
     Action chosen;
+    const CLI::App* chosen_sub = nullptr;
     for (const auto& subcommand : subcommands) {
         CLI::App* sub = app.add_subcommand(subcommand.name, subcommand.summary);
+        sub->allow_extras();  // named below, with the nearest option
         const Action action = subcommand.define(*sub);
-        sub->callback([&chosen, action] { chosen = action; });
+        sub->callback([&chosen, &chosen_sub, action, sub] {
+            chosen = action;
+            chosen_sub = sub;
+        });
     }
+    if (const auto status = first_word(app, argc, argv)) return *status;
     try {
         app.parse(argc, argv);
+        if (const auto status = left_over(*chosen_sub)) return *status;
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     } catch (const Failure& error) {  // an option's value, refused as it was read

@@ -226,7 +226,7 @@ json input_json(const Results& results, const InputResult& input)
     }
     json runs = json::object();
     for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
-    json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"classes", classes}, {"runs", runs}};
+    json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"size", input.size}, {"classes", classes}, {"runs", runs}};
     if (input.expected) {
         json credited_names = json::array();
         for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
@@ -289,6 +289,8 @@ Results results_from_json(const json& in)
             input.input = from_name_string(entry.at("input").get<std::string>());
             input.sha256 = entry.at("sha256").get<std::string>();
             input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
+            // Files written before the size was recorded read as inputs of no size.
+            if (entry.contains("size")) input.size = fields.count("size");
             for (const auto& edition : results.editions)
                 input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
             if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct InputResult {
     std::string input;       // the path as given
     std::string sha256;      // of its bytes
     std::size_t position = 0;  // where it stands among all the inputs, before sharding
+    std::uint64_t size = 0;    // of its bytes: the report names the shortest input that shows a difference
     std::vector<Run> runs;   // one per edition, in the editions' order
     Classes classes;
     std::optional<std::string> expected;  // the expected answer's bytes

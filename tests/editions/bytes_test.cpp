@@ -44,6 +44,20 @@ TEST(VisibleBytes, KeepsPrintableUtf8AndEscapesWhatATerminalWouldActOn)
     EXPECT_EQ(visible_name(std::string(300, 'a') + "\n"), std::string(300, 'a') + "␊");
 }
 
+TEST(QuotedBytes, QuotesTheBytesAndKeepsTheCutOutside)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10\r\n", "\"10␍␊\""},
+        {"", "\"\""},
+        {"(no file)", "\"(no file)\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},  // a quote among the bytes cannot end them
+        {"\\\"", "\"\\\\\\\"\""},                 // nor a backslash before one
+    };
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(quoted_bytes(bytes), shown) << bytes;
+    EXPECT_EQ(quoted_bytes("abcdef", 3), "\"abc\"… (6 bytes)");
+    EXPECT_EQ(quoted_bytes("… (6 bytes)"), "\"… (6 bytes)\"");
+}
+
 TEST(ByteString, EveryByteComesBackAndAsciiReadsAsItself)
 {
     EXPECT_EQ(to_byte_string("1\r\n7"), "1\r\n7");
@@ -105,6 +119,24 @@ TEST(FirstDifference, GivesOffsetLineAndColumn)
         EXPECT_EQ(found->line, c.line) << c.a;
         EXPECT_EQ(found->column, c.column) << c.a;
     }
+}
+
+TEST(DiffReport, NoFileAndNoBytesNeverReadLikeBytes)
+{
+    const auto exited = [](std::optional<std::string> answer, std::string out) {
+        editions::Run run;
+        run.ending = Ending::exited;
+        run.answer = std::move(answer);
+        run.standard_output = std::move(out);
+        return run;
+    };
+    const TaskFiles task{"vak", "vak.in", "vak.out"};
+    const std::string words = diff_report(task, "1.in", "a", exited("(empty)", "empty"), "b", exited("(empty)", "empty"));
+    EXPECT_NE(words.find("vak.out: same, \"(empty)\"\nstdout: same, \"empty\"\nstderr: same, (empty)\n"), std::string::npos) << words;
+    const std::string none = diff_report(task, "1.in", "a", exited(std::nullopt, ""), "b", exited("", "x"));
+    EXPECT_NE(none.find("vak.out: absent from a\n  b  \"\"\n"), std::string::npos) << none;
+    const std::string neither = diff_report(task, "1.in", "a", exited(std::nullopt, ""), "b", exited(std::nullopt, ""));
+    EXPECT_NE(neither.find("vak.out: same, (no file in either)\n"), std::string::npos) << neither;
 }
 
 TEST(HexView, ShowsTheLineOfTheDifferenceWithAMark)

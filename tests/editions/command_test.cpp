@@ -2,13 +2,16 @@
 // whose classes follow from the programs' documented differences.
 #include "bytes.hpp"
 #include "command_tool.hpp"
+#include "search/generate.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <unistd.h>
 
 namespace editions {
@@ -33,13 +36,29 @@ json classes_of(const json& results)
     return classes;
 }
 
+// Valid by the Ant JUnit format Jenkins and GitLab read (tests/editions/junit.xsd), as xmllint checks it.
+bool valid_junit(const std::string& path)
+{
+    return run_in_source_dir({"xmllint", "--noout", "--schema", "tests/editions/junit.xsd", path}).status == 0;
+}
+
 TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
 {
-    const Printed printed = editions_command({"compare", "vak", "examples/vak-set"});
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set", "--details"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.err, "");
-    EXPECT_EQ(printed.out,
+    EXPECT_EQ(report_without_measures(printed.out),
               "vak: 4 inputs, 2 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "\n"
+              "edition    in A  right  wrong  no answer  crashed  timed out median worst memory\n"
+              "vak         4/4      1      0          0        0          0 # # #\n"
+              "vak_lut     2/4      1      0          0        0          0 # # #\n"
+              "\n"
+              "2 partitions of the editions, most frequent first (inputs in examples/vak-set/):\n"
+              "  2  A every edition\n"
+              "     1.in  4.in\n"
+              "  2  A vak  B vak_lut\n"
+              "     2.in  3.in\n"
               "\n"
               "input                  vak  vak_lut  expected\n"
               "(1 input on which every edition agrees)\n"
@@ -49,26 +68,26 @@ TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
               "\n"
               "examples/vak-set/2.in\n"
               "  A vak\n"
-              "     vak.out 5␍␊1␍␊991␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"5␍␊1␍␊991␍␊\" · stdout (empty) · exit 0\n"
               "  B vak_lut\n"
-              "     vak.out 5␍␊1␍␊992␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"5␍␊1␍␊992␍␊\" · stdout (empty) · exit 0\n"
               "\n"
               "examples/vak-set/3.in\n"
               "  A vak\n"
-              "     vak.out 20␍␊10001␍␊93␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"20␍␊10001␍␊93␍␊\" · stdout (empty) · exit 0\n"
               "  B vak_lut\n"
-              "     vak.out 30␍␊0␍␊␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"30␍␊0␍␊␍␊\" · stdout (empty) · exit 0\n"
               "\n"
-              "pair                agree  first difference\n"
-              "vak vak_lut           2/4  examples/vak-set/2.in\n"
-              "vak expected          1/1  -\n"
-              "vak_lut expected      1/1  -\n");
+              "pair               agree  shortest difference\n"
+              "vak      expected    1/1  -\n"
+              "vak_lut  expected    1/1  -\n"
+              "vak      vak_lut     2/4  examples/vak-set/2.in\n");
 }
 
 TEST(Compare, TavoliSetMatrixAndJson)
 {
     const std::string dir = output_dir("tavoli-set");
-    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/results.json"});
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--inputs", "--json", dir + "/results.json"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("input                     a  b  c  d  e  f  g  h  i  j  k  expected\n"
                                "examples/tavoli-set/1.in  B  C  D  E  F  G  H  A  A  I  A  A,E\n"
@@ -140,6 +159,106 @@ TEST(Compare, ExitStatusSaysWhatHappened)
     EXPECT_EQ(editions_command({"--help"}).status, 0);
 }
 
+TEST(FirstContact, VersionHelpAndTheNearestNameForASlip)
+{
+    const Printed version = editions_command({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("editions [0-9]+\\.[0-9]+ \\(commit ([0-9a-f]{12}|unknown)\\)\n"))) << version.out;
+    EXPECT_EQ(editions_command({"-V"}).out, version.out);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;  // the one line on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"compar", "vak", "examples/vak-set"}, "editions: no subcommand 'compar'; did you mean compare?\n"},
+        {{"--frobnicate"}, "editions: no option '--frobnicate' before the subcommand\n"},
+        {{"--verison"}, "editions: no option '--verison' before the subcommand; did you mean --version?\n"},
+        {{}, "editions: a subcommand is required (editions --help lists them)\n"},
+        {{"compare", "vak", "examples/vak-set", "--detials"}, "editions: compare has no option '--detials'; did you mean --details?\n"},
+        {{"report", "x.json", "--frobnicate"}, "editions: report has no option '--frobnicate'\n"},
+        {{"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "more"}, "editions: diff takes no argument 'more'\n"},
+        {{"help", "dif"}, "editions: no subcommand 'dif'; did you mean diff?\n"},
+        {{"diff", "tavoli", "examples/tavoli-set/2.in", "h", "z"}, "editions: no edition named 'z'\n"},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = editions_command(c.arguments);
+        EXPECT_EQ(printed.status, 2) << c.error;
+        EXPECT_EQ(printed.err, c.error);
+        EXPECT_EQ(printed.out, "") << c.error;
+    }
+
+    const Printed help = editions_command({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("\nExamples:\n  editions compare tavoli examples/tavoli-set "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\nExit status: 0 "), std::string::npos) << help.out;
+    EXPECT_EQ(editions_command({"help"}).out, help.out);
+    const Printed compare_help = editions_command({"help", "compare"});
+    EXPECT_EQ(compare_help.status, 0);
+    EXPECT_NE(compare_help.out.find("--only-changed"), std::string::npos) << compare_help.out;
+    EXPECT_EQ(compare_help.out, editions_command({"compare", "--help"}).out);
+
+    // The short names of the report's columns name the editions on every command.
+    const Printed diffed = editions_command({"diff", "tavoli", "examples/tavoli-set/2.in", "h", "k"});
+    EXPECT_EQ(diffed.status, 1) << diffed.err;
+    EXPECT_EQ(diffed.out.rfind("examples/tavoli-set/2.in: tavoli_h and tavoli_k\n", 0), 0u) << diffed.out;
+    const Printed some = editions_command({"compare", "tavoli", "examples/tavoli-set", "--programs", "h,k", "--inputs"});
+    EXPECT_EQ(some.status, 0) << some.err;
+    EXPECT_NE(some.out.find("\ninput                     h  k  expected\n"), std::string::npos) << some.out;
+}
+
+// The options each subcommand's help lists, but --help.
+std::vector<std::string> options_of(const std::string& subcommand)
+{
+    const std::string help = editions_command({"help", subcommand}).out;
+    std::vector<std::string> options;
+    const std::regex line("\n  (-[^ \n]*)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), line); it != std::sregex_iterator(); ++it) {
+        std::stringstream names((*it)[1].str());
+        for (std::string name; std::getline(names, name, ',');)
+            if (name != "-h" && name != "--help") options.push_back(name);
+    }
+    return options;
+}
+
+TEST(FirstContact, TheManualNamesEveryOptionAndTheCompletionCompletesThem)
+{
+    const std::string manual = read_file(std::string(SOURCE_DIR) + "/docs/editions.1");
+    for (const char* subcommand : {"compare", "diff", "stress", "reduce", "bless", "merge", "report"}) {
+        const auto options = options_of(subcommand);
+        EXPECT_GT(options.size(), 0u) << subcommand;
+        for (const auto& option : options) {
+            const std::string in_roff = std::regex_replace(option, std::regex("-"), "\\-");
+            EXPECT_NE(manual.find(in_roff), std::string::npos) << subcommand << " " << option << " is not in docs/editions.1";
+        }
+    }
+    if (run_in_source_dir({"sh", "-c", "command -v groff"}).status == 0) {
+        const Printed rendered = run_in_source_dir({"groff", "-man", "-Tutf8", "-ww", "-z", "docs/editions.1"}, "LC_ALL=C.UTF-8");
+        EXPECT_EQ(rendered.status, 0);
+        EXPECT_EQ(rendered.err, "") << "groff warns of nothing";
+    }
+
+    const std::string bin = std::filesystem::path(EDITIONS_EXE).parent_path().string();
+    const auto completed = [&](const std::string& words) {
+        const std::string script = "source docs/editions.bash; COMP_WORDS=(" + words + "); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ));"
+                                   " _editions; echo \"${COMPREPLY[*]}\"";
+        return run_in_source_dir({"bash", "-c", script}, "PATH=" + bin + ":/usr/bin:/bin").out;
+    };
+    EXPECT_EQ(completed("editions comp"), "compare\n");
+    EXPECT_EQ(completed("editions compare --det"), "--details\n");
+    EXPECT_EQ(completed("editions report --only"), "--only-changed\n");
+    EXPECT_EQ(completed("editions compare tavoli set --color a"), "auto always\n");
+    EXPECT_EQ(completed("editions help re"), "reduce report\n");
+    EXPECT_EQ(completed("editions diff ta"), "tavoli\n");
+
+    // Both are installed with the command, and so go into its package.
+    const std::string prefix = output_dir("installed");
+    const Printed installed = run_in_source_dir({"cmake", "--install", BUILD_DIR, "--prefix", prefix});
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(read_file(prefix + "/share/man/man1/editions.1"), manual);
+    EXPECT_EQ(read_file(prefix + "/share/bash-completion/completions/editions"), read_file(std::string(SOURCE_DIR) + "/docs/editions.bash"));
+}
+
 TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
 {
     struct Case {
@@ -181,12 +300,12 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     const std::string dir = output_dir("misbehaving");
     std::vector<std::string> arguments = {"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h",
                                           "--timeout", "2", "--file-size", "1M", "--capture", "4K",
-                                          "--json", dir + "/results.json", "-j", "8"};
+                                          "--json", dir + "/results.json", "-j", "8", "--details"};
     for (const char* way : {"hang", "crash", "big_file", "flood"})
         arguments.push_back(std::string("--program=") + way + "=" + MISBEHAVE_DIR + "/misbehave_" + way);
     const Printed printed = editions_command(arguments);
     ASSERT_EQ(printed.status, 0) << printed.err;
-    for (const char* line : {"  A tavoli_h expected\n     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n",
+    for (const char* line : {"  A tavoli_h expected\n     tavoli.out \"1␍␊7␍␊\" · stdout (empty) · exit 0\n",
                              " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n",
                              " (cut at the capture limit) · exit 0\n"})
         EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
@@ -206,30 +325,38 @@ TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
     // tavoli_d and tavoli_h write the answer 1.ans holds; they differ on standard output, which it does not hold.
     const std::string dir = output_dir("credited");
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_d,tavoli_h",
-                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"});
     EXPECT_EQ(printed.status, 0) << printed.err;
-    EXPECT_EQ(printed.out,
+    EXPECT_EQ(report_without_measures(printed.out),
               "tavoli: 1 input, 2 editions, compared by out,stdout,status; 1 with more than one class\n"
+              "\n"
+              "edition            in A  right  wrong  no answer  crashed  timed out median worst memory\n"
+              "d        tavoli_d   1/1      1      0          0        0          0 # # #\n"
+              "h        tavoli_h   0/1      1      0          0        0          0 # # #\n"
+              "\n"
+              "1 partition of the editions, most frequent first (inputs in examples/tavoli-set/):\n"
+              "  1  A d  B h\n"
+              "     1.in\n"
               "\n"
               "input                     d  h  expected\n"
               "examples/tavoli-set/1.in  A  B  A,B\n"
               "\n"
               "examples/tavoli-set/1.in\n"
               "  A tavoli_d expected\n"
-              "     tavoli.out 1␍␊7␍␊ · stdout ␍␊ · exit 0\n"
+              "     tavoli.out \"1␍␊7␍␊\" · stdout \"␍␊\" · exit 0\n"
               "  B tavoli_h expected\n"
-              "     tavoli.out 1␍␊7␍␊ · stdout (empty) · exit 0\n"
+              "     tavoli.out \"1␍␊7␍␊\" · stdout (empty) · exit 0\n"
               "\n"
-              "pair                 agree  first difference\n"
-              "tavoli_d expected      1/1  -\n"
-              "tavoli_h expected      1/1  -\n"
+              "pair                agree  shortest difference\n"
+              "tavoli_d  expected    1/1  -\n"
+              "tavoli_h  expected    1/1  -\n"
               "(1 other pair agree on no input)\n");
     const json expected = json::parse(read_file(dir + "/results.json"))["inputs"][0]["expected"];
     EXPECT_EQ(expected["editions"], (json{"tavoli_d", "tavoli_h"}));
     EXPECT_EQ(expected["classes"], (json{0, 1}));
     EXPECT_NE(read_file(dir + "/junit.xml").find("expected: A,B\n"), std::string::npos);
     EXPECT_NE(read_file(dir + "/page.html").find("data-class=\"A,B\">A,B</td>"), std::string::npos);
-    const Printed report = editions_command({"report", dir + "/results.json"});
+    const Printed report = editions_command({"report", dir + "/results.json", "-v"});
     EXPECT_EQ(report.out, printed.out);
 }
 
@@ -237,7 +364,7 @@ TEST(Compare, ProgramsAndAddedEditionsMakeTheColumns)
 {
     const std::string bin = std::string(EDITIONS_EXE).substr(0, std::string(EDITIONS_EXE).rfind('/'));
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_h,tavoli_c",
-                                              "--program", "again=" + bin + "/tavoli_h", "--all"});
+                                              "--program", "again=" + bin + "/tavoli_h", "--all", "--inputs"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("input                     tavoli_h  tavoli_c  again  expected\n"
                                "examples/tavoli-set/1.in  A         B         A      A\n"),
@@ -260,7 +387,7 @@ TEST(Compare, AnswersDirectoryAndStandardErrorPart)
 {
     const std::string dir = output_dir("answers");
     std::ofstream(dir + "/3.ans", std::ios::binary) << "30\r\n0\r\n\r\n";
-    const Printed printed = editions_command({"compare", "vak", "examples/vak-set/3.in", "--answers", dir});
+    const Printed printed = editions_command({"compare", "vak", "examples/vak-set/3.in", "--answers", dir, "--inputs"});
     EXPECT_NE(printed.out.find("examples/vak-set/3.in  A    B        B\n"), std::string::npos) << printed.out;
     // The programs name themselves in their messages: compared with stderr, a directory in the way of vak.out would split them;
     // here standard error is empty for both, so comparing it changes nothing.
@@ -271,10 +398,10 @@ TEST(Compare, AnswersDirectoryAndStandardErrorPart)
 TEST(Compare, OneWorkerAndEightGiveTheSameReport)
 {
     const std::string dir = output_dir("workers");
-    const Printed one = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "1", "--all", "--json", dir + "/one.json"});
-    const Printed eight = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "8", "--all", "--json", dir + "/eight.json"});
+    const Printed one = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "1", "--all", "--details", "--json", dir + "/one.json"});
+    const Printed eight = editions_command({"compare", "tavoli", "examples/tavoli-set", "examples/vak-set", "-j", "8", "--all", "--details", "--json", dir + "/eight.json"});
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(report_without_measures(one.out), report_without_measures(eight.out));
     EXPECT_EQ(without_measures(json::parse(read_file(dir + "/one.json"))), without_measures(json::parse(read_file(dir + "/eight.json"))));
 }
 
@@ -288,7 +415,7 @@ TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return editions_command(arguments);
     };
-    const Printed whole = compare({"--all", "--json", dir + "/whole.json"});
+    const Printed whole = compare({"--all", "--details", "--json", dir + "/whole.json"});
     const Printed first = compare({"--shard", "1/2", "--json", dir + "/1.json"});
     const Printed second = compare({"--shard", "2/2", "--json", dir + "/2.json"});
     ASSERT_EQ(first.status, 0) << first.err;
@@ -299,8 +426,8 @@ TEST(Compare, TwoShardsMergedGiveTheOneRunReport)
     const Printed merged = editions_command({"merge", dir + "/2.json", dir + "/1.json", "-o", dir + "/all.json"});
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(without_measures(json::parse(read_file(dir + "/all.json"))), without_measures(json::parse(read_file(dir + "/whole.json"))));
-    const Printed report = editions_command({"report", dir + "/all.json", "--all"});
-    EXPECT_EQ(report.out, whole.out);
+    const Printed report = editions_command({"report", dir + "/all.json", "--all", "--details"});
+    EXPECT_EQ(report_without_measures(report.out), report_without_measures(whole.out));
 
     EXPECT_EQ(editions_command({"merge", dir + "/1.json", dir + "/1.json", "-o", dir + "/twice.json"}).status, 2);
 }
@@ -345,13 +472,48 @@ TEST(Expectations, BlessThenCompareMarksTheChangedPartition)
 
     // Now the copy is vak_lut: it leaves vak's class where vak and vak_lut differ.
     const Printed changed = editions_command({"compare", "vak", "examples/vak-set", "--program", "copy=" + bin + "/vak_lut",
-                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml"});
+                                              "--expect", dir + "/vak.expect", "--junit", dir + "/junit.xml", "--json", dir + "/changed.json", "--inputs"});
     EXPECT_EQ(changed.status, 1) << changed.err;
     EXPECT_NE(changed.out.find("examples/vak-set/2.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
     EXPECT_NE(changed.out.find("examples/vak-set/3.in  B    A        A     -   ! partition changed\n"), std::string::npos) << changed.out;
+    // Every edition's class changed on 2.in and 3.in: two failures in each edition's suite, both partitions named.
     const std::string junit = read_file(dir + "/junit.xml");
-    EXPECT_NE(junit.find("<testsuite name=\"editions compare vak\" tests=\"4\" failures=\"2\">"), std::string::npos) << junit;
-    EXPECT_NE(junit.find("name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+    EXPECT_TRUE(valid_junit(dir + "/junit.xml")) << junit;
+    EXPECT_NE(junit.find("<testsuites name=\"editions compare vak\" tests=\"12\" failures=\"6\">"), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testsuite name=\"vak_lut\" tests=\"4\" failures=\"2\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<testcase classname=\"vak.copy\" name=\"examples/vak-set/2.in\""), std::string::npos) << junit;
+    EXPECT_NE(junit.find("<failure message=\"the partition changed: was copy vak | vak_lut; now copy vak_lut | vak\""), std::string::npos) << junit;
+
+    // The saved results checked again: the same report, the same cases, the same exit status.
+    const Printed again = editions_command({"report", dir + "/changed.json", "--expect", dir + "/vak.expect", "--inputs"});
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_EQ(report_without_measures(again.out), report_without_measures(changed.out));
+    const Printed junit_again = editions_command({"report", dir + "/changed.json", "--expect", dir + "/vak.expect", "--junit", dir + "/again.xml"});
+    EXPECT_EQ(junit_again.status, 1) << junit_again.err;
+    EXPECT_EQ(junit_again.out, "");
+    EXPECT_EQ(read_file(dir + "/again.xml"), junit);
+}
+
+TEST(Junit, OneSuitePerEditionFailingOnAWrongAnswer)
+{
+    const std::string dir = output_dir("junit");
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--junit", dir + "/junit.xml"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string junit = read_file(dir + "/junit.xml");
+    EXPECT_TRUE(valid_junit(dir + "/junit.xml")) << junit;
+    std::size_t suites = 0;
+    for (auto at = junit.find("<testsuite name=\"tavoli_"); at != std::string::npos; at = junit.find("<testsuite name=\"tavoli_", at + 1)) ++suites;
+    EXPECT_EQ(suites, 11u) << junit;
+    // 1.in has the only .ans: tavoli_d, tavoli_h, tavoli_i and tavoli_k write its answer.
+    EXPECT_NE(junit.find("<testsuites name=\"editions compare tavoli\" tests=\"44\" failures=\"7\">"), std::string::npos) << junit;
+    const auto case_of = [&](const std::string& edition) {
+        const auto at = junit.find("<testcase classname=\"tavoli." + edition + "\" name=\"examples/tavoli-set/1.in\"");
+        return at == std::string::npos ? std::string() : junit.substr(at, junit.find("</testcase>", at) - at);
+    };
+    EXPECT_NE(case_of("tavoli_c").find("<failure message=\"wrong answer: the answer &quot;1␍␊7␍␊1␍␊&quot;\" type=\"editions\">expected &quot;1␍␊7␍␊&quot;"),
+              std::string::npos) << case_of("tavoli_c");
+    EXPECT_EQ(case_of("tavoli_h").find("<failure"), std::string::npos) << case_of("tavoli_h");
+    EXPECT_NE(case_of("tavoli_h").find("<system-out>"), std::string::npos) << junit;
 }
 
 TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
@@ -370,7 +532,7 @@ TEST(Report, RefusesAValueOutOfRangeAndNamesRealTimeSignals)
     vak["ending"] = "signalled";
     vak["signal"] = SIGRTMIN + 6;
     std::ofstream(dir + "/real-time.json") << results.dump();
-    const Printed real_time = editions_command({"report", dir + "/real-time.json"});
+    const Printed real_time = editions_command({"report", dir + "/real-time.json", "--details"});
     EXPECT_EQ(real_time.status, 0) << real_time.err;
     EXPECT_NE(real_time.out.find(" · signal SIGRTMIN+6\n"), std::string::npos) << real_time.out;
     EXPECT_EQ(real_time.out.find("signal signal"), std::string::npos) << real_time.out;
@@ -451,14 +613,14 @@ TEST(Diff, ShowsTheFirstDifferingByteOfEachPart)
     EXPECT_EQ(printed.out,
               "examples/vak-set/2.in: vak and vak_lut\n"
               "vak.out: differs at byte 8 (line 3, column 3)\n"
-              "  vak: 5␍␊1␍␊991␍␊\n"
+              "  vak: \"5␍␊1␍␊991␍␊\"\n"
               "    00000006  39 39 31 0d 0a  991␍␊\n"
               "                    ^^\n"
-              "  vak_lut: 5␍␊1␍␊992␍␊\n"
+              "  vak_lut: \"5␍␊1␍␊992␍␊\"\n"
               "    00000006  39 39 32 0d 0a  992␍␊\n"
               "                    ^^\n"
-              "stdout: same, empty\n"
-              "stderr: same, empty\n"
+              "stdout: same, (empty)\n"
+              "stderr: same, (empty)\n"
               "status: same, exit 0\n");
     EXPECT_EQ(editions_command({"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut"}).status, 0);
     EXPECT_EQ(editions_command({"diff", "vak", "examples/vak-set/1.in", "vak", "nobody"}).status, 2);
@@ -505,7 +667,7 @@ std::string rest_of_line(const std::string& text, const std::string& start)
 TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
 {
     const std::string dir = output_dir("hostile");
-    const Printed printed = on_hostile_inputs("compare", dir, {"--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html"});
+    const Printed printed = on_hostile_inputs("compare", dir, {"--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_FALSE(holds_raw_hostile_bytes(printed.out)) << printed.out;
     // Each name on one row of the matrix, escaped as outputs are; valid UTF-8 text as itself.
@@ -514,7 +676,7 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
         row.erase(0, row.find_first_not_of(' '));
         EXPECT_EQ(row, "B         A       A") << shown << "\n" << printed.out;
     }
-    EXPECT_NE(printed.out.find("  A a\\xFFb \\x1B]0;t\\x07\n     tavoli.out partial<!--<script>\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00</script>"),
+    EXPECT_NE(printed.out.find("  A a\\xFFb \\x1B]0;t\\x07\n     tavoli.out \"partial<!--<script>\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00</script>"),
               std::string::npos) << printed.out;
 
     // The JSON keeps valid UTF-8 names as they are and escapes the other bytes; report and merge read them back exactly.
@@ -526,7 +688,7 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"\x1b[2J.in", "\x1b]0;title\x07.in", "<!--<script>.in", "a\nb.in", "x\\xFF\\xFEy.in"}));
     EXPECT_EQ(from_byte_string(results["inputs"][0]["runs"]["a\\xFFb"]["stdout"].get<std::string>()), hostile_output);
-    EXPECT_EQ(editions_command({"report", dir + "/results.json"}).out, printed.out);
+    EXPECT_EQ(editions_command({"report", dir + "/results.json", "-v"}).out, printed.out);
     ASSERT_EQ(on_hostile_inputs("compare", dir, {"--shard", "1/2", "--json", dir + "/1.json"}).status, 0);
     ASSERT_EQ(on_hostile_inputs("compare", dir, {"--shard", "2/2", "--json", dir + "/2.json"}).status, 0);
     const Printed merged = editions_command({"merge", dir + "/1.json", dir + "/2.json", "-o", dir + "/all.json"});
@@ -542,6 +704,7 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
 
     const std::string junit = read_file(dir + "/junit.xml");
     EXPECT_TRUE(parses_as_xml(dir + "/junit.xml")) << junit;
+    EXPECT_TRUE(valid_junit(dir + "/junit.xml")) << junit;
     EXPECT_NE(junit.find("name=\"" + dir + "/inputs/x\\xFF\\xFEy.in\""), std::string::npos) << junit;
 
     const std::string page = read_file(dir + "/page.html");
@@ -569,6 +732,22 @@ TEST(Compare, ColourOnATerminalUnlessNoColor)
     EXPECT_FALSE(coloured(on_terminal("NO_COLOR=1")));
     EXPECT_TRUE(coloured(on_terminal("NO_COLOR=")));  // an empty NO_COLOR asks for nothing
     EXPECT_FALSE(coloured(editions_command({"compare", "vak", "examples/vak-set"})));
+
+    // --color decides whatever standard output is; TERM says whether the 256 colours are there.
+    const auto with_colour = [](const std::string& when, const std::string& environment) {
+        return editions_command({"compare", "vak", "examples/vak-set", "--color=" + when}, environment);
+    };
+    const Printed always = with_colour("always", "TERM=xterm-256color NO_COLOR=1");
+    EXPECT_TRUE(coloured(always));
+    EXPECT_NE(always.out.find("\x1b[1;38;5;"), std::string::npos) << always.out;
+    const Printed base = with_colour("always", "TERM=xterm COLORTERM=");
+    EXPECT_TRUE(coloured(base));
+    EXPECT_EQ(base.out.find("38;5;"), std::string::npos) << "16 colours only where TERM names no more\n" << base.out;
+    const Printed never = run_in_source_dir({"script", "-qec", std::string(EDITIONS_EXE) + " compare vak examples/vak-set --color=never", "/dev/null"});
+    EXPECT_FALSE(coloured(never)) << never.out;
+    const Printed wrong = with_colour("sometimes", "");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("sometimes"), std::string::npos) << wrong.err;
 }
 
 }  // namespace
@@ -649,7 +828,7 @@ TEST(Compare, MoreWorkersThanTheMemoryHoldsStillFinish)
     const Printed limited = run_in_source_dir(
         {"sh", "-c", "ulimit -v 1000000 && exec \"$0\" compare vak examples/vak-set -j 1000 --memory 512M", EDITIONS_EXE});
     EXPECT_EQ(limited.status, 0) << limited.err;
-    EXPECT_EQ(limited.out, editions_command({"compare", "vak", "examples/vak-set", "-j", "2"}).out);
+    EXPECT_EQ(report_without_measures(limited.out), report_without_measures(editions_command({"compare", "vak", "examples/vak-set", "-j", "2"}).out));
     // The default limit, 1G, is above the hard limit there: no run goes on without it.
     const Printed unlimitable = run_in_source_dir(
         {"sh", "-c", "ulimit -v 1000000 && exec \"$0\" compare vak examples/vak-set", EDITIONS_EXE});
@@ -657,6 +836,73 @@ TEST(Compare, MoreWorkersThanTheMemoryHoldsStillFinish)
     EXPECT_EQ(unlimitable.err, "editions: cannot start vak: cannot limit its address space: Operation not permitted\n");
 }
 #endif
+
+}  // namespace
+}  // namespace editions
+
+namespace editions {
+namespace {
+
+using namespace testing;
+
+std::size_t lines_of(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A contest's worth of generated tavoli inputs: the default report still fits a screen, --partitions lists every
+// partition and --details everything; with two inputs changed since bless, the recap names them, last.
+TEST(Compare, TwoThousandInputsFitAScreen)
+{
+    const std::string dir = output_dir("big-set");
+    std::filesystem::create_directories(dir + "/set");
+    constexpr std::size_t count = 2000;
+    for (std::size_t i = 0; i < count; ++i)
+        std::ofstream(dir + "/set/" + std::to_string(i + 1) + ".in", std::ios::binary) << search::generate_input(catalog::Task::tavoli, 7, i).bytes;
+    // Three runs at once: the set's 44,000 runs leave room for the tests that run beside this one and time their programs.
+    ASSERT_EQ(editions_command({"bless", "tavoli", dir + "/set", "--write", dir + "/set.expect", "-j", "3"}).status, 0);
+    // Two inputs edited since: the check finds them by their paths, and the recap is the report's end.
+    std::ofstream(dir + "/set/5.in", std::ios::binary) << read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/3.in");
+    std::ofstream(dir + "/set/1500.in", std::ios::binary) << read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/4.in");
+    const Printed checked = editions_command({"compare", "tavoli", dir + "/set", "--expect", dir + "/set.expect", "--json", dir + "/results.json", "-j", "3"});
+    EXPECT_EQ(checked.status, 1) << checked.err;
+    EXPECT_LE(lines_of(checked.out), 80u) << checked.out;
+    const auto recap = checked.out.find("\nexpected partitions: ");
+    ASSERT_NE(recap, std::string::npos) << checked.out;
+    EXPECT_TRUE(std::regex_match(checked.out.substr(recap), std::regex("\nexpected partitions: 2 changed, 0 new, 0 missing, 1998 as recorded\n"
+                                                                       "  changed [^\n]+/set/5\\.in: was [^\n]+, now [^\n]+\n"
+                                                                       "  changed [^\n]+/set/1500\\.in: was [^\n]+, now [^\n]+\n")))
+        << checked.out.substr(recap);
+
+    const Printed printed = editions_command({"report", dir + "/results.json"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_LE(lines_of(printed.out), 80u) << printed.out;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\n([0-9]+) partitions of the editions, most frequent first \\(inputs in [^\n]+/set/\\):\n")))
+        << printed.out;
+    const std::size_t partitions = std::stoul(found[1]);
+    EXPECT_GE(partitions, 40u) << "a set that splits the editions in many ways";
+    for (const char* edition : {"tavoli_a", "tavoli_f", "tavoli_k"})
+        EXPECT_TRUE(std::regex_search(printed.out, std::regex(std::string("\n[a-k] +") + edition + " +[0-9]+/2000 "))) << edition;
+    EXPECT_TRUE(std::regex_search(printed.out, std::regex("\n\\([0-9]+ more partitions on [0-9]+ inputs: --partitions lists every one\\)\n")))
+        << printed.out;
+
+    // Each partition's first line begins with its count; together they count every input once.
+    const Printed all = editions_command({"report", dir + "/results.json", "--partitions"});
+    std::size_t listed = 0, inputs = 0;
+    const std::regex count_line("\n +([0-9]+)  A ");
+    for (auto it = std::sregex_iterator(all.out.begin(), all.out.end(), count_line); it != std::sregex_iterator(); ++it) {
+        ++listed;
+        inputs += std::stoul((*it)[1]);
+    }
+    EXPECT_EQ(listed, partitions) << all.out;
+    EXPECT_EQ(inputs, count);
+
+    const Printed details = editions_command({"report", dir + "/results.json", "--details"});
+    EXPECT_NE(details.out.find("\ninput "), std::string::npos);
+    EXPECT_NE(details.out.find("\npair "), std::string::npos);
+    EXPECT_GT(lines_of(details.out), count);
+}
 
 }  // namespace
 }  // namespace editions

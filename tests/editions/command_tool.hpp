@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ inline Printed editions_command(std::vector<std::string> arguments, const std::s
 {
     arguments.insert(arguments.begin(), EDITIONS_EXE);
     return run_in_source_dir(arguments, environment);
+}
+
+// A text report without what changes from run to run: the scoreboard's times
+// and peak memory, with the blanks that align them, each as " #".
+inline std::string report_without_measures(const std::string& report)
+{
+    static const std::regex measure(" +[0-9]+(\\.[0-9]+)? (ms|s|KiB|MiB|GiB)\\b");
+    static const std::regex heading(" +median +worst +memory");
+    return std::regex_replace(std::regex_replace(report, measure, " #"), heading, " median worst memory");
 }
 
 inline std::string read_file(const std::string& path)

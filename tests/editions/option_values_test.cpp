@@ -1,5 +1,6 @@
 // The values of the options as the command line reads them.
 #include "failure.hpp"
+#include "nearest.hpp"
 #include "option_values.hpp"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,23 @@ TEST(OptionValues, WholeNumbersWithinTheirBounds)
     EXPECT_EQ(parse_whole("-j", "1", 1, most_workers), 1u);
     EXPECT_EQ(parse_whole("-j", "1024", 1, most_workers), 1024u);
     for (const char* bad : {"0", "1025", "-1", "+2", "2.0", "", "x"}) EXPECT_THROW(parse_whole("-j", bad, 1, most_workers), Failure) << bad;
+}
+
+TEST(Nearest, ASlipOfTheKeyboardIsNamedAndAnotherWordIsNot)
+{
+    EXPECT_EQ(edit_distance("compar", "compare"), 1u);
+    EXPECT_EQ(edit_distance("detials", "details"), 2u);  // a swap is two edits
+    EXPECT_EQ(edit_distance("", "abc"), 3u);
+    const std::vector<std::string> subcommands = {"help", "compare", "diff", "stress", "reduce", "bless", "merge", "report"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"compar", "; did you mean compare?"},
+        {"dif", "; did you mean diff?"},
+        {"repotr", "; did you mean report?"},
+        {"re", "; did you mean reduce?"},  // begun, the first of those it begins
+        {"frobnicate", ""},
+        {"x", ""},
+    };
+    for (const auto& [word, said] : cases) EXPECT_EQ(suggestion(word, subcommands), said) << word;
 }
 
 }  // namespace

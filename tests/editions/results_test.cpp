@@ -5,7 +5,10 @@
 #include "reports.hpp"
 #include "results.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace editions {
 namespace {
@@ -47,6 +50,13 @@ Results sample()
         results.inputs.push_back(input);
     }
     return results;
+}
+
+ReportOptions detailed()
+{
+    ReportOptions options;
+    options.details = true;
+    return options;
 }
 
 Results shard_of(const Results& whole, std::size_t index, std::size_t count)
@@ -99,9 +109,9 @@ TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
     EXPECT_EQ(to_json(read), to_json(results));
     EXPECT_EQ(to_json(merge({shard_of(read, 2, 2), shard_of(read, 1, 2)})), to_json(results));
 
-    const std::string text = text_report(read, {});
+    const std::string text = text_report(read, detailed());
     EXPECT_NE(text.find("\nx\\xFF\\\\xFF␊.in  A    B        C                 -\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  C \\x1B]0;t\\x07\\xFF\n     vak.out (empty) · stdout (empty) · could not start: dir\\xFE/other.exe: not found\n"),
+    EXPECT_NE(text.find("  C \\x1B]0;t\\x07\\xFF\n     vak.out (empty file) · stdout (empty) · could not start: dir\\xFE/other.exe: not found\n"),
               std::string::npos) << text;
 }
 
@@ -267,8 +277,21 @@ TEST(Expect, RefusesAnotherRunAndTheOlderForm)
 
 TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
 {
-    EXPECT_EQ(text_report(sample(), {}),
+    EXPECT_EQ(text_report(sample(), detailed()),
               "vak: 4 inputs, 3 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "\n"
+              "edition    in A  right  wrong  no answer  crashed  timed out  median   worst  memory\n"
+              "vak         4/4      0      1          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "vak_lut     2/4      1      0          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "other       3/4      0      1          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "\n"
+              "3 partitions of the editions, most frequent first (inputs in set/):\n"
+              "  2  A every edition\n"
+              "     1.in  3.in\n"
+              "  1  A vak other  B vak_lut\n"
+              "     2.in\n"
+              "  1  A vak  B vak_lut  C other\n"
+              "     4.in\n"
               "\n"
               "input     vak  vak_lut  other  expected\n"
               "(1 input on which every edition agrees)\n"
@@ -278,23 +301,23 @@ TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
               "\n"
               "set/2.in\n"
               "  A vak other\n"
-              "     vak.out 991␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"991␍␊\" · stdout (empty) · exit 0\n"
               "  B vak_lut expected\n"
-              "     vak.out 992␍␊ · stdout (empty) · exit 0\n"
+              "     vak.out \"992␍␊\" · stdout (empty) · exit 0\n"
               "\n"
               "set/4.in\n"
               "  A vak\n"
-              "     vak.out absent · stdout Runtime error 2␍␊ · exit 2\n"
+              "     vak.out (no file) · stdout \"Runtime error 2␍␊\" · exit 2\n"
               "  B vak_lut\n"
-              "     vak.out \\xFF\\x00 · stdout (empty) · exit 0\n"
+              "     vak.out \"\\xFF\\x00\" · stdout (empty) · exit 0\n"
               "  C other\n"
-              "     vak.out (empty) · stdout (empty) · exit 0\n"
+              "     vak.out (empty file) · stdout (empty) · exit 0\n"
               "\n"
-              "pair                agree  first difference\n"
-              "vak vak_lut           2/4  set/2.in\n"
-              "vak other             3/4  set/4.in\n"
-              "vak_lut other         2/4  set/2.in\n"
-              "vak_lut expected      1/1  -\n"
+              "pair               agree  shortest difference\n"
+              "vak_lut  expected    1/1  -\n"
+              "vak      other       3/4  set/4.in\n"
+              "vak      vak_lut     2/4  set/2.in\n"
+              "vak_lut  other       2/4  set/2.in\n"
               "(2 other pairs agree on no input)\n");
 }
 
@@ -310,23 +333,23 @@ TEST(Expected, EveryEditionWithTheExpectedAnswerIsCreditedWhateverItsClass)
     EXPECT_EQ(expected_classes(split), (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(to_json(results)["inputs"][1]["expected"], json::parse(R"({"answer": "991\r\n", "editions": ["vak", "other"], "classes": [0, 2]})"));
 
-    const std::string text = text_report(results, {});
+    const std::string text = text_report(results, detailed());
     EXPECT_NE(text.find("set/2.in  A    B        C      A,C\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  A vak expected\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  C other expected\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("vak expected        1/1  -\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("other expected      1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vak      expected    1/1  -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other    expected    1/1  -\n"), std::string::npos) << text;
     EXPECT_NE(junit_report(results, {}, false).find("expected: A,C\n"), std::string::npos);
     EXPECT_NE(html_report(results, {}).find("<td class=\"expected k0\" data-input=\"1\" data-class=\"A,C\">A,C</td>"), std::string::npos);
 
     split.expected = "990\r\n";  // nobody's answer: the letter after the classes
     classify_input(split, results.parts);
-    EXPECT_NE(text_report(results, {}).find("set/2.in  A    B        C      D\n"), std::string::npos);
+    EXPECT_NE(text_report(results, detailed()).find("set/2.in  A    B        C      D\n"), std::string::npos);
 }
 
 TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
 {
-    ReportOptions options;
+    ReportOptions options = detailed();
     options.all_rows = true;
     options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
     const std::string text = text_report(sample(), options);
@@ -334,6 +357,159 @@ TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
     EXPECT_NE(text.find("set/3.in  A    A        A      -\n"), std::string::npos) << text;
     EXPECT_NE(text.find("set/4.in  A    B        C      -   (no expectation)\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("every edition agrees"), std::string::npos) << text;
+}
+
+// Three editions on inputs given as (size, the answer of each): the results, classified.
+Results of_answers(const std::vector<std::pair<std::uint64_t, std::vector<std::string>>>& inputs)
+{
+    Results results;
+    results.task = task_files("vak");
+    results.editions = {{"vak_a", {"/bin/a"}}, {"vak_b", {"/bin/b"}}, {"vak_c", {"/bin/c"}}};
+    results.total_inputs = inputs.size();
+    for (const auto& [size, answers] : inputs) {
+        InputResult input;
+        input.input = "set/" + std::to_string(results.inputs.size() + 1) + ".in";
+        input.position = results.inputs.size();
+        input.size = size;
+        for (const auto& answer : answers) input.runs.push_back(answering(answer));
+        classify_input(input, results.parts);
+        results.inputs.push_back(input);
+    }
+    return results;
+}
+
+std::string line_starting(const std::string& text, const std::string& start)
+{
+    const auto at = text.find('\n' + start);
+    return at == std::string::npos ? "(no such line)" : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+TEST(TextReport, NoFileAnEmptyFileAndTheirNamesAsBytesNeverLookAlike)
+{
+    Results results = of_answers({{3, {"(no file)", "(empty file)", ""}}, {3, {"absent", "(empty)", ""}}});
+    results.inputs[0].runs[2].answer.reset();                   // no answer file at all
+    results.inputs[1].runs[0].standard_output = "(empty)";      // the word, not an empty stream
+    results.inputs[1].runs[2].answer.reset();
+    results.inputs[1].runs[2].answer_kind = AnswerKind::fifo;   // a FIFO in the answer's place
+    for (auto& input : results.inputs) classify_input(input, results.parts);
+    const std::string text = text_report(results, detailed());
+    for (const char* shown : {"vak.out \"(no file)\" · stdout (empty) · exit 0\n", "vak.out \"(empty file)\" · stdout (empty) · exit 0\n",
+                              "vak.out (no file) · stdout (empty) · exit 0\n", "vak.out \"absent\" · stdout \"(empty)\" · exit 0\n",
+                              "vak.out \"(empty)\" · stdout (empty) · exit 0\n", "vak.out (a FIFO) · stdout (empty) · exit 0\n"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    results.inputs[0].runs[2].answer = "";
+    classify_input(results.inputs[0], results.parts);
+    EXPECT_NE(text_report(results, detailed()).find("vak.out (empty file) · stdout (empty) · exit 0\n"), std::string::npos);
+}
+
+TEST(TextReport, PairsByAgreementWithAlikeEditionsAsOneGroupAndTheShortestDifference)
+{
+    // vak_a and vak_b agree on every input; vak_c differs from them on inputs 1 and 3, of which 3 is the shorter.
+    const Results results = of_answers({{100, {"1", "1", "2"}}, {50, {"1", "1", "1"}}, {5, {"1", "1", "2"}}, {7, {"1", "1", "1"}}});
+    const std::string text = text_report(results, detailed());
+    EXPECT_NE(text.find("\nvak_a = vak_b: one class on every input\n"), std::string::npos) << text;
+    EXPECT_EQ(line_starting(text, "vak_a = vak_b "), "vak_a = vak_b  vak_c    2/4  set/3.in") << text;
+    EXPECT_EQ(text.find("vak_a  vak_b"), std::string::npos) << "a group is one row, not a pair of its own\n" << text;
+    EXPECT_EQ(text_report(results_from_json(to_json(results)), detailed()), text) << "a saved run keeps the inputs' sizes";
+
+    // Sorted by agreement, the most first, whatever the order of the editions; columns aligned past three digits.
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> inputs;
+    for (std::size_t i = 0; i < 1000; ++i) inputs.push_back({i + 1, {"1", i < 100 ? "2" : "1", i < 100 ? "2" : i < 900 ? "3" : "1"}});
+    const std::string sorted = text_report(of_answers(inputs), detailed());
+    const auto pairs = sorted.find("\npair ");
+    ASSERT_NE(pairs, std::string::npos) << sorted;
+    EXPECT_EQ(sorted.substr(pairs), "\npair             agree  shortest difference\n"
+                                    "vak_a  vak_b  900/1000  set/1.in\n"
+                                    "vak_b  vak_c  200/1000  set/101.in\n"
+                                    "vak_a  vak_c  100/1000  set/1.in\n");
+}
+
+TEST(TextReport, ColoursFollowTheEditionsNotTheLetter)
+{
+    // vak_a is A with vak_b on input 1, then B alone on input 2: the same colour both times.
+    const Results results = of_answers({{1, {"1", "1", "2"}}, {1, {"1", "2", "2"}}});
+    ReportOptions options;
+    options.inputs = true;
+    options.colours = Colours::xterm256;
+    const std::string text = text_report(results, options);
+    const std::string first = fmt::format("\x1b[1;38;5;{}m", nearest_xterm_colour(class_palette[0]));
+    EXPECT_EQ(line_starting(text, "set/1.in"), "set/1.in  " + first + "A\x1b[0m  " + first + "A\x1b[0m  " +
+                                                   fmt::format("\x1b[1;38;5;{}mB\x1b[0m", nearest_xterm_colour(class_palette[2])))
+        << text;
+    EXPECT_EQ(line_starting(text, "set/2.in").substr(0, 10 + first.size() + 1), "set/2.in  " + first + "B") << text;
+
+    options.colours = Colours::base16;
+    const std::string base = text_report(results, options);
+    EXPECT_EQ(base.find("38;5;"), std::string::npos) << base;
+    EXPECT_NE(base.find("\x1b[1;34mA"), std::string::npos) << base;
+    EXPECT_EQ(text_report(results, {}).find('\x1b'), std::string::npos);
+}
+
+TEST(Colours, NearestOfThe256AndTwelveDistinctOnes)
+{
+    const std::vector<std::pair<std::uint32_t, int>> cases = {
+        {0x000000, 16}, {0xffffff, 231}, {0xff0000, 196}, {0x00ff00, 46}, {0x0000ff, 21}, {0x808080, 244}, {0x5f87af, 67}, {0x1f77b4, 31},
+    };
+    for (const auto& [rgb, index] : cases) EXPECT_EQ(nearest_xterm_colour(rgb), index) << std::hex << rgb;
+    std::set<int> indices;
+    for (const auto rgb : class_palette) indices.insert(nearest_xterm_colour(rgb));
+    EXPECT_EQ(indices.size(), std::size(class_palette));
+}
+
+TEST(TextReport, OnlyChangedKeepsTheRowsTheCheckFoundOrElseTheSplits)
+{
+    ReportOptions options = detailed();
+    options.only_changed = true;
+    // Nothing checked: the inputs that split (2 and 4), and no line for the rest.
+    const std::string splits = text_report(sample(), options);
+    EXPECT_NE(splits.find("\nset/2.in  A    B        A      B\nset/4.in  A    B        C      -\n\n"), std::string::npos) << splits;
+    EXPECT_EQ(splits.find("every edition agrees"), std::string::npos) << splits;
+    // Checked: only the changed input, in the matrix and in the detail, whether it splits or not.
+    options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
+    options.recorded = {Partition{{"other"}, {"vak", "vak_lut"}}, std::nullopt, std::nullopt, std::nullopt};
+    const std::string changed = text_report(sample(), options);
+    EXPECT_NE(changed.find("\nset/1.in  A    A        A      -   ! partition changed\n\nset/1.in\n  A vak vak_lut other\n"), std::string::npos)
+        << changed;
+    EXPECT_EQ(changed.find("set/2.in  "), std::string::npos) << changed;
+    EXPECT_EQ(changed.find("\nset/4.in\n"), std::string::npos) << changed;
+    // The recap, last, names the changed input with both partitions, then the new one.
+    const std::string recap = "\nexpected partitions: 1 changed, 1 new, 0 missing, 2 as recorded\n"
+                              "  changed set/1.in: was other | vak vak_lut, now other vak vak_lut\n"
+                              "  new set/4.in\n";
+    ASSERT_GE(changed.size(), recap.size());
+    EXPECT_EQ(changed.substr(changed.size() - recap.size()), recap) << changed;
+}
+
+TEST(TextReport, ScoreboardCountsEachKindOfAnswerAgainstTheAnsFiles)
+{
+    // vak_a answers right, wrong, with no file, with an empty file, crashes and times out; vak_b is right throughout.
+    std::vector<std::pair<std::uint64_t, std::vector<std::string>>> inputs;
+    for (std::size_t i = 0; i < 6; ++i) inputs.push_back({1, {"no", "1", "1"}});
+    Results results = of_answers(inputs);
+    results.inputs[0].runs[0].answer = "1";
+    results.inputs[2].runs[0].answer.reset();
+    results.inputs[3].runs[0].answer = "";
+    results.inputs[4].runs[0].ending = Ending::signalled;
+    results.inputs[4].runs[0].code = 11;
+    results.inputs[5].runs[0].ending = Ending::timed_out;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        results.inputs[i].runs[0].wall_seconds = 0.001 * static_cast<double>(i + 1);
+        results.inputs[i].runs[0].peak_rss_kib = 2048;
+        results.inputs[i].expected = "1";
+        classify_input(results.inputs[i], results.parts);
+    }
+    const std::string text = text_report(results, {});
+    EXPECT_NE(text.find("\nedition         in A  right  wrong  no answer  crashed  timed out  median   worst   memory\n"
+                        "a        vak_a   1/6      1      1          2        1          1  4.0 ms  6.0 ms  2.0 MiB\n"
+                        "b        vak_b   6/6      6      0          0        0          0  1.0 ms  1.0 ms    0 KiB\n"),
+              std::string::npos)
+        << text;
+    // Without .ans files only what every run has.
+    for (auto& input : results.inputs) {
+        input.expected.reset();
+        classify_input(input, results.parts);
+    }
+    EXPECT_NE(text_report(results, {}).find("\nedition         in A  median   worst   memory\n"), std::string::npos) << text_report(results, {});
 }
 
 TEST(ColumnLabels, DropTheSharedPrefixUpToAnUnderscore)
