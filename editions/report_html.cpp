@@ -115,7 +115,7 @@ std::string page_data(const Results& results, const ReportOptions& options)
     return script_safe(data.dump());
 }
 
-// The twelve class colours, in order, as the terminal report has them too: class A takes the first, B the second.
+// The twelve class colours, in order, as the terminal report has them too: a class takes its first edition's.
 constexpr const char* palette[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
                                    "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#aec7e8", "#ffbb78"};
 
@@ -167,7 +167,11 @@ const partitions = data.partitions.map(([classOf, expectedLetters, expectedClass
   ({index, classOf, expectedLetters, expectedClass, unanimous, classes: Math.max(...classOf) + 1}));
 const anyExpected = inputs.some(input => input.expected >= 0);
 const letter = c => { let s = ''; for (c += 1; c > 0; c = Math.floor((c - 1) / 26)) s = String.fromCharCode(65 + (c - 1) % 26) + s; return s; };
-const colour = c => palette[c % palette.length];
+// A class takes the colour of its first edition, as on the terminal, so an
+// edition's column keeps its colour from one partition to the next as far as
+// it can; a class no edition is in (an expected answer none gave) takes its letter's.
+const hue = (partition, c) => { const first = partition.classOf.indexOf(c); return (first < 0 ? c : first) % palette.length; };
+const colour = (partition, c) => palette[hue(partition, c)];
 function element(tag, className, text) {
   const made = document.createElement(tag);
   if (className) made.className = className;
@@ -212,10 +216,10 @@ const pageRows = 200;
 const opened = new Set();
 const shownRows = new Map();
 function partitionCells(row, partition) {
-  partition.classOf.forEach(c => { const cell = element('td', 'part', letter(c)); cell.style.background = colour(c); row.append(cell); });
+  partition.classOf.forEach(c => { const cell = element('td', 'part', letter(c)); cell.style.background = colour(partition, c); row.append(cell); });
   if (anyExpected) {
     const cell = element('td', partition.expectedLetters ? 'part' : '', partition.expectedLetters);
-    if (partition.expectedLetters) cell.style.background = colour(partition.expectedClass);
+    if (partition.expectedLetters) cell.style.background = colour(partition, partition.expectedClass);
     row.append(cell);
   }
 }
@@ -224,12 +228,12 @@ function inputRow(input) {
   const row = element('tr');
   row.append(element('td', 'input', input.name));
   partition.classOf.forEach((c, e) => {
-    const cell = element('td', 'run k' + (c % palette.length), letter(c));
+    const cell = element('td', 'run k' + hue(partition, c), letter(c));
     Object.assign(cell.dataset, {input: input.index, run: e, edition: data.editions[e], class: letter(c)});
     row.append(cell);
   });
   if (input.expected >= 0) {
-    const cell = element('td', 'expected k' + (partition.expectedClass % palette.length), partition.expectedLetters);
+    const cell = element('td', 'expected k' + hue(partition, partition.expectedClass), partition.expectedLetters);
     Object.assign(cell.dataset, {input: input.index, class: partition.expectedLetters});
     row.append(cell);
   } else if (anyExpected) {
@@ -342,7 +346,7 @@ function show(cell) {
     detail.append(`ended   ${run[3]}\n        ${(input.wall[e] / 10).toFixed(1)} ms wall, ${(input.cpu[e] / 10).toFixed(1)} ms CPU, ${input.memory[e]} KiB peak`);
   }
   swatch.textContent = 'class ' + cell.dataset.class;
-  swatch.style.background = document.getElementById('framed').style.borderLeftColor = colour(classIndex);
+  swatch.style.background = document.getElementById('framed').style.borderLeftColor = colour(partition, classIndex);
   // The expected answer is with the editions credited with it, which may stand in more than one class.
   const same = cell.classList.contains('expected') ? data.editions.filter((name, e) => input.credited & (1 << e))
                                                    : data.editions.filter((name, e) => partition.classOf[e] === classIndex);
@@ -456,6 +460,13 @@ if (wanted) {
 }
 )";
 
+// The colour of a class, as the script picks it: its first edition's, or for
+// a class no edition is in, its letter's.
+std::size_t hue(const InputResult& input, std::size_t c)
+{
+    return (c < input.classes.size() ? input.classes[c].front() : c) % std::size(palette);
+}
+
 // One input's row as the script makes it. The page holds a small set's open rows as markup too, so that read
 // without its script (a text search, a mail reader) it still shows them; the script makes them again.
 std::string static_row(const Results& results, std::size_t i, bool any_expected, const ReportOptions& options)
@@ -464,13 +475,13 @@ std::string static_row(const Results& results, std::size_t i, bool any_expected,
     const auto class_of = class_of_each(input.classes, input.runs.size());
     std::string row = "<tr><td class=\"input\">" + escape_markup(visible_name(input.input)) + "</td>";
     for (std::size_t e = 0; e < input.runs.size(); ++e)
-        row += fmt::format("<td class=\"run k{}\" data-input=\"{}\" data-run=\"{}\" data-edition=\"{}\" data-class=\"{}\">{}</td>", class_of[e] % std::size(palette), i,
+        row += fmt::format("<td class=\"run k{}\" data-input=\"{}\" data-run=\"{}\" data-edition=\"{}\" data-class=\"{}\">{}</td>", hue(input, class_of[e]), i,
                            e, escape_markup(visible_name(results.editions[e].name)), class_letter(class_of[e]), class_letter(class_of[e]));
     if (input.expected) {
         const auto classes = expected_classes(input);
         const std::size_t c = classes.empty() ? input.classes.size() : classes.front();
         const std::string letters = expected_letters(input);
-        row += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", c % std::size(palette), i, letters, letters);
+        row += fmt::format("<td class=\"expected k{}\" data-input=\"{}\" data-class=\"{}\">{}</td>", hue(input, c), i, letters, letters);
     } else if (any_expected) {
         row += "<td></td>";
     }
