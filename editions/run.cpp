@@ -558,15 +558,21 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     return finish(run);
 }
 
+// A new directory of a name that starts with `prefix` under the scratch root.
+fs::path make_directory_in(const fs::path& scratch_root, const char* prefix)
+{
+    std::string pattern = (scratch_root / (std::string(prefix) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
+    return pattern;
+}
+
 }  // namespace
 
 Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
 {
     stop_if_interrupted();
-    std::string pattern = (scratch_root / "run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
-    const fs::path dir = pattern;
+    const fs::path dir = make_directory_in(scratch_root, "run");
     const auto finish = [&](Run& run) {
         if (request.keep_directory)
             run.directory = dir;
@@ -577,13 +583,7 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     return run_in_directory(request, limits, dir, finish, remove_tree);
 }
 
-RunDirectory::RunDirectory(const fs::path& scratch_root)
-{
-    std::string pattern = (scratch_root / "worker-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
-    path_ = pattern;
-}
+RunDirectory::RunDirectory(const fs::path& scratch_root) : path_(make_directory_in(scratch_root, "worker")) {}
 
 RunDirectory::~RunDirectory() { remove_tree(path_); }
 
