@@ -4,6 +4,7 @@
 
 #include "trial.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -28,13 +29,15 @@ inline std::string quoted(const std::string& word)
     return text;
 }
 
-// `command` runs through the shell in the source directory, after `environment` (NAME=VALUE words).
-inline Printed run_in_source_dir(const std::vector<std::string>& command, const std::string& environment = "")
+// `command` runs through the shell in the source directory, after `environment` (NAME=VALUE words),
+// and is stopped after `timeout`, reported as status -1.
+inline Printed run_in_source_dir(const std::vector<std::string>& command, const std::string& environment = "",
+                                 std::chrono::seconds timeout = std::chrono::seconds(120))
 {
     std::string line = "cd " + quoted(SOURCE_DIR) + " && exec env " + environment;
     for (const auto& word : command) line.append(1, ' ').append(quoted(word));
     Limits generous;
-    generous.timeout = std::chrono::seconds(120);
+    generous.timeout = timeout;
     generous.memory_bytes = 0;  // none: the browser and sanitizer builds reserve much address space
     generous.capture_bytes = 64u << 20;
     const ScratchRoot scratch;
@@ -42,10 +45,11 @@ inline Printed run_in_source_dir(const std::vector<std::string>& command, const 
     return {run.ending == Ending::exited ? run.code : -1, run.standard_output, run.standard_error};
 }
 
-inline Printed editions_command(std::vector<std::string> arguments, const std::string& environment = "")
+inline Printed editions_command(std::vector<std::string> arguments, const std::string& environment = "",
+                                std::chrono::seconds timeout = std::chrono::seconds(120))
 {
     arguments.insert(arguments.begin(), EDITIONS_EXE);
-    return run_in_source_dir(arguments, environment);
+    return run_in_source_dir(arguments, environment, timeout);
 }
 
 // A text report without what changes from run to run: the scoreboard's times
