@@ -7,7 +7,7 @@
 #include "inputs.hpp"
 #include "run.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
