@@ -69,8 +69,9 @@ void add_cache_options(CLI::App& app, CacheChoice& cache)
 {
     app.add_option("--cache", cache.dir,
                    "Keep each run's result in this directory and take it from there when the same program runs on the same "
-                   "input under the same settings (default: $EDITIONS_CACHE)")
-        ->envname("EDITIONS_CACHE");
+                   "input under the same settings")
+        ->envname("EDITIONS_CACHE")
+        ->type_name("DIR");
     app.add_flag("--no-cache", cache.off, "Use no cache, whatever --cache or $EDITIONS_CACHE says");
     add_checked(app, "--cache-size", "SIZE", [&cache](const std::string& text) { cache.size_bound = parse_size("--cache-size", text); },
                 "Past this size the cache's least recently used entries are removed")->default_str("1G");

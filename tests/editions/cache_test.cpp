@@ -172,15 +172,50 @@ TEST_F(Cache, AChangedLimitOrPartsRunsEveryRunAgain)
 {
     ASSERT_EQ(compare().status, 0);
     EXPECT_EQ(runs_made(), every_run);
-    const std::vector<std::vector<std::string>> settings = {
+    std::vector<std::vector<std::string>> settings = {
         {"--timeout", "9"}, {"--memory", "768M"}, {"--file-size", "32M"}, {"--capture", "512K"}, {"--compare", "out,status"},
     };
+    // The logging editions write their log in the test's folder, which a sandboxed run may write only when let.
+    if (editions_command({"check-sandbox"}).status == 0) {
+        settings.push_back({"--sandbox", "--sandbox-writable", dir});
+        settings.push_back({"--sandbox", "--sandbox-writable", dir, "--sandbox-writable", set});
+    }
     for (const auto& setting : settings) {
         EXPECT_EQ(compare(setting).status, 0) << setting[0];
         EXPECT_EQ(runs_made(), every_run) << setting[0];
         EXPECT_EQ(compare(setting).status, 0) << setting[0];
         EXPECT_EQ(runs_made(), RunsMade{}) << setting[0] << " again";
     }
+}
+
+// A launcher is known by the bytes of the file PATH finds for it, as exec finds it.
+TEST_F(Cache, ALauncherIsKnownByTheFilePathFindsForIt)
+{
+    for (const char* which : {"one", "two"}) {
+        fs::create_directories(dir + "/" + which);
+        std::ofstream(dir + "/" + which + "/launch", std::ios::binary)
+            << "#!/bin/sh\necho launch-" << which << " >> " << testing::quoted(log) << "\nexec \"$@\"\n";
+        fs::permissions(dir + "/" + which + "/launch", fs::perms::owner_all);
+    }
+    const auto path = [&](const char* first, const char* second) {
+        return "PATH=" + testing::quoted(dir + "/" + first) + ":" + testing::quoted(dir + "/" + second) + ":\"$PATH\"";
+    };
+    const auto launched = [&](const std::string& environment) {
+        return editions_command(command("compare", {"--launcher", "launch", "--cache", cache}), environment).status;
+    };
+    const RunsMade through_one = {{"launch-one", 12}, {"a", 4}, {"d", 4}, {"k", 4}};
+    const RunsMade through_two = {{"launch-two", 12}, {"a", 4}, {"d", 4}, {"k", 4}};
+    EXPECT_EQ(launched(path("one", "two")), 0);
+    EXPECT_EQ(runs_made(), through_one);
+    EXPECT_EQ(launched(path("one", "two")), 0);
+    EXPECT_EQ(runs_made(), RunsMade{});
+    EXPECT_EQ(launched(path("two", "one")), 0);
+    EXPECT_EQ(runs_made(), through_two);
+    std::ofstream(dir + "/two/launch", std::ios::binary | std::ios::app) << "# edited\n";
+    EXPECT_EQ(launched(path("two", "one")), 0);
+    EXPECT_EQ(runs_made(), through_two);
+    EXPECT_EQ(launched(path("one", "two")), 0);
+    EXPECT_EQ(runs_made(), RunsMade{});
 }
 
 // Every entry damaged in one way: each is a miss, run and written again, and never a wrong result.
