@@ -149,6 +149,7 @@ std::vector<Entry> entries_in(const fs::path& dir)
         if (!is_key(name) && !temporary) continue;  // not ours: never removed
         std::error_code gone;  // another process may remove it meanwhile
         const auto size = item.file_size(gone);
+        if (gone) continue;
         const auto used = item.last_write_time(gone);
         if (gone) continue;
         if (temporary) {
