@@ -99,12 +99,15 @@ int difference_status(const Results& results, const ReportOptions& report, bool 
     return unexpected || split ? 1 : 0;
 }
 
+void require_started(const std::vector<Edition>& editions, const std::vector<Run>& runs)
+{
+    for (std::size_t e = 0; e < runs.size(); ++e)
+        if (runs[e].ending == Ending::not_started) throw Failure("cannot start " + editions[e].name + ": " + runs[e].start_error);
+}
+
 void require_started(const Results& results)
 {
-    for (const auto& input : results.inputs)
-        for (std::size_t e = 0; e < input.runs.size(); ++e)
-            if (input.runs[e].ending == Ending::not_started)
-                throw Failure("cannot start " + results.editions[e].name + ": " + input.runs[e].start_error);
+    for (const auto& input : results.inputs) require_started(results.editions, input.runs);
 }
 
 // A directory name for a kept input: its place and its file name.
@@ -201,11 +204,16 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     }
     const ScratchRoot scratch(keep ? *keep : scratch_parent(options));
 
+    const Limits limits = limits_of(options);
+    // Kept directories are those of runs made now: --keep leaves the cache alone.
+    const auto cache = keep ? std::nullopt : open_cache(options.cache, results.editions, limits, results.parts);
     Schedule schedule;
     schedule.workers = workers_of(options);
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = isatty(STDERR_FILENO) != 0;
-    auto runs = run_all(inputs, results.editions, results.task, limits_of(options), scratch.path(), schedule);
+    schedule.cache = cache ? &*cache : nullptr;
+    auto runs = run_all(inputs, results.editions, results.task, limits, scratch.path(), schedule);
+    if (cache) cache->trim();
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         InputResult input;
@@ -340,10 +348,16 @@ int diff(const DiffOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch(scratch_parent(options.run));
-    const Probe probe{pair, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
-    const Trial trial = probe.run(inputs.front().bytes);
-    std::fputs(diff_report(task, options.input, pair[0].name, trial.runs[0], pair[1].name, trial.runs[1]).c_str(), stdout);
-    return trial.classes.size() == 1 ? 0 : 1;
+    const Limits limits = limits_of(options.run);
+    const Parts parts = parse_parts(options.run.parts);
+    const auto cache = open_cache(options.run.cache, pair, limits, parts);
+    Schedule schedule;
+    schedule.cache = cache ? &*cache : nullptr;
+    const auto runs = std::move(run_all(inputs, pair, task, limits, scratch.path(), schedule).front());
+    if (cache) cache->trim();
+    require_started(pair, runs);
+    std::fputs(diff_report(task, options.input, pair[0].name, runs[0], pair[1].name, runs[1]).c_str(), stdout);
+    return classify(runs, parts).size() == 1 ? 0 : 1;
 }
 
 int stress(const StressOptions& options)

@@ -3,6 +3,7 @@
 // command was asked to look for, 2 (as a thrown Failure) a usage error or a tool failure.
 #pragma once
 
+#include "cache.hpp"
 #include "catalog.hpp"
 #include "inputs.hpp"
 #include "run.hpp"
@@ -25,6 +26,7 @@ struct RunOptions {
     bool sandbox = false;
     std::vector<std::string> sandbox_writable;  // more directories a sandboxed run may read and write
     std::optional<std::string> scratch_dir;  // none: default_scratch_parent
+    CacheChoice cache;                       // compare, bless and diff only
 };
 
 // What the text report shows, the same for compare and report.

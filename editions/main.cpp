@@ -64,6 +64,19 @@ void add_run_options(CLI::App& app, RunOptions& run)
                    "else $TMPDIR or /tmp)");
 }
 
+// The options of the commands that run a whole set, whose runs a cache can keep.
+void add_cache_options(CLI::App& app, CacheChoice& cache)
+{
+    app.add_option("--cache", cache.dir,
+                   "Keep each run's result in this directory and take it from there when the same program runs on the same "
+                   "input under the same settings")
+        ->envname("EDITIONS_CACHE")
+        ->type_name("DIR");
+    app.add_flag("--no-cache", cache.off, "Use no cache, whatever --cache or $EDITIONS_CACHE says");
+    add_checked(app, "--cache-size", "SIZE", [&cache](const std::string& text) { cache.size_bound = parse_size("--cache-size", text); },
+                "Past this size the cache's least recently used entries are removed")->default_str("1G");
+}
+
 // What the text report shows, on compare and report alike.
 void add_text_options(CLI::App& app, bool& all_rows, TextChoice& text)
 {
@@ -84,6 +97,7 @@ Action define_compare(CLI::App& app)
     app.add_option("task", options->run.task, "vak or tavoli")->required();
     app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)")->required();
     add_run_options(app, options->run);
+    add_cache_options(app, options->run.cache);
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("--keep", options->keep_dir, "Keep the scratch directories of the inputs with more than one class here");
     add_checked(app, "--shard", "I/N", [options](const std::string& text) { options->shard = parse_shard(text); },
@@ -104,6 +118,7 @@ Action define_bless(CLI::App& app)
     app.add_option("task", options->run.task, "vak or tavoli")->required();
     app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
     add_run_options(app, options->run);
+    add_cache_options(app, options->run.cache);
     app.add_option("--write", options->write_file, "The file to record the classes in")->required();
     return [options] { return bless(*options); };
 }
@@ -116,6 +131,7 @@ Action define_diff(CLI::App& app)
     app.add_option("a", options->edition_a, "An edition")->required();
     app.add_option("b", options->edition_b, "Another edition")->required();
     add_run_options(app, options->run);
+    add_cache_options(app, options->run.cache);
     return [options] { return diff(*options); };
 }
 

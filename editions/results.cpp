@@ -305,6 +305,10 @@ Results results_from_json(const json& in)
     }
 }
 
+json run_to_json(const Run& run) { return run_json(run); }
+
+Run run_from_json_object(const json& object) { return run_from_json({object, "run"}); }
+
 Results read_results(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -57,6 +57,11 @@ nlohmann::json to_json(const Results& results);
 // Throws Failure for another version or a malformed file.
 Results results_from_json(const nlohmann::json& json);
 
+// One run as a results file holds it, and back; the reading throws Failure
+// or nlohmann::json::exception for a malformed run.
+nlohmann::json run_to_json(const Run& run);
+Run run_from_json_object(const nlohmann::json& json);
+
 // Reads and writes results files; throws Failure when that fails.
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);

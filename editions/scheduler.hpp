@@ -2,6 +2,7 @@
 // its own, so the results come back in input order whatever N is.
 #pragma once
 
+#include "cache.hpp"
 #include "catalog.hpp"
 #include "inputs.hpp"
 #include "run.hpp"
@@ -16,6 +17,7 @@ struct Schedule {
     std::size_t workers = 1;
     bool keep_directories = false;  // leave each run's scratch directory (Run::directory)
     bool progress_line = false;     // done, total, rate and time left on standard error
+    const RunCache* cache = nullptr;  // runs stored there are taken from it, not run again
 };
 
 // runs[i][e] is edition e on input i. Throws Failure when a scratch directory
