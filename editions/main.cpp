@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -29,6 +30,9 @@ namespace {
 
 using namespace editions;
 using Action = std::function<int()>;
+
+// More distinct disagreements than anyone reads; each is reduced and saved.
+constexpr std::uint64_t most_distinct = 10'000;
 
 // An option whose text `read` turns into its value, or refuses as a Failure.
 CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::string& type, std::function<void(const std::string&)> read,
@@ -137,6 +141,12 @@ Action define_stress(CLI::App& app)
     app.add_flag("--processes", options->processes,
                  "Run the programs on every input; by default built-in editions are scored by their answer functions in-process, "
                  "and only what they find is run");
+    add_checked(app, "--generator", "CMD",
+                [options](const std::string& text) { options->generator = GeneratorCommand{text, std::filesystem::current_path()}; },
+                "Make input I of seed S as the standard output of the shell command CMD S I, run from here under the runs' limits");
+    add_checked(app, "--keep-going", "N",
+                [options](const std::string& text) { options->keep_going = static_cast<std::size_t>(parse_whole("--keep-going", text, 1, most_distinct)); },
+                "Go on to N disagreements of different signatures, each saved as A-vs-B-K.in (default 1: stop at the first)");
     return [options] { return stress(*options); };
 }
 
