@@ -332,6 +332,31 @@ std::string separated_file(const std::string& save_dir, const std::string& a, co
     return (std::filesystem::path(save_dir) / name).string();
 }
 
+// Each find of a search for several distinct disagreements, confirmed,
+// reduced while it keeps its signature and saved under the editions it
+// separates; then where each went.
+void save_distinct(const Probe& probe, const SignatureOf& signature, StressOutcome& outcome, const std::string& save_dir,
+                   const std::string& shows, unsigned workers, bool all_editions)
+{
+    std::vector<std::string> saved;
+    for (Found& found : outcome.found) {
+        const Sign same = same_signature(signature, found.signature);
+        found.trial = confirmed(probe, same, found.input.bytes, fmt::format("input {}", found.index));
+        std::fputs(fmt::format("input {} ({}, {} bytes) {}: {}\n", found.index, found.input.made_by, found.input.bytes.size(), shows,
+                               visible_name(found.signature)).c_str(), stdout);
+        std::fflush(stdout);
+        const auto [a, b] = separated_pair(probe.editions, found.trial);
+        saved.push_back(separated_file(save_dir, a, b, saved.size() + 1));
+        reduce_and_save(probe, same, found, saved.back(), workers, all_editions);
+    }
+    std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
+                                      saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(saved[i]), visible_name(saved[i] + ".min"),
+                               visible_name(outcome.found[i].signature));
+    std::fputs(summary.c_str(), stdout);
+}
+
 }  // namespace
 
 int compare(const CompareOptions& options)
@@ -426,23 +451,7 @@ int stress(const StressOptions& options)
         reduce_and_save(probe, kept_while_reducing(probe, found.trial, against_expectation), found, found_file, workers, against_expectation);
         return 1;
     }
-    std::vector<std::string> saved;
-    for (Found& found : outcome.found) {
-        const Sign same = same_signature(signature, found.signature);
-        found.trial = confirmed(probe, same, found.input.bytes, fmt::format("input {}", found.index));
-        std::fputs(fmt::format("input {} ({}, {} bytes) {}: {}\n", found.index, found.input.made_by, found.input.bytes.size(), shows,
-                               visible_name(found.signature)).c_str(), stdout);
-        std::fflush(stdout);
-        const auto [a, b] = separated_pair(probe.editions, found.trial);
-        saved.push_back(separated_file(options.save_dir, a, b, saved.size() + 1));
-        reduce_and_save(probe, same, found, saved.back(), workers, against_expectation);
-    }
-    std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
-                                      saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
-    for (std::size_t i = 0; i < saved.size(); ++i)
-        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(saved[i]), visible_name(saved[i] + ".min"),
-                               visible_name(outcome.found[i].signature));
-    std::fputs(summary.c_str(), stdout);
+    save_distinct(probe, signature, outcome, options.save_dir, shows, workers, against_expectation);
     return 1;
 }
 
