@@ -143,10 +143,12 @@ Action define_stress(CLI::App& app)
                  "and only what they find is run");
     add_checked(app, "--generator", "CMD",
                 [options](const std::string& text) { options->generator = GeneratorCommand{text, std::filesystem::current_path()}; },
-                "Make input I of seed S as the standard output of the shell command CMD S I, run from here under the runs' limits");
+                "Make input I of seed S the standard output of the shell command CMD S I, run from here under the runs' limits; "
+                "one that fails stops the search");
     add_checked(app, "--keep-going", "N",
                 [options](const std::string& text) { options->keep_going = static_cast<std::size_t>(parse_whole("--keep-going", text, 1, most_distinct)); },
-                "Go on to N disagreements of different signatures, each saved as A-vs-B-K.in (default 1: stop at the first)");
+                "Go on to N disagreements that differ in the editions they separate, the parts or the answer lines, "
+                "each saved as A-vs-B-K.in (default 1: stop at the first)");
     return [options] { return stress(*options); };
 }
 
