@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -142,7 +143,12 @@ Action define_stress(CLI::App& app)
                  "Run the programs on every input; by default built-in editions are scored by their answer functions in-process, "
                  "and only what they find is run");
     add_checked(app, "--generator", "CMD",
-                [options](const std::string& text) { options->generator = GeneratorCommand{text, std::filesystem::current_path()}; },
+                [options](const std::string& text) {
+                    std::error_code error;
+                    const std::filesystem::path here = std::filesystem::current_path(error);
+                    if (error) throw Failure("--generator: cannot tell the current directory: " + error.message());
+                    options->generator = GeneratorCommand{text, here};
+                },
                 "Make input I of seed S the standard output of the shell command CMD S I, run from here under the runs' limits; "
                 "one that fails stops the search");
     add_checked(app, "--keep-going", "N",

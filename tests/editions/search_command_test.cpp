@@ -380,6 +380,16 @@ TEST(StressGenerator, AFailingGeneratorStopsTheSearchOnOneLineAndNothingIsSaved)
     }
 }
 
+TEST(StressGenerator, AGeneratorWithoutAFolderIsRefusedBeforeAnythingRuns)
+{
+    const std::string dir = output_dir("stress-generator-gone");
+    const Printed printed = run_in_source_dir({"sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" stress vak vak vak_lut --generator echo",
+                                               "gone", dir, EDITIONS_EXE});
+    EXPECT_EQ(printed.status, 2);
+    EXPECT_EQ(printed.err, "editions: --generator: cannot tell the current directory: No such file or directory\n");
+    EXPECT_EQ(printed.out, "");
+}
+
 TEST(StressGenerator, TheProgramsRunTheGeneratorsInputsNotTheirAnswerFunctions)
 {
     // tavoli_i's answer function differs from tavoli_h's on this input, but the program under its name is tavoli_h.
