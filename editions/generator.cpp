@@ -30,6 +30,13 @@ std::string what_failed(const Run& run, const Limits& limits)
     return {};
 }
 
+// The first line the generator wrote to standard error, which says why in its own words, after a colon; or nothing.
+std::string first_complaint(const Run& run)
+{
+    const std::string line = run.standard_error.substr(0, run.standard_error.find('\n'));
+    return line.empty() ? "" : ": " + visible_bytes(line, 120);
+}
+
 }  // namespace
 
 std::string generate_with(const GeneratorCommand& generator, std::uint64_t seed, std::uint64_t index, const Limits& limits,
@@ -44,7 +51,8 @@ std::string generate_with(const GeneratorCommand& generator, std::uint64_t seed,
     request.working_directory = generator.folder;
     Run run = run_isolated(request, guard, scratch_root);
     if (const std::string failed = what_failed(run, guard); !failed.empty())
-        throw GeneratorFailure(fmt::format("cannot make input {} of seed {}: the generator {}", index, seed, visible_name(failed)));
+        throw GeneratorFailure(fmt::format("cannot make input {} of seed {}: the generator {}{}", index, seed, visible_name(failed),
+                                           first_complaint(run)));
     return std::move(run.standard_output);
 }
 

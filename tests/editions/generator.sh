@@ -6,6 +6,7 @@
 #   flood                and differ above it; at index 5 the generator writes a
 #                        disagreeing input and then fails: exits with 3, kills
 #                        itself, sleeps past any test's timeout, writes 2000 bytes
+#   any other            a complaint on standard error, exit status 2
 form=$1 seed=$2 index=$3
 x=$(( (seed % 9973 * 7919 + index % 9973 * 104729) % 9973 ))
 

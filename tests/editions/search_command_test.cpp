@@ -361,10 +361,12 @@ TEST(StressGenerator, AFailingGeneratorStopsTheSearchOnOneLineAndNothingIsSaved)
     // At index 5 the generator writes an input on which vak and vak_lut differ, then fails; they differ on every input after it.
     // exec: the script is the process the run guard watches, so its own kill is the run's end.
     const std::vector<Case> cases = {
-        {"exit", "exited with status 3"},
-        {"kill", "was killed by SIGKILL"},
-        {"sleep", "timed out after 0.5 s"},
-        {"flood", "wrote more than --capture (1024 bytes)"},
+        {"exit", "input 5 of seed 1: the generator exited with status 3"},
+        {"kill", "input 5 of seed 1: the generator was killed by SIGKILL"},
+        {"sleep", "input 5 of seed 1: the generator timed out after 0.5 s"},
+        {"flood", "input 5 of seed 1: the generator wrote more than --capture (1024 bytes)"},
+        // What it says on standard error, its first line, is why in its own words.
+        {"nosuch", "input 0 of seed 1: the generator exited with status 2: generator.sh: no form 'nosuch'"},
     };
     for (const auto& c : cases) {
         for (const auto* workers : {"1", "8"}) {
@@ -373,7 +375,7 @@ TEST(StressGenerator, AFailingGeneratorStopsTheSearchOnOneLineAndNothingIsSaved)
             const Printed printed = editions_command({"stress", "vak", "vak", "vak_lut", "--generator", "exec sh " + generator_script + " " + c.form,
                                                       "--seed", "1", "--timeout", "0.5", "--capture", "1K", "--save", dir, "-j", workers});
             EXPECT_EQ(printed.status, 2) << printed.out;
-            EXPECT_EQ(printed.err, "editions: cannot make input 5 of seed 1: the generator " + c.error + "\n");
+            EXPECT_EQ(printed.err, "editions: cannot make " + c.error + "\n");
             EXPECT_EQ(printed.out.find("makes them differ"), std::string::npos) << printed.out;
             EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no input saved";
         }
