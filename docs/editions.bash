@@ -13,6 +13,7 @@ _editions()
         --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")); return ;;
         --cache) COMPREPLY=($(compgen -d -- "$cur")); return ;;
         --compare) COMPREPLY=($(compgen -W "out,stdout,status out,stdout,status,stderr out stdout status stderr" -- "$cur")); return ;;
+        --generator) COMPREPLY=($(compgen -c -f -- "$cur")); return ;;
     esac
     if [[ $sub == help ]]; then
         COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))

@@ -309,6 +309,63 @@ void show_runs(const Probe& probe, const std::string& path, const std::string& b
     std::fputs(text_report(results, report).c_str(), stdout);
 }
 
+// Reduces a find while it shows `kept`, writes it to `found_file` and its
+// reduction beside it (.min), and shows the runs on the reduced input.
+void reduce_and_save(const Probe& probe, const Sign& kept, const Found& found, const std::string& found_file, unsigned workers,
+                     bool all_editions)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(probe, kept, reduction.input, "the reduced input");
+
+    const std::string reduced_file = found_file + ".min";
+    write_text_file(found_file, found.input.bytes);
+    write_text_file(reduced_file, reduction.input);
+    std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
+                           shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
+    show_runs(probe, reduced_file, reduction.input, all_editions);
+}
+
+// The editions differ and their disagreement has this signature.
+Sign same_signature(const SignatureOf& signature_of, const std::string& signature)
+{
+    return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
+}
+
+// Where the `number`-th of several finds goes: named by the two editions it separates.
+std::string separated_file(const std::string& save_dir, const std::string& a, const std::string& b, std::size_t number)
+{
+    std::string name = fmt::format("{}-vs-{}-{}.in", a, b, number);
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    return (std::filesystem::path(save_dir) / name).string();
+}
+
+// Each find of a search for several distinct disagreements, confirmed,
+// reduced while it keeps its signature and saved under the editions it
+// separates; then where each went.
+void save_distinct(const Probe& probe, const SignatureOf& signature, StressOutcome& outcome, const std::string& save_dir,
+                   const std::string& shows, unsigned workers, bool all_editions)
+{
+    std::vector<std::string> saved;
+    for (Found& found : outcome.found) {
+        const Sign same = same_signature(signature, found.signature);
+        found.trial = confirmed(probe, same, found.input.bytes, fmt::format("input {}", found.index));
+        std::fputs(fmt::format("input {} ({}, {} bytes) {}: {}\n", found.index, found.input.made_by, found.input.bytes.size(), shows,
+                               visible_name(found.signature)).c_str(), stdout);
+        std::fflush(stdout);
+        const auto [a, b] = separated_pair(probe.editions, found.trial);
+        saved.push_back(separated_file(save_dir, a, b, saved.size() + 1));
+        reduce_and_save(probe, same, found, saved.back(), workers, all_editions);
+    }
+    std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
+                                      saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(saved[i]), visible_name(saved[i] + ".min"),
+                               visible_name(outcome.found[i].signature));
+    std::fputs(summary.c_str(), stdout);
+}
+
 }  // namespace
 
 int compare(const CompareOptions& options)
@@ -372,7 +429,7 @@ int stress(const StressOptions& options)
     Sign sign = editions_differ();
     if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
-    StressBounds bounds{options.runs, std::nullopt};
+    StressBounds bounds{options.runs, std::nullopt, options.keep_going};
     if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
     if (!options.runs && !options.time) bounds.runs = default_stress_runs;
 
@@ -383,36 +440,33 @@ int stress(const StressOptions& options)
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
     const ScratchRoot scratch(scratch_parent(options.run));
     Probe probe{editions, task, limits_of(options.run), parts, scratch.path()};
-    if (!options.processes) probe.in_process = built_in_rows(editions, own_directory());
+    // A generator's inputs are run by the programs, as the inputs of a set are.
+    if (!options.processes && !options.generator) probe.in_process = built_in_rows(editions, own_directory());
     const unsigned workers = workers_of(options.run);
-    std::fputs(fmt::format("stress {}: {}, seed {}, compared by {}\n", task.task, what_is_sought(editions, options), seed,
-                           options.run.parts).c_str(), stdout);
+    const InputMaker inputs = stress_inputs(options.generator, catalog_task(task), seed, probe.limits, probe.scratch_root);
+    const SignatureOf signature = [&probe](const Trial& trial) { return disagreement_signature(probe.editions, probe.parts, trial); };
+    std::fputs(fmt::format("stress {}: {}, seed {}{}, compared by {}{}\n", task.task, what_is_sought(editions, options), seed,
+                           options.generator ? ", inputs from " + visible_name(options.generator->command) : "", options.run.parts,
+                           options.keep_going > 1 ? fmt::format(", up to {} distinct disagreements", options.keep_going) : "").c_str(),
+               stdout);
     std::fflush(stdout);
-    const StressOutcome outcome = editions::stress(probe, sign, seed, bounds, workers, isatty(STDERR_FILENO) != 0);
-    if (!outcome.found) {
+    StressOutcome outcome = editions::stress(probe, sign, signature, inputs, bounds, workers, isatty(STDERR_FILENO) != 0);
+    if (outcome.found.empty()) {
         std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
         return 0;
     }
-    Found found = *outcome.found;
-    found.trial = confirmed(probe, sign, found.input.bytes, fmt::format("input {}", found.index));
-    std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, search::family_name(found.input.family),
-                           found.input.bytes.size(), against_expectation ? "splits the editions in a new way" : "makes them differ",
-                           outcome.tried, outcome.seconds).c_str(), stdout);
-    std::fflush(stdout);
-
-    const Sign kept = kept_while_reducing(probe, found.trial, against_expectation);
-    const auto started = std::chrono::steady_clock::now();
-    const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    confirmed(probe, kept, reduction.input, "the reduced input");
-
-    const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
-    const std::string reduced_file = found_file + ".min";
-    write_text_file(found_file, found.input.bytes);
-    write_text_file(reduced_file, reduction.input);
-    std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
-                           shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
-    show_runs(probe, reduced_file, reduction.input, against_expectation);
+    const std::string shows = against_expectation ? "splits the editions in a new way" : "makes them differ";
+    if (options.keep_going == 1) {
+        Found& found = outcome.found.front();
+        found.trial = confirmed(probe, sign, found.input.bytes, fmt::format("input {}", found.index));
+        std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
+                               found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
+        std::fflush(stdout);
+        const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
+        reduce_and_save(probe, kept_while_reducing(probe, found.trial, against_expectation), found, found_file, workers, against_expectation);
+        return 1;
+    }
+    save_distinct(probe, signature, outcome, options.save_dir, shows, workers, against_expectation);
     return 1;
 }
 

@@ -5,10 +5,12 @@
 
 #include "cache.hpp"
 #include "catalog.hpp"
+#include "generator.hpp"
 #include "inputs.hpp"
 #include "run.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,6 +78,8 @@ struct StressOptions {
     std::string save_dir = ".";
     std::optional<std::string> expect_file;
     bool processes = false;  // run the programs for every input, not their answer functions in-process
+    std::optional<GeneratorCommand> generator;  // none: the task's seeded generators
+    std::size_t keep_going = 1;  // distinct disagreements to find; past 1, each saved under the editions it separates
 };
 inline constexpr std::uint64_t default_stress_runs = 1000;
 int stress(const StressOptions& options);

@@ -18,17 +18,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 using namespace editions;
 using Action = std::function<int()>;
+
+// More distinct disagreements than anyone reads; each is reduced and saved.
+constexpr std::uint64_t most_distinct = 10'000;
 
 // An option whose text `read` turns into its value, or refuses as a Failure.
 CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::string& type, std::function<void(const std::string&)> read,
@@ -153,6 +158,19 @@ Action define_stress(CLI::App& app)
     app.add_flag("--processes", options->processes,
                  "Run the programs on every input; by default built-in editions are scored by their answer functions in-process, "
                  "and only what they find is run");
+    add_checked(app, "--generator", "CMD",
+                [options](const std::string& text) {
+                    std::error_code error;
+                    const std::filesystem::path here = std::filesystem::current_path(error);
+                    if (error) throw Failure("--generator: cannot tell the current directory: " + error.message());
+                    options->generator = GeneratorCommand{text, here};
+                },
+                "Make input I of seed S the standard output of the shell command CMD S I, run from here under the runs' limits; "
+                "one that fails stops the search");
+    add_checked(app, "--keep-going", "N",
+                [options](const std::string& text) { options->keep_going = static_cast<std::size_t>(parse_whole("--keep-going", text, 1, most_distinct)); },
+                "Go on to N disagreements that differ in the editions they separate, the parts or the answer lines, "
+                "each saved as A-vs-B-K.in (default 1: stop at the first)");
     return [options] { return stress(*options); };
 }
 

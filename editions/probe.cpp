@@ -6,7 +6,10 @@
 
 #include <program_answers.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <string_view>
 
 namespace editions {
 
@@ -107,6 +110,60 @@ DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
     if (parts.stderr_) shape.push_back(where(a.standard_error, b.standard_error));
     if (parts.status) shape.push_back(where(ending_text(a), ending_text(b)));
     return shape;
+}
+
+namespace {
+
+// The lines of the bytes, each with its line end, so a line that lacks one differs from the same line with it.
+std::vector<std::string_view> lines_of(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
+        lines.push_back(bytes.substr(0, end));
+        bytes.remove_prefix(end);
+    }
+    return lines;
+}
+
+// The numbers, from 1, of the lines on which two answers differ; a line one of them lacks differs.
+std::string differing_lines(const std::string& a, const std::string& b)
+{
+    const auto lines_a = lines_of(a), lines_b = lines_of(b);
+    std::string numbers;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::max(lines_a.size(), lines_b.size()); ++i) {
+        if (i < lines_a.size() && i < lines_b.size() && lines_a[i] == lines_b[i]) continue;
+        numbers += fmt::format("{}{}", count++ == 0 ? "" : ", ", i + 1);
+    }
+    return count == 0 ? "" : fmt::format(" {} {}", count == 1 ? "line" : "lines", numbers);
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial)
+{
+    return {editions[trial.classes.at(0).front()].name, editions[trial.classes.at(1).front()].name};
+}
+
+std::string disagreement_signature(const std::vector<Edition>& editions, const Parts& parts, const Trial& trial)
+{
+    std::string split;
+    for (const auto& members : trial.classes) {
+        if (!split.empty()) split += " |";
+        for (const std::size_t e : members) split += " " + editions[e].name;
+    }
+    const Run& a = trial.runs[trial.classes.at(0).front()];
+    const Run& b = trial.runs[trial.classes.at(1).front()];
+    std::vector<std::string> differing;
+    if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut))
+        differing.push_back("out" + (a.answer && b.answer ? differing_lines(*a.answer, *b.answer) : std::string()));
+    if (parts.stdout_ && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) differing.emplace_back("stdout");
+    if (parts.stderr_ && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) differing.emplace_back("stderr");
+    if (parts.status && ending_text(a) != ending_text(b)) differing.emplace_back("status");
+    std::string text = split.substr(1) + ":";
+    for (std::size_t i = 0; i < differing.size(); ++i) text += (i == 0 ? " " : "; ") + differing[i];
+    return text;
 }
 
 Sign differ_as(const Parts& parts, DifferenceShape shape)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editions {
@@ -57,6 +58,16 @@ Partition partition_of(const std::vector<Edition>& editions, const Classes& clas
 // other not: an answer file; 1 for the status).
 using DifferenceShape = std::vector<std::optional<std::size_t>>;
 DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts);
+
+// What tells one disagreement from another, in words: how the editions split
+// into classes and, between the first editions of the first two classes, the
+// parts that differ and the lines of the answer that do ("tavoli_h | tavoli_i:
+// out lines 2, 3; status"). An answer on one side only, or one that differs
+// only past the bytes kept of it, is "out" with no lines.
+std::string disagreement_signature(const std::vector<Edition>& editions, const Parts& parts, const Trial& trial);
+
+// The first editions of the first two classes: the two a disagreement separates.
+std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial);
 
 // What an input is searched for, read from the editions' trial on it.
 using Sign = std::function<bool(const Trial&)>;

@@ -227,7 +227,7 @@ ON_BORROWED_STACK void limit(Keeper& keeper, int resource, std::uint64_t bytes, 
     if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) fail_start(keeper, "cannot close inherited descriptors");
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null_fd < 0) fail_start(keeper, "cannot open /dev/null");
-    if (chdir(keeper.dir) != 0) fail_start(keeper, "cannot enter its scratch directory");
+    if (chdir(keeper.dir) != 0) fail_start(keeper, "cannot enter its working directory");
     if (dup2(null_fd, 0) != 0 || dup2(keeper.out_write, 1) != 1 || dup2(keeper.err_write, 2) != 2)
         fail_start(keeper, "cannot set up its standard streams");
     if (keeper.ruleset >= 0) {
@@ -523,7 +523,8 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
         fail(error.what());
     }
     const auto started = Clock::now();
-    Keeper keeper{dir.c_str(), argv.data(), envp.data(), &limits,
+    const fs::path start_dir = request.working_directory.value_or(dir);
+    Keeper keeper{start_dir.c_str(), argv.data(), envp.data(), &limits,
                   out->read_end.get(), out->write_end.get(), err->read_end.get(), err->write_end.get(),
                   started + limits.timeout,
                   {&run.standard_output, &run.output_truncated, limits.capture_bytes, &run.output_cut},

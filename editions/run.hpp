@@ -41,6 +41,9 @@ struct RunRequest {
     std::string_view input_bytes;
     std::string output_name;
     bool keep_directory = false;  // leave the scratch directory for the caller (Run::directory)
+    // Where the program starts, when not in its scratch directory (a tool that
+    // reads files beside it); the input and answer files stay in the scratch directory.
+    std::optional<std::filesystem::path> working_directory = std::nullopt;
 };
 
 enum class Ending { exited, signalled, timed_out, not_started };

@@ -1,38 +1,68 @@
-// The search for an input that shows a sign: the seeded generators' inputs,
-// in index order, each run on the probe's editions until one shows it. On N
-// workers the inputs are tried N at a time, yet the one found is the first
-// (lowest index) that shows the sign, whatever N is.
+// The search for an input that shows a sign: the seeded generators' inputs
+// (or a generator command's), in index order, each run on the probe's
+// editions until one shows it, or until as many disagreements of different
+// signatures as asked for have shown. On N workers the inputs are tried N at a
+// time, yet what is found is what one worker would find (the lowest index of
+// each signature), whatever N is.
 #pragma once
 
+#include "generator.hpp"
 #include "probe.hpp"
 
 #include <generate.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace editions {
 
 struct StressBounds {
     std::optional<std::uint64_t> runs;                    // inputs to try at most
     std::optional<std::chrono::duration<double>> time;   // no input is started after this
+    std::size_t distinct = 1;                             // disagreements of different signatures to find, then stop
 };
+
+// An input of the search and what made it: a generator family's name, or "the generator".
+struct MadeInput {
+    std::string bytes;
+    std::string made_by;
+};
+
+// The index-th input; the same index gives the same bytes. A GeneratorFailure
+// stops the search at its index as a find does, so which one stops it does
+// not depend on the workers.
+using InputMaker = std::function<MadeInput(std::uint64_t index)>;
+
+// Where the inputs come from: the command's output when there is one (each
+// run under `limits`, in a directory under `scratch_root`), else the task's
+// seeded generators.
+InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, catalog::Task task, std::uint64_t seed,
+                         const Limits& limits, const std::filesystem::path& scratch_root);
+
+// What tells disagreements apart: two of the same signature count once.
+using SignatureOf = std::function<std::string(const Trial&)>;
 
 struct Found {
     std::uint64_t index = 0;
-    search::GeneratedInput input;
+    MadeInput input;
     Trial trial;
+    std::string signature;
 };
 
 struct StressOutcome {
-    std::optional<Found> found;
-    std::uint64_t tried = 0;  // inputs run to the end
+    std::vector<Found> found;  // lowest index first, each of another signature
+    std::uint64_t tried = 0;   // inputs run to the end
     double seconds = 0;
 };
 
 // With `progress_line`, inputs tried, the rate and the time so far on standard error.
-StressOutcome stress(const Probe& probe, const Sign& sign, std::uint64_t seed, const StressBounds& bounds, unsigned workers,
-                     bool progress_line);
+StressOutcome stress(const Probe& probe, const Sign& sign, const SignatureOf& signature_of, const InputMaker& inputs,
+                     const StressBounds& bounds, unsigned workers, bool progress_line);
 
 }  // namespace editions

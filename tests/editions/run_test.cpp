@@ -231,6 +231,21 @@ TEST(Run, OneWorkerRunsEveryEditionInTurnEachOnItsInputAlone)
     EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
+TEST(Run, AProgramGivenAFolderStartsThereWithItsInputStillInItsScratchDirectory)
+{
+    const fs::path folder = fs::path(TEST_OUTPUT_DIR) / "working-directory";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "beside.txt") << "beside\n";
+    const ScratchRoot scratch;
+    RunRequest request{{"/bin/sh", "-c", "pwd; cat beside.txt; ls"}, "tavoli.in", "2\r\n", "tavoli.out"};
+    request.working_directory = folder;
+    const editions::Run run = run_isolated(request, small_limits(), scratch.path());
+    EXPECT_EQ(ending_text(run), "exit 0") << run.standard_error;
+    EXPECT_EQ(run.standard_output, fs::canonical(folder).string() + "\nbeside\nbeside.txt\n");
+    EXPECT_TRUE(fs::is_empty(scratch.path())) << "its scratch directory is removed all the same";
+}
+
 TEST(Run, ScratchGoesToAMemoryFileSystemWithRoomForTheRuns)
 {
     if (!memory_scratch({"/dev/shm"}, 0)) GTEST_SKIP() << "no tmpfs at /dev/shm here";

@@ -8,7 +8,10 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
+#include <set>
 
 namespace editions {
 namespace {
@@ -286,6 +289,7 @@ TEST(Stress, UsageErrors)
         {{"stress", "vak", "vak", "vak_lut", "--runs", "0"}, "editions: --runs takes a whole number from 1, not '0'\n"},
         {{"stress", "vak", "vak", "nobody"}, "editions: no edition named 'nobody'\n"},
         {{"stress", "vak", "--expect", "examples/none.expect"}, "editions: cannot read examples/none.expect\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--keep-going", "0"}, "editions: --keep-going takes a whole number from 1 to 10000, not '0'\n"},
     };
     for (const auto& c : cases) {
         const Printed printed = editions_command(c.arguments);
@@ -300,6 +304,175 @@ TEST(Stress, ProgressOnATerminalOnly)
         {"script", "-qec", std::string(EDITIONS_EXE) + " stress vak vak vak --seed 1 --runs 100", "/dev/null"});
     EXPECT_NE(terminal.out.find(" inputs tried, "), std::string::npos) << terminal.out;
     EXPECT_EQ(editions_command({"stress", "vak", "vak", "vak", "--seed", "1", "--runs", "100"}).err, "");
+}
+
+// The tests' own generator, run from the top of the source tree as the command runs.
+const std::string generator_script = "tests/editions/generator.sh";
+
+std::string generated(const std::string& form, const std::string& seed, const std::string& index)
+{
+    const Printed printed = run_in_source_dir({"sh", generator_script, form, seed, index});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    return printed.out;
+}
+
+TEST(StressGenerator, TheInputsAreTheCommandsOutputForTheSeedAndTheIndex)
+{
+    struct Case {
+        std::string task, a, b, form, seed;
+    };
+    // The command names the script by a path from the current directory: it starts there, not in its scratch directory.
+    for (const auto& c : {Case{"vak", "vak", "vak_lut", "vak", "3"}, Case{"vak", "vak", "vak_lut", "vak", "4"},
+                          Case{"tavoli", "tavoli_h", "tavoli_k", "tavoli", "2"}}) {
+        SCOPED_TRACE(c.task + " seed " + c.seed);
+        const std::string dir = output_dir("stress-generator-" + c.task + "-" + c.seed);
+        std::optional<std::string> first_found;
+        for (const auto* workers : {"1", "4"}) {
+            const std::string save = dir + "/j" + workers;
+            const Printed printed = editions_command({"stress", c.task, c.a, c.b, "--generator", "sh " + generator_script + " " + c.form,
+                                                      "--seed", c.seed, "--runs", "100", "--save", save, "-j", workers});
+            ASSERT_EQ(printed.status, 1) << printed.out << printed.err;
+            std::smatch found;
+            ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\ninput (\\d+) \\(the generator, (\\d+) bytes\\) makes them differ after ")))
+                << printed.out;
+            const std::string index = found[1];
+            const std::string found_file = save + "/" + c.task + "-" + c.seed + "-" + index + ".in";
+            EXPECT_EQ(read_file(found_file), generated(c.form, c.seed, index));
+            EXPECT_EQ(std::to_string(read_file(found_file).size()), found[2].str());
+            EXPECT_EQ(diff_of(c.task, found_file + ".min", c.a, c.b).status, 1) << "the reduced input still splits them";
+            if (first_found) {
+                EXPECT_EQ(read_file(found_file), *first_found) << "the same seed finds the same input on any number of workers";
+            }
+            first_found = read_file(found_file);
+            // Below the found index the two agree on every input the generator makes.
+            for (int below = 0; below < std::stoi(index); ++below) {
+                write_file(dir + "/below.in", generated(c.form, c.seed, std::to_string(below)));
+                EXPECT_EQ(diff_of(c.task, dir + "/below.in", c.a, c.b).status, 0) << "input " << below;
+            }
+        }
+    }
+}
+
+TEST(StressGenerator, AFailingGeneratorStopsTheSearchOnOneLineAndNothingIsSaved)
+{
+    struct Case {
+        std::string form, error;
+    };
+    // At index 5 the generator writes an input on which vak and vak_lut differ, then fails; they differ on every input after it.
+    // exec: the script is the process the run guard watches, so its own kill is the run's end.
+    const std::vector<Case> cases = {
+        {"exit", "input 5 of seed 1: the generator exited with status 3"},
+        {"kill", "input 5 of seed 1: the generator was killed by SIGKILL"},
+        {"sleep", "input 5 of seed 1: the generator timed out after 0.5 s"},
+        {"flood", "input 5 of seed 1: the generator wrote more than --capture (1024 bytes)"},
+        // What it says on standard error, its first line, is why in its own words.
+        {"nosuch", "input 0 of seed 1: the generator exited with status 2: generator.sh: no form 'nosuch'"},
+    };
+    for (const auto& c : cases) {
+        for (const auto* workers : {"1", "8"}) {
+            SCOPED_TRACE(c.form + " on " + workers);
+            const std::string dir = output_dir("stress-generator-" + c.form + "-" + workers);
+            const Printed printed = editions_command({"stress", "vak", "vak", "vak_lut", "--generator", "exec sh " + generator_script + " " + c.form,
+                                                      "--seed", "1", "--timeout", "0.5", "--capture", "1K", "--save", dir, "-j", workers});
+            EXPECT_EQ(printed.status, 2) << printed.out;
+            EXPECT_EQ(printed.err, "editions: cannot make " + c.error + "\n");
+            EXPECT_EQ(printed.out.find("makes them differ"), std::string::npos) << printed.out;
+            EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no input saved";
+        }
+    }
+}
+
+TEST(StressGenerator, AGeneratorWithoutAFolderIsRefusedBeforeAnythingRuns)
+{
+    const std::string dir = output_dir("stress-generator-gone");
+    const Printed printed = run_in_source_dir({"sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" stress vak vak vak_lut --generator echo",
+                                               "gone", dir, EDITIONS_EXE});
+    EXPECT_EQ(printed.status, 2);
+    EXPECT_EQ(printed.err, "editions: --generator: cannot tell the current directory: No such file or directory\n");
+    EXPECT_EQ(printed.out, "");
+}
+
+TEST(StressGenerator, TheProgramsRunTheGeneratorsInputsNotTheirAnswerFunctions)
+{
+    // tavoli_i's answer function differs from tavoli_h's on this input, but the program under its name is tavoli_h.
+    const std::string dir = programs_with_one_replaced("stress-generator-replaced", "tavoli_i", "tavoli_h");
+    const Printed printed = run_in_source_dir({dir + "/editions", "stress", "tavoli", "tavoli_h", "tavoli_i", "--generator",
+                                               "printf '6\\n0 1'; :", "--seed", "3", "--runs", "20", "--save", dir});
+    EXPECT_EQ(printed.status, 0) << printed.out << printed.err;
+    EXPECT_NE(printed.out.find("no disagreement found in 20 inputs"), std::string::npos) << printed.out;
+    write_file(dir + "/6.in", "6\n0 1");
+    EXPECT_EQ(diff_of("tavoli", dir + "/6.in", "tavoli_h", "tavoli_i").status, 1) << "the real tavoli_i differs there";
+}
+
+// The numbers of the answer lines a signature names ("out lines 1, 2; status"), none when it names none.
+std::vector<std::string> answer_lines(const std::string& signature)
+{
+    std::smatch lines;
+    if (!std::regex_search(signature, lines, std::regex(": out lines? ([0-9, ]+)"))) return {};
+    std::vector<std::string> numbers;
+    const std::string list = lines[1];
+    static const std::regex number("[0-9]+");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it)
+        numbers.push_back(it->str());
+    return numbers;
+}
+
+TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWhateverTheWorkers)
+{
+    struct Case {
+        std::string task, a, b;
+        std::vector<std::string> options;
+        std::size_t distinct;
+    };
+    const std::vector<Case> cases = {
+        {"vak", "vak", "vak_lut", {}, 4},
+        {"tavoli", "tavoli_h", "tavoli_k", {}, 5},
+        {"vak", "vak", "vak_lut", {"--generator", "sh " + generator_script + " vak"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a + " " + c.b + (c.options.empty() ? "" : " generated"));
+        const std::string dir = output_dir("stress-keep-going-" + c.task + "-" + std::to_string(c.options.size()));
+        std::optional<std::map<std::string, std::string>> first_files;
+        for (const auto* workers : {"1", "4"}) {
+            const std::string save = dir + "/j" + workers;
+            std::vector<std::string> arguments = {"stress", c.task, c.a, c.b, "--seed", "3", "--runs", "500", "--save", save,
+                                                  "--keep-going", std::to_string(c.distinct), "-j", workers};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            const Printed printed = editions_command(arguments);
+            ASSERT_EQ(printed.status, 1) << printed.out << printed.err;
+            const std::string summary = std::to_string(c.distinct) + " distinct disagreements found in ";
+            ASSERT_NE(printed.out.find("\n" + summary), std::string::npos) << printed.out;
+
+            std::map<std::string, std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(save)) files[entry.path().filename().string()] = read_file(entry.path().string());
+            std::set<std::string> signatures;
+            for (std::size_t k = 1; k <= c.distinct; ++k) {
+                const std::string name = c.a + "-vs-" + c.b + "-" + std::to_string(k) + ".in";
+                SCOPED_TRACE(name);
+                ASSERT_EQ(files.count(name) + files.count(name + ".min"), 2u) << printed.out;
+                std::smatch listed;
+                ASSERT_TRUE(std::regex_search(printed.out, listed, std::regex("\n  " + save + "/" + name + " \\(reduced: " + save + "/" + name +
+                                                                             "\\.min\\): (" + c.a + " \\| " + c.b + ": [^\n]+)\n")))
+                    << printed.out;
+                signatures.insert(listed[1]);
+                EXPECT_EQ(diff_of(c.task, save + "/" + name, c.a, c.b).status, 1);
+                const Printed reduced = diff_of(c.task, save + "/" + name + ".min", c.a, c.b);
+                EXPECT_EQ(reduced.status, 1) << "the reduced input still splits them";
+                // The reduction keeps the signature: its answers first differ on the first line it names.
+                const auto lines = answer_lines(listed[1]);
+                if (!lines.empty()) {
+                    EXPECT_TRUE(std::regex_search(reduced.out, std::regex("\\.out: differs at byte \\d+ \\(line " + lines.front() + ",")))
+                        << listed[1] << "\n" << reduced.out;
+                }
+            }
+            EXPECT_EQ(signatures.size(), c.distinct) << "each saved disagreement has a signature of its own\n" << printed.out;
+            EXPECT_EQ(files.size(), 2 * c.distinct) << "nothing saved under another name";
+            if (first_files) {
+                EXPECT_EQ(files, *first_files) << "the same files on any number of workers";
+            }
+            first_files = files;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+// The search of stress without processes: the signature that tells
+// disagreements apart, and which finds a search keeps on any number of
+// workers, scored by the vak editions' answer functions in-process.
+#include "stress.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace editions {
+namespace {
+
+editions::Run exited(std::optional<std::string> answer, const std::string& out = "", int code = 0)
+{
+    editions::Run run;
+    run.ending = Ending::exited;
+    run.code = code;
+    run.answer_kind = answer ? AnswerKind::file : AnswerKind::absent;
+    run.answer = std::move(answer);
+    run.standard_output = out;
+    return run;
+}
+
+Trial trial_of(std::vector<editions::Run> runs, const Parts& parts)
+{
+    Trial trial;
+    trial.runs = std::move(runs);
+    trial.classes = classify(trial.runs, parts);
+    return trial;
+}
+
+TEST(Signature, NamesTheSplitThePartsAndTheAnswerLinesThatDiffer)
+{
+    Parts with_stderr;
+    with_stderr.stderr_ = true;
+    editions::Run cut = exited("1\r\n");
+    cut.answer_cut = CutBytes{4096, "aa"};
+    editions::Run cut_otherwise = cut;
+    cut_otherwise.answer_cut = CutBytes{4096, "bb"};
+    editions::Run complaining = exited("1\r\n");
+    complaining.standard_error = "no room\n";
+    struct Case {
+        std::string name;
+        std::vector<editions::Run> runs;
+        Parts parts;
+        std::string signature;
+    };
+    const std::vector<Case> cases = {
+        {"lines 2 and 3", {exited("1\r\n2\r\n3\r\n"), exited("1\r\n5\r\n6\r\n")}, {}, "a | b: out lines 2, 3"},
+        {"a missing line end", {exited("1\r\n2"), exited("1\r\n2\r\n")}, {}, "a | b: out line 2"},
+        {"a line more", {exited("1\r\n2\r\n"), exited("1\r\n2\r\n3\r\n")}, {}, "a | b: out line 3"},
+        {"an answer on one side", {exited(std::nullopt), exited("1\r\n")}, {}, "a | b: out"},
+        {"past the kept bytes", {cut, cut_otherwise}, {}, "a | b: out"},
+        {"standard output and status", {exited("1\r\n", "", 0), exited("1\r\n", "Runtime error\r\n", 106)}, {}, "a | b: stdout; status"},
+        {"standard error when compared", {exited("1\r\n"), complaining}, with_stderr, "a | b: stderr"},
+        {"every part", {exited("1\r\n", "", 0), exited("2\r\n", "x", 1)}, {}, "a | b: out line 1; stdout; status"},
+        // The first edition of each of the first two classes: the larger first.
+        {"three editions", {exited("1\r\n"), exited("2\r\n"), exited("1\r\n")}, {}, "a c | b: out line 1"},
+    };
+    const std::vector<Edition> editions = {{"a", {}}, {"b", {}}, {"c", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Edition> named(editions.begin(), editions.begin() + static_cast<std::ptrdiff_t>(c.runs.size()));
+        const Trial trial = trial_of(c.runs, c.parts);
+        ASSERT_GT(trial.classes.size(), 1u);
+        EXPECT_EQ(disagreement_signature(named, c.parts, trial), c.signature);
+    }
+    const Trial three = trial_of({exited("1\r\n"), exited("2\r\n"), exited("1\r\n")}, {});
+    EXPECT_EQ(separated_pair(editions, three), (std::pair<std::string, std::string>{"a", "b"}));
+}
+
+// vak and vak_lut scored in-process, on inputs of a table taken in turn.
+class Search : public ::testing::Test {
+protected:
+    const std::vector<Edition> editions = {{"vak", {"/built/vak"}}, {"vak_lut", {"/built/vak_lut"}}};
+    Probe probe{editions, task_files("vak"), Limits{}, Parts{}, "/nonexistent", built_in_rows(editions, "/built")};
+    // Index 1 and 4 come slowly, so on many workers the finds after them come first.
+    const std::vector<std::string> table = {
+        "1 1 1\r\n",            // 0: the same answers
+        "1 1 29\r\n",           // 1: out line 3
+        "1 1 1\r\n",            // 2
+        "0 0 29\r\n",           // 3: out line 3 again
+        "010\r\n",              // 4: out line 1
+        "0x1 1\r\n",            // 5: out lines 1, 2
+        "010\r\n",              // 6: out line 1 again
+        "4294967296\n0x1\n1",   // 7: out lines 1, 2, 3
+    };
+
+    InputMaker inputs(std::optional<std::uint64_t> failing = std::nullopt) const
+    {
+        return [this, failing](std::uint64_t index) {
+            if (index == failing) throw GeneratorFailure("cannot make input " + std::to_string(index));
+            if (index == 1 || index == 4) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return MadeInput{table[index % table.size()], "table"};
+        };
+    }
+
+    std::vector<std::uint64_t> found(std::size_t distinct, unsigned workers, const InputMaker& made) const
+    {
+        const SignatureOf signature = [this](const Trial& trial) { return disagreement_signature(probe.editions, probe.parts, trial); };
+        const StressOutcome outcome = stress(probe, editions_differ(), signature, made, {64, std::nullopt, distinct}, workers, false);
+        std::vector<std::uint64_t> indices;
+        for (const Found& find : outcome.found) {
+            indices.push_back(find.index);
+            EXPECT_EQ(find.input.bytes, table[find.index % table.size()]);
+            EXPECT_EQ(find.signature, signature(probe.score(find.input.bytes)));
+        }
+        return indices;
+    }
+};
+
+TEST_F(Search, KeepsTheFirstInputOfEachSignatureInIndexOrderOnAnyNumberOfWorkers)
+{
+    ASSERT_TRUE(probe.in_process);
+    const std::vector<std::pair<std::size_t, std::vector<std::uint64_t>>> cases = {
+        {1, {1}}, {2, {1, 4}}, {3, {1, 4, 5}}, {4, {1, 4, 5, 7}}, {10, {1, 4, 5, 7}}};
+    for (const auto& [distinct, indices] : cases)
+        for (const unsigned workers : {1u, 8u}) EXPECT_EQ(found(distinct, workers, inputs()), indices) << distinct << " on " << workers;
+}
+
+TEST_F(Search, AnInputThatCannotBeMadeStopsTheSearchOnlyWhenReachedBeforeTheFinds)
+{
+    for (const unsigned workers : {1u, 8u}) {
+        SCOPED_TRACE(workers);
+        // Input 6 is past the third find, not past the fourth: on 8 workers it is made long before 1 and 4 are scored.
+        EXPECT_EQ(found(3, workers, inputs(6)), (std::vector<std::uint64_t>{1, 4, 5}));
+        EXPECT_THROW(found(4, workers, inputs(6)), GeneratorFailure);
+        EXPECT_THROW(found(1, workers, inputs(0)), GeneratorFailure);
+    }
+}
+
+}  // namespace
+}  // namespace editions
