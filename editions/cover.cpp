@@ -387,22 +387,34 @@ std::string partition_words(const InputResult& input, const std::vector<std::str
     return text;
 }
 
+// The editions failing against the input's .ans, when any do.
+std::string failing_words(const InputResult& input, const std::vector<std::string>& labels)
+{
+    const auto failing = failing_editions(input);
+    if (failing.empty()) return "";
+    if (failing.size() == input.runs.size()) return "   fails its .ans: every edition";
+    std::string text = "   fails its .ans:";
+    for (const auto e : failing) text.append(" ").append(visible_name(labels[e]));
+    return text;
+}
+
 // A line per kept input: how many pairs it is the first kept input to separate, its partition, and the editions failing on it.
 std::string kept_lines(const Results& results, const CoverProblem& problem, const std::vector<std::size_t>& kept)
 {
     const auto labels = column_labels(results.editions);
+    const std::string folder = common_folder(results);
+    const auto shown_name = [&](std::size_t i) { return visible_name(results.inputs[i].input.substr(folder.size())); };
     std::vector<bool> seen(problem.pairs, false);
     std::size_t name_width = 0;
-    for (const auto i : kept) name_width = std::max(name_width, visible_name(results.inputs[i].input).size());
-    std::string out;
+    for (const auto i : kept) name_width = std::max(name_width, shown_name(i).size());
+    std::string out = fmt::format("inputs kept{}, each with the pairs of editions it is first to separate and its classes:\n",
+                                  folder.empty() ? "" : " (in " + visible_name(folder) + ")");
     for (const auto i : kept) {
         std::size_t first = 0;
         for (const auto pair : problem.separated[i])
             if (!seen[pair]) seen[pair] = true, ++first;
-        std::string failing;
-        for (const auto e : failing_editions(results.inputs[i])) failing.append(" ").append(visible_name(labels[e]));
-        out += fmt::format("  {:<{}}  {:>4} new  {}{}\n", visible_name(results.inputs[i].input), name_width, first,
-                           partition_words(results.inputs[i], labels), failing.empty() ? "" : fmt::format("   fails its .ans:{}", failing));
+        out += fmt::format("  {:<{}}  {:>4} new  {}{}\n", shown_name(i), name_width, first, partition_words(results.inputs[i], labels),
+                           failing_words(results.inputs[i], labels));
     }
     return out;
 }
@@ -427,13 +439,12 @@ int cover(const CoverOptions& options)
     const auto copies = copies_of(results, chosen.kept, notes);
     const auto forced = static_cast<std::size_t>(std::count(problem.forced.begin(), problem.forced.end(), true));
 
-    std::string out = fmt::format("inputs kept, each with the pairs of editions it is first to separate and its classes:\n");
-    out += kept_lines(results, problem, chosen.kept);
+    std::string out = kept_lines(results, problem, chosen.kept);
     out += fmt::format("kept {} of {} inputs ({} failing against their .ans); {} of {} pairs separated ({})\n", chosen.kept.size(),
                        results.inputs.size(), forced, separated_anywhere(problem), problem.pairs, chosen.minimal ? "minimal" : "not proven minimal");
     for (const auto& note : notes) out += note + "\n";
     write_copies(options.output_dir, copies);
-    out += fmt::format("copied {} files to {}\n", copies.size(), visible_name(options.output_dir));
+    out += fmt::format("copied {} {} to {}\n", copies.size(), copies.size() == 1 ? "file" : "files", visible_name(options.output_dir));
     std::fputs(out.c_str(), stdout);
     return 0;
 }

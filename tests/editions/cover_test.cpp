@@ -229,7 +229,7 @@ TEST(Cover, ExampleSetKeepsTheFewestThatTellTheEditionsApart)
     const Printed printed = editions_command({"cover", dir + "/whole.json", "-o", dir + "/kept"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.err, "");
-    EXPECT_TRUE(std::regex_search(printed.out, std::regex("\n  examples/tavoli-set/1\\.in +52 new  A h i k  B a  C b  D c  E d  F e  G f  H g  I j"
+    EXPECT_TRUE(std::regex_search(printed.out, std::regex("^inputs kept \\(in examples/tavoli-set/\\), [^\n]*\n  1\\.in +52 new  A h i k  B a  C b  D c  E d  F e  G f  H g  I j"
                                                           "   fails its \\.ans: a b c e f g j\n")))
         << printed.out;
     EXPECT_NE(printed.out.find("\nkept 2 of 4 inputs (1 failing against their .ans); 54 of 55 pairs separated (minimal)\n"), std::string::npos)
@@ -315,6 +315,22 @@ TEST(Cover, Errors)
     EXPECT_EQ(read_file(dir + "/full/there.in"), "1\r\n5\r\n");
 }
 
+// The generated set's results with an answer no edition writes for the first two inputs not in `kept_dir`:
+// those inputs fail, and a cover must keep them whatever they separate.
+std::string with_two_failing(const std::string& dir, const std::string& kept_dir)
+{
+    auto json = nlohmann::json::parse(read_file(dir + "/whole.json"));
+    std::size_t marked = 0;
+    for (auto& input : json["inputs"]) {
+        if (marked == 2) break;
+        if (fs::exists(kept_dir + "/" + fs::path(input["input"].get<std::string>()).filename().string())) continue;
+        input["expected"] = {{"answer", "no edition writes this\r\n"}, {"editions", nlohmann::json::array()}, {"classes", nlohmann::json::array()}};
+        ++marked;
+    }
+    std::ofstream(dir + "/failing.json", std::ios::binary) << json.dump();
+    return dir + "/failing.json";
+}
+
 TEST(Cover, GeneratedSetKeepsEveryPairAndEveryFailingInput)
 {
 #ifdef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT
@@ -324,23 +340,27 @@ TEST(Cover, GeneratedSetKeepsEveryPairAndEveryFailingInput)
 #endif
     const std::string dir = output_dir("cover-big-set");
     fs::create_directories(dir + "/set");
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = dir + "/set/" + std::to_string(i + 1);
-        std::ofstream(name + ".in", std::ios::binary) << search::generate_input(catalog::Task::tavoli, 7, i).bytes;
-        // An answer no edition writes: each of these inputs fails, and must be kept whatever it separates.
-        if (i % 97 == 0) std::ofstream(name + ".ans", std::ios::binary) << "no edition writes this\r\n";
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        std::ofstream(dir + "/set/" + std::to_string(i + 1) + ".in", std::ios::binary) << search::generate_input(catalog::Task::tavoli, 7, i).bytes;
+    // Three runs at once and a long guard, as for the other test of a set this large.
     const auto patient = std::chrono::minutes(15);
     ASSERT_EQ(editions_command({"compare", "tavoli", dir + "/set", "--json", dir + "/whole.json", "-j", "3"}, "", patient).status, 0);
-    const Results whole = read_results(dir + "/whole.json");
     const Printed printed = editions_command({"cover", dir + "/whole.json", "-o", dir + "/kept"});
     ASSERT_EQ(printed.status, 0) << printed.err;
-    EXPECT_TRUE(std::regex_search(printed.out, std::regex(fmt::format("\nkept [0-9]+ of {} inputs \\({} failing against their \\.ans\\); "
-                                                                      "[0-9]+ of 55 pairs separated \\((minimal|not proven minimal)\\)\n",
-                                                                      count, (count + 96) / 97))))
+    EXPECT_TRUE(std::regex_search(printed.out, std::regex(fmt::format("\nkept [0-9]+ of {} inputs \\(0 failing against their \\.ans\\); "
+                                                                      "[0-9]+ of 55 pairs separated \\((minimal|not proven minimal)\\)\n", count))))
         << printed.out;
     EXPECT_EQ(files_in(dir + "/kept", ".in"), kept_of(printed.out));
-    check_kept(whole, dir + "/kept", dir + "/kept.json", patient);
+    check_kept(read_results(dir + "/whole.json"), dir + "/kept", dir + "/kept.json", patient);
+
+    const std::string failing = with_two_failing(dir, dir + "/kept");
+    const Printed forced = editions_command({"cover", failing, "-o", dir + "/forced"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.out.find(fmt::format("\nkept {} of {} inputs (2 failing against their .ans); ", kept_of(printed.out) + 2, count)), std::string::npos)
+        << forced.out;
+    // A heading, a line per kept input, the summary, and the copy.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(forced.out.begin(), forced.out.end(), '\n')), kept_of(forced.out) + 3) << forced.out;
+    check_kept(read_results(failing), dir + "/forced", dir + "/forced.json", patient);
 }
 
 }  // namespace
