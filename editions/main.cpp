@@ -197,6 +197,7 @@ constexpr const char* help_footer = R"(Examples:
   editions compare tavoli examples/tavoli-set         the scoreboard of the editions and how they split
   editions compare tavoli examples/tavoli-set -v      and each divergent input's classes, and the pairs
   editions diff tavoli examples/tavoli-set/2.in h k   where two editions' runs on one input differ
+  editions cover tavoli examples/tavoli-set -o small  the fewest of those inputs that still tell the editions apart
 
 Edition names may be shortened as the report's columns show them (h for tavoli_h).
 `editions help SUBCOMMAND` shows a subcommand's options.
