@@ -118,9 +118,10 @@ std::vector<std::size_t> undominated(const CoverProblem& problem, const std::vec
 // Branch and bound over the sets: each step takes the uncovered pair that the
 // fewest sets separate and tries each of those sets in turn, and a branch
 // ends when even sets as wide as the widest left could not beat the best.
+// A step looks at every set once for each pair left: that is its work.
 class Search {
 public:
-    Search(std::vector<Bits> sets, std::size_t best_size, std::uint64_t steps) : sets_(std::move(sets)), best_size_(best_size), steps_left_(steps) {}
+    Search(std::vector<Bits> sets, std::size_t best_size, std::uint64_t work) : sets_(std::move(sets)), best_size_(best_size), work_left_(work) {}
 
     void run(const Bits& uncovered)
     {
@@ -135,11 +136,13 @@ private:
     void step(const Bits& uncovered, std::vector<std::size_t>& chosen)
     {
         if (stopped_) return;
-        if (steps_left_ == 0) {
+        const std::size_t left = count(uncovered);
+        const std::uint64_t work = static_cast<std::uint64_t>(sets_.size()) * (left + 1);
+        if (work > work_left_) {
             stopped_ = true;
             return;
         }
-        --steps_left_;
+        work_left_ -= work;
         if (empty(uncovered)) {
             best_ = chosen;
             best_size_ = chosen.size();
@@ -147,7 +150,6 @@ private:
         }
         std::size_t widest = 0;
         for (const auto& set : sets_) widest = std::max(widest, count_common(set, uncovered));
-        const std::size_t left = count(uncovered);
         if (widest == 0 || chosen.size() + (left + widest - 1) / widest >= best_size_) return;
         const std::size_t pair = rarest_pair(uncovered);
         for (std::size_t s = 0; s < sets_.size(); ++s) {
@@ -171,7 +173,7 @@ private:
 
     std::vector<Bits> sets_;
     std::size_t best_size_;
-    std::uint64_t steps_left_;
+    std::uint64_t work_left_;
     bool stopped_ = false;
     std::optional<std::vector<std::size_t>> best_;
 };
@@ -198,7 +200,7 @@ std::vector<std::size_t> greedy_cover(const CoverProblem& problem)
     return kept;
 }
 
-Cover smallest_cover(const CoverProblem& problem, std::uint64_t steps)
+Cover smallest_cover(const CoverProblem& problem, std::uint64_t work)
 {
     const auto greedy = greedy_cover(problem);
     const auto sets = sets_of(problem);
@@ -212,7 +214,7 @@ Cover smallest_cover(const CoverProblem& problem, std::uint64_t steps)
     Cover cover;
     for (std::size_t i = 0; i < sets.size(); ++i)
         if (problem.forced[i]) cover.kept.push_back(i);
-    Search search(std::move(candidate_sets), greedy.size() - cover.kept.size(), steps);
+    Search search(std::move(candidate_sets), greedy.size() - cover.kept.size(), work);
     search.run(left);
     if (search.best()) {
         for (const auto s : *search.best()) cover.kept.push_back(candidates[s]);
@@ -226,7 +228,7 @@ Cover smallest_cover(const CoverProblem& problem, std::uint64_t steps)
 
 std::size_t pair_count(std::size_t editions)
 {
-    return editions * (editions - std::min<std::size_t>(editions, 1)) / 2;
+    return editions < 2 ? 0 : editions * (editions - 1) / 2;
 }
 
 std::size_t pair_index(std::size_t a, std::size_t b, std::size_t editions)
@@ -273,6 +275,7 @@ CoverProblem problem_of(const Results& results)
 Results results_of(const CoverOptions& options)
 {
     if (options.sources.size() == 1) {
+        if (options.answers_dir) throw Failure("--answers takes a task and its inputs, not a results file, whose answers are in it");
         Results results = read_results(options.sources.front());
         if (results.shard) throw Failure("cannot cover " + options.sources.front() + ": it holds one shard of a run (merge the shards first)");
         return results;
@@ -289,7 +292,9 @@ void check_output_dir(const std::string& dir)
     const auto status = fs::symlink_status(dir, error);
     if (!fs::exists(status)) return;
     if (!fs::is_directory(fs::status(dir, error))) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": it is not a directory");
-    if (!fs::is_empty(dir, error) || error) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": it is not empty");
+    const bool nothing_there = fs::is_empty(dir, error);
+    if (error) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": " + error.message());
+    if (!nothing_there) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": it is not empty");
 }
 
 // A file to write into the output directory: a name of one component, and its bytes.
@@ -320,7 +325,7 @@ std::string bytes_of(const InputResult& input)
     std::ifstream in(input.input, std::ios::binary);
     if (!in) throw Failure("cannot copy " + visible_name(input.input) + ": " + std::strerror(errno));
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!input.sha256.empty() && sha256_hex(bytes) != input.sha256)
+    if (sha256_hex(bytes) != input.sha256)
         throw Failure("cannot copy " + visible_name(input.input) + ": its bytes changed since the results were written");
     return bytes;
 }

@@ -31,13 +31,14 @@ struct Cover {
 // pairs none kept does yet (the first of those that tie), until none adds a pair.
 std::vector<std::size_t> greedy_cover(const CoverProblem& problem);
 
-// The search below gives up and keeps the best it found after this many steps.
-inline constexpr std::uint64_t default_cover_steps = 2'000'000;
+// The work the search below may do, counted in looks at one input's pairs
+// beside those left to separate: a fraction of a second, however many editions.
+inline constexpr std::uint64_t default_cover_work = 200'000'000;
 
 // The fewest inputs that keep the forced ones and separate every pair that
-// any input does: a search from the greedy choice that stops at `steps`
-// steps, when the answer is minimal only if it had already finished.
-Cover smallest_cover(const CoverProblem& problem, std::uint64_t steps = default_cover_steps);
+// any input does: a search from the greedy choice that stops when `work`
+// runs out, when the answer is minimal only if it had already finished.
+Cover smallest_cover(const CoverProblem& problem, std::uint64_t work = default_cover_work);
 
 // The number of pairs of `editions` editions, and the index of the pair a < b among them.
 std::size_t pair_count(std::size_t editions);

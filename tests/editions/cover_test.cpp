@@ -113,8 +113,9 @@ TEST(CoverChoice, Cases)
 TEST(CoverChoice, SmallestAgainstEverySubset)
 {
     std::mt19937_64 random(20261224);
-    for (int round = 0; round < 3000; ++round) {
-        const CoverProblem problem = random_problem(random, 12);
+    for (int round = 0; round < 2000; ++round) {
+        // Most are small, for many rounds; a few are as large as every subset can be tried in a moment.
+        const CoverProblem problem = random_problem(random, round % 100 == 0 ? 16 : 10);
         const Cover smallest = smallest_cover(problem);
         EXPECT_TRUE(covers(problem, smallest.kept)) << round;
         EXPECT_TRUE(std::is_sorted(smallest.kept.begin(), smallest.kept.end())) << round;
@@ -133,7 +134,7 @@ TEST(CoverChoice, GreedyCoversLargeSets)
         const CoverProblem problem = random_problem(random, 400);
         const auto greedy = greedy_cover(problem);
         EXPECT_TRUE(covers(problem, greedy)) << round;
-        // One step does not reach a choice of its own: the greedy one stands.
+        // Too little work to reach a choice of its own: the greedy one stands.
         EXPECT_EQ(smallest_cover(problem, 1).kept, greedy) << round;
         const Cover smallest = smallest_cover(problem);
         EXPECT_TRUE(covers(problem, smallest.kept)) << round;
@@ -143,10 +144,10 @@ TEST(CoverChoice, GreedyCoversLargeSets)
 
 TEST(CoverChoice, SearchCutShortKeepsTheGreedyChoice)
 {
-    for (const std::uint64_t steps : {0u, 1u, 2u}) {
-        const Cover cut_short = smallest_cover(widest_first_trap, steps);
-        EXPECT_EQ(cut_short.kept, greedy_cover(widest_first_trap)) << steps;
-        EXPECT_FALSE(cut_short.minimal) << steps;
+    for (const std::uint64_t work : {0u, 1u, 20u}) {
+        const Cover cut_short = smallest_cover(widest_first_trap, work);
+        EXPECT_EQ(cut_short.kept, greedy_cover(widest_first_trap)) << work;
+        EXPECT_FALSE(cut_short.minimal) << work;
     }
 }
 
@@ -300,6 +301,8 @@ TEST(Cover, Errors)
         {{"cover", dir + "/whole.json", "-o", dir + "/file"}, "editions: cannot copy the kept inputs to [^\n]*/file: it is not a directory\n"},
         {{"cover", dir + "/whole.json"}, "editions: --output is required[^\n]*\n"},
         {{"cover", "-o", dir + "/out"}, "editions: source is required[^\n]*\n"},
+        {{"cover", dir + "/whole.json", "--answers", "examples", "-o", dir + "/out"},
+         "editions: --answers takes a task and its inputs, not a results file, whose answers are in it\n"},
         {{"cover", results_naming(dir, "up.json", "examples/.."), "-o", dir + "/out"}, "editions: cannot copy examples/\\.\\.: it names no file of its own to write\n"},
         {{"cover", results_naming(dir, "root.json", "/"), "-o", dir + "/out"}, "editions: cannot copy /: it names no file of its own to write\n"},
         {{"cover", changed, "-o", dir + "/out"}, "editions: cannot copy [^\n]*/changed\\.in: its bytes changed since the results were written\n"},
