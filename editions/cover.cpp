@@ -236,7 +236,6 @@ std::size_t pair_index(std::size_t a, std::size_t b, std::size_t editions)
     return a * editions - a * (a + 1) / 2 + (b - a - 1);
 }
 
-
 namespace {
 
 // The pairs of editions an input separates.
@@ -277,7 +276,7 @@ Results results_of(const CoverOptions& options)
     if (options.sources.size() == 1) {
         if (options.answers_dir) throw Failure("--answers takes a task and its inputs, not a results file, whose answers are in it");
         Results results = read_results(options.sources.front());
-        if (results.shard) throw Failure("cannot cover " + options.sources.front() + ": it holds one shard of a run (merge the shards first)");
+        if (results.shard) throw Failure("cannot cover " + visible_name(options.sources.front()) + ": it holds one shard of a run (merge the shards first)");
         return results;
     }
     RunOptions run = options.run;

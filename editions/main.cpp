@@ -180,7 +180,7 @@ Action define_report(CLI::App& app)
 Action define_cover(CLI::App& app)
 {
     auto options = std::make_shared<CoverOptions>();
-    app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first)")->required();
+    app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first, with the run options below)")->required();
     add_run_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "With a task and inputs: directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("-o,--output", options->output_dir, "Copy the kept inputs and their .ans files into this new or empty directory")->required();
