@@ -3,7 +3,7 @@
 _editions()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local subcommands="compare diff stress reduce bless merge report check-sandbox help"
+    local subcommands="compare diff stress reduce bless merge report cover check-sandbox help"
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$subcommands --help --version" -- "$cur"))
         return
@@ -21,6 +21,8 @@ _editions()
         local options
         options=$("${COMP_WORDS[0]}" help "$sub" 2>/dev/null | sed -n 's/^  \(-[^ ]*\).*/\1/p' | tr ',' '\n')
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ $COMP_CWORD -eq 2 && $sub == cover ]]; then
+        COMPREPLY=($(compgen -W "vak tavoli" -- "$cur") $(compgen -f -- "$cur"))
     elif [[ $COMP_CWORD -eq 2 && $sub != merge && $sub != report ]]; then
         COMPREPLY=($(compgen -W "vak tavoli" -- "$cur"))
     else

@@ -542,4 +542,9 @@ int report(const ReportCommandOptions& options)
     return difference_status(results, report, false);
 }
 
+Results compared(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir)
+{
+    return run_comparison(options, inputs, answers_dir, std::nullopt, std::nullopt);
+}
+
 }  // namespace editions

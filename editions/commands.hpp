@@ -18,6 +18,8 @@
 
 namespace editions {
 
+struct Results;
+
 // What every command that runs editions takes, checked as the command line is read.
 struct RunOptions {
     std::string task;
@@ -111,5 +113,8 @@ struct ReportCommandOptions {
     TextChoice text;
 };
 int report(const ReportCommandOptions& options);
+
+// Runs every chosen edition on the inputs, as compare does, for a command that works on its results.
+Results compared(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir);
 
 }  // namespace editions

@@ -3,6 +3,7 @@
 // options on its CLI::App and returns what runs once they are read.
 #include "bytes.hpp"
 #include "commands.hpp"
+#include "cover.hpp"
 #include "failure.hpp"
 #include "interrupt.hpp"
 #include "nearest.hpp"
@@ -210,6 +211,16 @@ Action define_report(CLI::App& app)
     return [options] { return report(*options); };
 }
 
+Action define_cover(CLI::App& app)
+{
+    auto options = std::make_shared<CoverOptions>();
+    app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first, with the run options below)")->required();
+    add_run_options(app, options->run);
+    app.add_option("--answers", options->answers_dir, "With a task and inputs: directory of expected answers NAME.ans (default: beside each NAME.in)");
+    app.add_option("-o,--output", options->output_dir, "Copy the kept inputs and their .ans files into this new or empty directory")->required();
+    return [options] { return cover(*options); };
+}
+
 struct Subcommand {
     const char* name;
     const char* summary;
@@ -220,6 +231,7 @@ constexpr const char* help_footer = R"(Examples:
   editions compare tavoli examples/tavoli-set         the scoreboard of the editions and how they split
   editions compare tavoli examples/tavoli-set -v      and each divergent input's classes, and the pairs
   editions diff tavoli examples/tavoli-set/2.in h k   where two editions' runs on one input differ
+  editions cover tavoli examples/tavoli-set -o small  the fewest of those inputs that still tell the editions apart
 
 Edition names may be shortened as the report's columns show them (h for tavoli_h).
 `editions help SUBCOMMAND` shows a subcommand's options.
@@ -237,6 +249,7 @@ constexpr Subcommand subcommands[] = {
     {"bless", "Record each input's classes, for compare --expect", define_bless},
     {"merge", "Join the results files of shards into one", define_merge},
     {"report", "Render a saved results file again", define_report},
+    {"cover", "Keep the fewest inputs that still tell apart every pair of editions the set does, and every failing one", define_cover},
     {"check-sandbox", "Say what of --sandbox this machine's kernel supports", [](CLI::App&) -> Action { return check_sandbox; }},
 };
 

@@ -237,7 +237,8 @@ std::vector<PartitionCount> distinct_partitions(const Results& results)
     return found;
 }
 
-// The folder every input is in, up to its last slash, so the examples of a partition name the inputs within it.
+}  // namespace
+
 std::string common_folder(const Results& results)
 {
     if (results.inputs.empty()) return "";
@@ -247,6 +248,8 @@ std::string common_folder(const Results& results)
     const auto slash = folder.rfind('/');
     return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
 }
+
+namespace {
 
 std::size_t line_count(const std::string& text)
 {

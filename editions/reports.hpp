@@ -54,6 +54,9 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
 // share up to an underscore (tavoli_a to tavoli_k become a to k).
 std::vector<std::string> column_labels(const std::vector<Edition>& editions);
 
+// The folder every input is in, up to its last slash, so a list of inputs can name them within it.
+std::string common_folder(const Results& results);
+
 // How many inputs two editions agree on, and the shortest one where they do not (the first of the shortest).
 struct Agreement {
     std::size_t agree = 0;

@@ -224,7 +224,7 @@ std::vector<std::string> options_of(const std::string& subcommand)
 TEST(FirstContact, TheManualNamesEveryOptionAndTheCompletionCompletesThem)
 {
     const std::string manual = read_file(std::string(SOURCE_DIR) + "/docs/editions.1");
-    for (const char* subcommand : {"compare", "diff", "stress", "reduce", "bless", "merge", "report"}) {
+    for (const char* subcommand : {"compare", "diff", "stress", "reduce", "bless", "merge", "report", "cover"}) {
         const auto options = options_of(subcommand);
         EXPECT_GT(options.size(), 0u) << subcommand;
         for (const auto& option : options) {
@@ -249,6 +249,8 @@ TEST(FirstContact, TheManualNamesEveryOptionAndTheCompletionCompletesThem)
     EXPECT_EQ(completed("editions report --only"), "--only-changed\n");
     EXPECT_EQ(completed("editions compare tavoli set --color a"), "auto always\n");
     EXPECT_EQ(completed("editions help re"), "reduce report\n");
+    EXPECT_EQ(completed("editions help co"), "compare cover\n");
+    EXPECT_EQ(completed("editions cover --ou"), "--output\n");
     EXPECT_EQ(completed("editions diff ta"), "tavoli\n");
 
     // Both are installed with the command, and so go into its package.
