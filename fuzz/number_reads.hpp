@@ -1,9 +1,11 @@
-// What a reader makes of a whole text, for comparing chunkings: the target of
-// every read in turn, and the characters left unread at the end.
+// What a reader makes of a whole text, for comparing chunkings and the
+// literal reading: the target of every read in turn, and the characters left
+// unread at the end.
 #pragma once
 
 #include "chunkings.hpp"
 #include "dos_text.hpp"
+#include "literal_reading.hpp"
 #include "require.hpp"
 
 #include <cstddef>
@@ -53,6 +55,21 @@ NumberReads<Target> read_in_every_chunking(std::string_view bytes, textio::Carri
     for (const std::size_t chunk : smaller_chunks(bytes))
         require(read_numbers<Reader>(bytes, rule, chunk, untouched) == whole, "reading in chunks gives the numbers of the whole text");
     return whole;
+}
+
+// The targets of the same reads by a literal form (literal_reading.hpp) on
+// the text as the literal reading cleans it.
+template <typename Form, typename Target>
+std::vector<Target> read_literally(std::string_view bytes, textio::CarriageReturns rule, Target untouched)
+{
+    Form numbers(literal::readable_text(bytes, rule));
+    std::vector<Target> targets;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        Target target = untouched;
+        numbers.read(target);
+        targets.push_back(target);
+    }
+    return targets;
 }
 
 // Both CR rules the stream and formatted readers meet: vak's and tavoli's.
