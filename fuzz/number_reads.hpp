@@ -80,3 +80,22 @@ inline constexpr textio::CarriageReturns number_rules[] = {textio::CarriageRetur
 // the 32-bit one, so a width that leaves its target alone shows the same.
 inline constexpr std::int32_t untouched32 = 0x5A5A'1234;
 inline constexpr std::int16_t untouched16 = 0x1234;
+
+// The reads of both widths, 32 and 16 bits, of a text: each the same in every
+// chunking and the same as the literal form's.
+struct BothWidths {
+    NumberReads<std::int32_t> wide;
+    NumberReads<std::int16_t> narrow;
+};
+
+template <typename Reader, typename Form>
+BothWidths read_both_widths(std::string_view bytes, textio::CarriageReturns rule)
+{
+    BothWidths reads{read_in_every_chunking<Reader>(bytes, rule, untouched32),
+                      read_in_every_chunking<Reader>(bytes, rule, untouched16)};
+    require(reads.wide.unread == reads.narrow.unread, "both widths stop at the same character");
+    require(reads.wide.targets == read_literally<Form>(bytes, rule, untouched32) &&
+                reads.narrow.targets == read_literally<Form>(bytes, rule, untouched16),
+            "the numbers are the literal reading's in both widths");
+    return reads;
+}
