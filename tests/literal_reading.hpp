@@ -53,6 +53,8 @@ inline int digit_of(unsigned char c, unsigned base)
     return value < static_cast<int>(base) ? value : -1;
 }
 
+inline std::int16_t low_16_bits(std::uint32_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu)); }
+
 // The digits that come next: how many, their value's low 32 bits, and whether
 // the value passed 4294967295.
 struct DigitRun {
@@ -104,7 +106,7 @@ public:
     void read(std::int16_t& target)
     {
         const Read got = next();
-        if (got.kind == Kind::number) target = static_cast<std::int16_t>(static_cast<std::uint16_t>(got.value & 0xFFFFu));
+        if (got.kind == Kind::number) target = low_16_bits(got.value);
     }
 
 private:
@@ -159,7 +161,7 @@ public:
     void read(std::int16_t& target)
     {
         std::int32_t value = 0;
-        if (next(value)) target = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu));
+        if (next(value)) target = low_16_bits(static_cast<std::uint32_t>(value));
     }
 
 private:
@@ -207,8 +209,7 @@ public:
         const std::uint32_t largest = negative ? 0x8000'0000u : 0x7FFF'FFFFu;
         const bool blank_or_end_after = in_.at_end() || in_.next() <= 32;
         if (run.count == 0 || run.beyond_32_bits || run.low_bits > largest || !blank_or_end_after) return false;
-        const std::uint32_t value = negative ? 0u - run.low_bits : run.low_bits;
-        target = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu));
+        target = low_16_bits(negative ? 0u - run.low_bits : run.low_bits);
         return true;
     }
 
