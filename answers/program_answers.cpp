@@ -1,6 +1,7 @@
 #include "program_answers.hpp"
 
 #include "scan_family.hpp"
+#include "task_frame.hpp"
 #include "tavoli_a.hpp"
 #include "tavoli_b.hpp"
 #include "tavoli_j.hpp"
@@ -35,9 +36,8 @@ AnswerFunction answer_function(const catalog::Program& program)
 
 textio::CarriageReturns rule_of(const catalog::Program& program)
 {
-    using textio::CarriageReturns;
-    if (program.task == catalog::Task::vak) return CarriageReturns::drop_every;
-    return program.reader == catalog::Reader::token ? CarriageReturns::keep : CarriageReturns::drop_before_line_feed;
+    // tavoli_k's line read looks for the CR itself; every other program reads as its task's frame says.
+    return program.reader == catalog::Reader::token ? textio::CarriageReturns::keep : textio::carriage_returns_of(program.task);
 }
 
 textio::Outcome outcome_of(const catalog::Program& program, std::string_view bytes, std::size_t chunk)

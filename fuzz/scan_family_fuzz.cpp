@@ -1,9 +1,11 @@
 // The rotation-scan family in memory, every member from the table of
 // programs: the answer of the input read in chunks is the answer of the whole
 // input, its lines are the member's, and every member that counts runs finds
-// the same best once its own additions are taken off.
+// the same best once its own additions are taken off; the values each reads
+// are the literal reading's, and its outcome the literal edition's.
 #include "chunkings.hpp"
 #include "fixed_width.hpp"
+#include "literal_twins.hpp"
 #include "outcome.hpp"
 #include "program_table.hpp"
 #include "scan_family.hpp"
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!member.in_family) continue;
         const auto answer = [&member](textio::DosText& text) { return scan_family::answer(text, member); };
         const textio::Outcome outcome = answer_in_every_chunking(answer, bytes, rule, std::equal_to<>());
+        require(literal_twins::count_read_as_literal(member, bytes) == n, "every member reads the same count");
+        literal_twins::require_literal_outcome(member, bytes, outcome);
         if (refused(outcome, n, member.largest, member.name)) continue;
 
         const bool best_rot_again = member.third == catalog::ThirdLine::best_rot_again;

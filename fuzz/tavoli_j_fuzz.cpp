@@ -1,30 +1,16 @@
-// tavoli_j in memory: the answer of the input read in chunks is the answer of
-// the whole input, two lines ended by CR LF, the best of the rotations 0 to
-// h - 1 of runs confined to their halves.
-#include "chunkings.hpp"
-#include "outcome.hpp"
-#include "scanf_number.hpp"
-#include "tavoli_answers.hpp"
+// tavoli_j in memory: two lines ended by CR LF, the best of the rotations 0
+// to h - 1 of runs confined to their halves, the second half whole; and the
+// literal edition's outcome on the same bytes.
 #include "tavoli_j.hpp"
+#include "tavoli_edition.hpp"
 
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace tavoli_answers;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const auto rule = textio::CarriageReturns::drop_before_line_feed;
-    const textio::Outcome outcome = answer_in_every_chunking(tavoli_j::answer, bytes, rule, std::equal_to<>());
-    std::int16_t n = 0;
-    first_numbers<textio::ScanfReader>(bytes, rule, n);
-    if (refused(outcome, n, tavoli_j::row.largest, tavoli_j::row.name)) return 0;
-
-    require(outcome.standard_output.empty(), "tavoli_j writes nothing to standard output");
-    const auto numbers = decimal_lines(outcome.file, true);
-    require(numbers && numbers->size() == 2, "two lines, each ended by CR LF");
-    const std::int16_t h = tavoli::half_size(n);
-    check_best((*numbers)[0], (*numbers)[1], {0, h - 1, n});
+    tavoli_edition::check(bytes, tavoli_j::answer, tavoli_j::row, {.last_ended = true, .first_rot = 0, .rot_if_none = 0, .second_half_whole = true});
     return 0;
 }

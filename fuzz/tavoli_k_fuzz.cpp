@@ -1,8 +1,10 @@
 // tavoli_k in memory, its CRs kept: the result of the input read in chunks is
 // the result of the whole input; a count that is malformed or above 1001
 // stops it with its own error, a value only with a malformed number, and
-// otherwise it writes the family's two lines.
+// otherwise it writes the family's two lines; all of it as the literal
+// edition gives it for the same bytes.
 #include "chunkings.hpp"
+#include "literal_programs.hpp"
 #include "outcome.hpp"
 #include "tavoli_answers.hpp"
 #include "tavoli_k.hpp"
@@ -19,6 +21,13 @@ bool same_result(const tavoli_k::Result& a, const tavoli_k::Result& b)
     return !a.error || (a.error->number == b.error->number && a.error->where == b.error->where);
 }
 
+// The program's outcome: the answer file, or the report on standard output with the error number as status.
+literal::Outcome outcome_of(const tavoli_k::Result& result)
+{
+    if (!result.error) return {.file = result.file};
+    return {.standard_output = tavoli_k::report(*result.error), .status = result.error->number};
+}
+
 bool stopped_by(const tavoli_k::Result& result, int number, tavoli_k::Location where)
 {
     return result.error && result.error->number == number && result.error->where == where && result.file.empty();
@@ -33,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto rule = textio::CarriageReturns::keep;
     const tavoli_k::Result result = answer_in_every_chunking(tavoli_k::answer, bytes, rule, same_result);
+    require(outcome_of(result) == literal::tavoli_k_outcome(bytes, tavoli_k::row.largest), "the outcome is the literal edition's");
 
     textio::MemorySource source(bytes);
     textio::DosText text(source, rule);

@@ -1,12 +1,14 @@
 // tavoli_k's tokens read a chunk at a time give the numbers of the whole text,
 // with the line skip after the count, and after every malformed token so that
-// the reading goes on past it.
+// the reading goes on past it; every read is the literal reading's.
 #include "chunkings.hpp"
 #include "number_reads.hpp"
 #include "token_number.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,20 @@ NumberReads<TokenRead> read_tokens(std::string_view bytes, std::size_t chunk)
     return reads;
 }
 
+// The same reads and line skips by the literal token form.
+std::vector<TokenRead> read_tokens_literally(std::string_view bytes)
+{
+    literal::TokenForm numbers(literal::readable_text(bytes, textio::CarriageReturns::keep));
+    std::vector<TokenRead> reads;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        std::int16_t target = untouched16;
+        const bool well_formed = numbers.read(target);
+        reads.push_back({well_formed, target});
+        if (i == 0 || !well_formed) numbers.skip_line();
+    }
+    return reads;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -42,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto whole = read_tokens(bytes, whole_input);
     for (const std::size_t chunk : smaller_chunks(bytes))
         require(read_tokens(bytes, chunk) == whole, "reading in chunks gives the tokens of the whole text");
+    require(whole.targets == read_tokens_literally(bytes), "the tokens are the literal reading's");
     require(whole.unread.empty(), "the reads and line skips take the whole text");
     for (const TokenRead& read : whole.targets)
         require(read.well_formed || read.target == untouched16, "a malformed token leaves its target alone");

@@ -6,6 +6,8 @@
 namespace {
 constexpr catalog::Program edits = catalog::program(EDITIONS_PROGRAM);
 static_assert(edits.in_family, "scan_family.cpp builds only the members of the rotation-scan family");
+// The family reads the stream form whatever its rows say, so a row must say it.
+static_assert(edits.reader == catalog::Reader::stream, "the rotation-scan family reads numbers in the stream form");
 }  // namespace
 
 int main()

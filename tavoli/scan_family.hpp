@@ -16,8 +16,8 @@
 #include "tavoli_task.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <span>
 
 namespace scan_family {
 
@@ -29,16 +29,11 @@ constexpr std::int16_t largest = [] {
     return most;
 }();
 
+// What a member writes for the arrangement in positions 1 to n of `a`.
 // Slot 0 holds 0 for the whole run; scan 1's last step compares position 1 with it.
-// Every number that cannot be read (missing file, early end, malformed text) stays 0.
-inline textio::Outcome answer(textio::DosText& text, const catalog::Program& edits)
+inline textio::Outcome member_answer(const catalog::Program& edits, std::span<const std::int16_t> a, std::int16_t n)
 {
-    textio::StreamReader numbers(text);
-    std::array<std::int16_t, largest + 1> a{};
-    std::int16_t n = 0;
-    if (!tavoli::read_arrangement(numbers, n, std::span(a).first(static_cast<std::size_t>(edits.largest) + 1))) return tavoli::refuse_count(edits.name, n, edits.largest);
     const tavoli::Best result = tavoli::linear_rotation_scan(a, n, edits.counting == catalog::Counting::tallies);
-
     // The 1 is added to the 16-bit value just before it is written.
     const std::int16_t best_rot = textio::add16(result.best_rot, edits.added_to_best_rot);
     const std::int16_t best = textio::add16(result.best, edits.added_to_best);
@@ -46,6 +41,13 @@ inline textio::Outcome answer(textio::DosText& text, const catalog::Program& edi
     textio::Outcome outcome{.file = tavoli::answer_lines({best_rot, best})};
     if (edits.third == catalog::ThirdLine::stdout_line_end) outcome.standard_output = "\r\n";
     return outcome;
+}
+
+// Every number that cannot be read (missing file, early end, malformed text) stays 0.
+inline textio::Outcome answer(textio::DosText& text, const catalog::Program& edits)
+{
+    return tavoli::answer_from_arrangement<textio::StreamReader, largest>(
+        text, edits, [&edits](std::span<const std::int16_t> a, std::int16_t n) { return member_answer(edits, a, n); });
 }
 
 }  // namespace scan_family

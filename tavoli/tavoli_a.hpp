@@ -10,29 +10,15 @@
 #pragma once
 
 #include "linear_scan.hpp"
-#include "model.hpp"
 #include "program_table.hpp"
 #include "stream_number.hpp"
 #include "tavoli_task.hpp"
 
-#include <array>
-#include <cstdint>
-
 namespace tavoli_a {
 
-using tavoli::Best;
 constexpr catalog::Program row = catalog::program("tavoli_a");
-using Slots = std::array<std::int16_t, row.largest + 1>;  // slot 0 is never used
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
-inline textio::Outcome answer(textio::DosText& text)
-{
-    textio::StreamReader numbers(text);
-    Slots a{};
-    std::int16_t n = 0;
-    if (!tavoli::read_arrangement(numbers, n, a)) return tavoli::refuse_count(row.name, n, row.largest);
-    const Best written = tavoli::linear_two_passes(a, n);
-    return {.file = tavoli::answer_lines({written.best_rot, written.best}, tavoli::LastLine::unended)};
-}
+inline textio::Outcome answer(textio::DosText& text) { return tavoli::best_of_arrangement<textio::StreamReader, row.largest>(text, row, tavoli::linear_two_passes, tavoli::LastLine::unended); }
 
 }  // namespace tavoli_a

@@ -5,29 +5,15 @@
 #pragma once
 
 #include "linear_scan.hpp"
-#include "model.hpp"
 #include "program_table.hpp"
 #include "scanf_number.hpp"
 #include "tavoli_task.hpp"
 
-#include <array>
-#include <cstdint>
-
 namespace tavoli_j {
 
-using tavoli::Best;
 constexpr catalog::Program row = catalog::program("tavoli_j");
-using Slots = std::array<std::int16_t, row.largest + 1>;  // slot 0 is never used
 
 // A number that cannot be converted ends the reading: it and every later number stay 0.
-inline textio::Outcome answer(textio::DosText& text)
-{
-    textio::ScanfReader numbers(text);
-    Slots a{};
-    std::int16_t n = 0;
-    if (!tavoli::read_arrangement(numbers, n, a)) return tavoli::refuse_count(row.name, n, row.largest);
-    const Best result = tavoli::linear_whole_halves(a, n);
-    return {.file = tavoli::answer_lines({result.best_rot, result.best})};
-}
+inline textio::Outcome answer(textio::DosText& text) { return tavoli::best_of_arrangement<textio::ScanfReader, row.largest>(text, row, tavoli::linear_whole_halves, tavoli::LastLine::ended); }
 
 }  // namespace tavoli_j

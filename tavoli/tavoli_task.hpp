@@ -5,24 +5,23 @@
 #pragma once
 
 #include "dos_lines.hpp"
-#include "frame.hpp"
+#include "dos_text.hpp"
+#include "model.hpp"
 #include "outcome.hpp"
 #include "program_table.hpp"
+#include "task_frame.hpp"
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <span>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tavoli {
 
-constexpr textio::Frame frame(const char* program)
-{
-    return {program, catalog::input_name(catalog::Task::tavoli).data(), textio::CarriageReturns::drop_before_line_feed,
-            catalog::output_name(catalog::Task::tavoli).data(), 512};
-}
+constexpr textio::Frame frame(const char* program) { return textio::task_frame(program, catalog::Task::tavoli); }
 
 // Reads the count into n, then n values into positions 1 to n of `a`, whose
 // last slot is the edition's capacity. A count above it would make the reads
@@ -46,6 +45,21 @@ inline textio::Outcome refuse_count(std::string_view program, std::int16_t n, st
             1};
 }
 
+// The answer of an edition that reads its arrangement into one array: slot 0
+// and room for `Capacity` values, of which it takes up to its row's largest,
+// refusing a larger count. `score` gives the answer from the count and the
+// whole array.
+template <typename Reader, std::size_t Capacity, typename Score>
+textio::Outcome answer_from_arrangement(textio::DosText& text, const catalog::Program& row, Score score)
+{
+    Reader numbers(text);
+    std::array<std::int16_t, Capacity + 1> a{};
+    std::int16_t n = 0;
+    if (!read_arrangement(numbers, n, std::span(a).first(static_cast<std::size_t>(row.largest) + 1)))
+        return refuse_count(row.name, n, row.largest);
+    return score(std::span<const std::int16_t>(a), n);
+}
+
 enum class LastLine { ended, unended };
 
 // The answer lines: each number followed by a line end, except that tavoli_a
@@ -59,6 +73,18 @@ inline std::string answer_lines(std::initializer_list<std::int16_t> numbers, Las
     }
     if (last == LastLine::ended) lines.put('\n');
     return lines.bytes();
+}
+
+// The answer of an edition that writes the best rotation and the best score
+// as `scorer` finds them, and no more.
+template <typename Reader, std::size_t Capacity>
+textio::Outcome best_of_arrangement(textio::DosText& text, const catalog::Program& row,
+                                    Best (*scorer)(std::span<const std::int16_t>, std::int16_t), LastLine last)
+{
+    return answer_from_arrangement<Reader, Capacity>(text, row, [scorer, last](std::span<const std::int16_t> a, std::int16_t n) {
+        const Best found = scorer(a, n);
+        return textio::Outcome{.file = answer_lines({found.best_rot, found.best}, last)};
+    });
 }
 
 }  // namespace tavoli

@@ -8,13 +8,13 @@
 #include "program_run.hpp"
 #include "program_table.hpp"
 #include "scan_family.hpp"
+#include "task_frame.hpp"
 #include "tavoli_a.hpp"
 #include "tavoli_b.hpp"
 #include "tavoli_j.hpp"
 #include "tavoli_k.hpp"
 #include "vak.hpp"
 #include "vak_lut.hpp"
-#include "vak_task.hpp"
 
 #include <ostream>
 #include <string>
@@ -37,9 +37,8 @@ inline textio::Outcome outcome_when_reading_fails(const catalog::Program& progra
         textio::DosText text(source, rule_of(program));
         return tavoli_k_outcome(text);
     }
-    const textio::Frame frame =
-        program.task == catalog::Task::vak ? vak::frame(program.name.data()) : tavoli::frame(program.name.data());
-    return textio::answer_or_read_failure(frame, source, answer_function(program));
+    return textio::answer_or_read_failure(textio::task_frame(program.name.data(), program.task), source,
+                                          answer_function(program));
 }
 
 // The programs of one task, for parameterised tests.

@@ -7,8 +7,11 @@
 // and are smaller there are counted all at once.
 #pragma once
 
+#include "dos_lines.hpp"
+
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace vak {
 
@@ -36,6 +39,15 @@ constexpr std::int32_t allowed_below(std::int32_t bound)
         numbers_per_choice /= 6;
     }
     return count;
+}
+
+// The first line of both programs: five times the count below the bound.
+inline std::string first_line(std::int32_t bound)
+{
+    textio::DosLines line;
+    line.put_decimal(5 * allowed_below(bound));
+    line.put('\n');
+    return line.bytes();
 }
 
 }  // namespace vak

@@ -6,23 +6,14 @@
 #include "allowed_count.hpp"
 #include "dos_lines.hpp"
 #include "dos_text.hpp"
-#include "outcome.hpp"
 #include "stream_number.hpp"
+#include "three_lines.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace vak {
-
-inline std::string first_line(std::int32_t k)
-{
-    const std::int32_t nrn = 5 * allowed_below(k);
-    textio::DosLines line;
-    line.put_decimal(nrn);
-    line.put('\n');
-    return line.bytes();
-}
 
 // The length is found by skipping whole length groups (3, 3, 12, 12, 48, ...
 // palindromes), and the first half is the ordinal within the group in a mixed
@@ -111,14 +102,7 @@ inline std::string third_line(std::int32_t n)
 // A number that is missing or cannot be read counts as 0, and so does every number after it.
 inline textio::Outcome answer(textio::DosText& text)
 {
-    textio::StreamReader numbers(text);
-    std::int32_t k = 0;
-    std::int32_t p = 0;
-    std::int32_t n = 0;
-    numbers.read(k);
-    numbers.read(p);
-    numbers.read(n);
-    return {.file = first_line(k) + second_line(p) + third_line(n)};
+    return three_lines<textio::StreamReader>(text, {first_line, second_line, third_line});
 }
 
 }  // namespace vak

@@ -9,8 +9,8 @@
 #include "allowed_count.hpp"
 #include "dos_lines.hpp"
 #include "dos_text.hpp"
-#include "outcome.hpp"
 #include "scanf_number.hpp"
+#include "three_lines.hpp"
 
 #include <array>
 #include <cstdint>
@@ -23,14 +23,8 @@ constexpr std::array<std::int16_t, 4> Bij{0, 1, 3, 8};
 // Entry d is the largest of the digits 0, 1, 3, 6 below d (0 for 0).
 constexpr std::array<std::int16_t, 10> ant{0, 0, 1, 1, 3, 3, 3, 6, 6, 6};
 
-inline std::string first_line(std::int32_t N)
-{
-    const std::int32_t nr = 5 * vak::allowed_below(N);
-    textio::DosLines line;
-    line.put_decimal(nr);
-    line.put('\n');
-    return line.bytes();
-}
+// The first line is vak's, by the same count.
+using vak::first_line;
 
 // Whole length groups are taken off P; what remains, counted from 0, is split
 // into base-4 digits that form the first half, mirrored onto the second. P and
@@ -105,14 +99,7 @@ inline std::string third_line(std::int32_t K)
 // A number that cannot be converted ends the reading: it and the numbers after it stay 0.
 inline textio::Outcome answer(textio::DosText& text)
 {
-    textio::ScanfReader numbers(text);
-    std::int32_t N = 0;
-    std::int32_t P = 0;
-    std::int32_t K = 0;
-    numbers.read(N);
-    numbers.read(P);
-    numbers.read(K);
-    return {.file = first_line(N) + second_line(P) + third_line(K)};
+    return vak::three_lines<textio::ScanfReader>(text, {first_line, second_line, third_line});
 }
 
 }  // namespace vak_lut

@@ -2,15 +2,11 @@
 // dropped, and "vak.out" written through a 512-byte buffer.
 #pragma once
 
-#include "frame.hpp"
 #include "program_table.hpp"
+#include "task_frame.hpp"
 
 namespace vak {
 
-constexpr textio::Frame frame(const char* program)
-{
-    return {program, catalog::input_name(catalog::Task::vak).data(), textio::CarriageReturns::drop_every,
-            catalog::output_name(catalog::Task::vak).data(), 512};
-}
+constexpr textio::Frame frame(const char* program) { return textio::task_frame(program, catalog::Task::vak); }
 
 }  // namespace vak
