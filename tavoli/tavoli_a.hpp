@@ -19,6 +19,9 @@ namespace tavoli_a {
 constexpr catalog::Program row = catalog::program("tavoli_a");
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
-inline textio::Outcome answer(textio::DosText& text) { return tavoli::best_of_arrangement<textio::StreamReader, row.largest>(text, row, tavoli::linear_two_passes, tavoli::LastLine::unended); }
+inline textio::Outcome answer(textio::DosText& text)
+{
+    return tavoli::best_of_arrangement<textio::StreamReader, row.largest>(text, row, tavoli::linear_two_passes, tavoli::LastLine::unended);
+}
 
 }  // namespace tavoli_a

@@ -14,6 +14,9 @@ namespace tavoli_j {
 constexpr catalog::Program row = catalog::program("tavoli_j");
 
 // A number that cannot be converted ends the reading: it and every later number stay 0.
-inline textio::Outcome answer(textio::DosText& text) { return tavoli::best_of_arrangement<textio::ScanfReader, row.largest>(text, row, tavoli::linear_whole_halves, tavoli::LastLine::ended); }
+inline textio::Outcome answer(textio::DosText& text)
+{
+    return tavoli::best_of_arrangement<textio::ScanfReader, row.largest>(text, row, tavoli::linear_whole_halves, tavoli::LastLine::ended);
+}
 
 }  // namespace tavoli_j
