@@ -11,6 +11,7 @@ _editions()
     local sub=${COMP_WORDS[1]}
     case $prev in
         --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")); return ;;
+        --task) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --compare) COMPREPLY=($(compgen -W "out,stdout,status out,stdout,status,stderr out stdout status stderr" -- "$cur")); return ;;
     esac
     if [[ $sub == help ]]; then

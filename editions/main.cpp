@@ -37,6 +37,18 @@ CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::str
     return app.add_option_function<std::string>(names, std::move(read), description)->type_name(type);
 }
 
+// The task, by a built-in task's name or by --task FILE. The name comes first
+// of the positional arguments, so with --task (given before them) it takes
+// none of them: its check refuses each, and CLI11 hands the word to the next.
+void add_task(CLI::App& app, RunOptions& run)
+{
+    app.validate_positionals();
+    app.add_option("task", run.task, "vak or tavoli (or --task FILE in its place)")
+        ->check(CLI::Validator([&run](const std::string&) { return run.task_file ? std::string("--task names the task") : std::string(); }, ""));
+    app.add_option("--task", run.task_file, "Read the task from this task file (TOML: name, input, answer, generator, [editions])")
+        ->type_name("FILE");
+}
+
 // The options of every command that runs editions.
 void add_run_options(CLI::App& app, RunOptions& run)
 {
@@ -81,7 +93,7 @@ void add_text_options(CLI::App& app, bool& all_rows, TextChoice& text)
 Action define_compare(CLI::App& app)
 {
     auto options = std::make_shared<CompareOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)")->required();
     add_run_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
@@ -101,7 +113,7 @@ Action define_compare(CLI::App& app)
 Action define_bless(CLI::App& app)
 {
     auto options = std::make_shared<BlessOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
     add_run_options(app, options->run);
     app.add_option("--write", options->write_file, "The file to record the classes in")->required();
@@ -111,7 +123,7 @@ Action define_bless(CLI::App& app)
 Action define_diff(CLI::App& app)
 {
     auto options = std::make_shared<DiffOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("input", options->input, "One input file")->required();
     app.add_option("a", options->edition_a, "An edition")->required();
     app.add_option("b", options->edition_b, "Another edition")->required();
@@ -122,7 +134,7 @@ Action define_diff(CLI::App& app)
 Action define_stress(CLI::App& app)
 {
     auto options = std::make_shared<StressOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("a", options->edition_a, "An edition");
     app.add_option("b", options->edition_b, "Another edition");
     add_run_options(app, options->run);
@@ -143,7 +155,7 @@ Action define_stress(CLI::App& app)
 Action define_reduce(CLI::App& app)
 {
     auto options = std::make_shared<ReduceOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("input", options->input, "An input on which the editions differ")->required();
     app.add_option("a", options->edition_a, "An edition");
     app.add_option("b", options->edition_b, "Another edition");

@@ -56,7 +56,7 @@ StressOutcome stress(const Probe& probe, const Sign& sign, std::uint64_t seed, c
     const auto started = Clock::now();
     const std::uint64_t total = bounds.runs.value_or(std::numeric_limits<std::uint64_t>::max());
     const auto deadline = bounds.time ? std::optional(started + std::chrono::duration_cast<Clock::duration>(*bounds.time)) : std::nullopt;
-    const catalog::Task task = catalog_task(probe.task);
+    const catalog::Task task = *probe.task.built_in;  // the command refuses a task without
 
     std::atomic<std::uint64_t> next{0}, tried{0};
     // The lowest index found so far; inputs past it are not started.

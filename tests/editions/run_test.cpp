@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const TaskFiles tavoli = task_files("tavoli");
+const Task tavoli{.name = "tavoli", .input_file = "tavoli.in", .answer_file = "tavoli.out"};
 
 Edition misbehaving(const std::string& way) { return {way, {std::string(MISBEHAVE_DIR) + "/misbehave_" + way}}; }
 
