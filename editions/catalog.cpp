@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace editions {
@@ -27,6 +28,8 @@ public:
     {
         throw Failure("cannot load the task " + file_.string() + ": line " + std::to_string(where.begin.line) + ": " + what);
     }
+    // What is wrong with the file as a whole: it cannot be read, or a key is missing.
+    [[noreturn]] void of_file(const std::string& what) const { throw Failure("cannot load the task " + file_.string() + ": " + what); }
 
 private:
     fs::path file_;
@@ -38,7 +41,8 @@ std::string string_at(const TaskFileError& error, const toml::node& node, const 
     if (const auto* text = node.as_string()) return text->get();
     std::ostringstream type;
     type << node.type();
-    error.at(node.source(), "'" + key + "' takes a string, not a " + type.str());
+    const bool vowel = std::string_view("aeiou").find(type.str().front()) != std::string_view::npos;
+    error.at(node.source(), "'" + key + "' takes a string, not " + (vowel ? "an " : "a ") + type.str());
 }
 
 // A file name the program finds in its own directory: nothing that leads out of it.
@@ -104,11 +108,10 @@ Task task_of_table(const TaskFileError& error, const toml::table& file, const fs
             error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, editions)");
         }
     }
-    const toml::source_region top{{1, 1}, {1, 1}, nullptr};
-    if (!named) error.at(top, "no 'name'");
-    if (!file.contains("input")) error.at(top, "no 'input' (\"stdin\" or a file name)");
-    if (!file.contains("answer")) error.at(top, "no 'answer' (\"stdout\" or a file name)");
-    if (!has_editions) error.at(top, "no [editions] table");
+    if (!named) error.of_file("no 'name'");
+    if (!file.contains("input")) error.of_file("no 'input' (\"stdin\" or a file name)");
+    if (!file.contains("answer")) error.of_file("no 'answer' (\"stdout\" or a file name)");
+    if (!has_editions) error.of_file("no [editions] table");
     if (task.input_file && task.input_file == task.answer_file)
         error.at(file.get("answer")->source(), "'answer' names the input file " + *task.input_file);
     return task;
@@ -134,7 +137,7 @@ Task read_task_file(const fs::path& file)
     try {
         table = toml::parse_file(file.string());
     } catch (const toml::parse_error& failure) {
-        if (failure.source().begin.line == 0) throw Failure("cannot load the task " + file.string() + ": " + std::string(failure.description()));
+        if (failure.source().begin.line == 0) error.of_file(std::string(failure.description()));
         error.at(failure.source(), std::string(failure.description()));
     }
     return task_of_table(error, table, fs::absolute(file).parent_path());

@@ -137,8 +137,6 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
 // The task the options name: a task file, or a built-in task by its name.
 Task task_of(const RunOptions& options)
 {
-    if (options.task_file && !options.task.empty())
-        throw Failure("--task " + options.task_file.value() + " names the task: give it before the other arguments, not after '" + options.task + "'");
     if (options.task_file) return read_task_file(*options.task_file);
     if (options.task.empty()) throw Failure("a task is required: vak, tavoli or --task FILE");
     return built_in_task(options.task, own_directory());
