@@ -101,7 +101,8 @@ TEST(TaskFileCommand, DiffShowsTheAnswerOnStandardOutputOnce)
     EXPECT_EQ(printed.status, 1) << printed.err;
     EXPECT_EQ(printed.err, "");
     EXPECT_EQ(printed.out.rfind(dir + "/set/2-large.in: sum_wide and sum_narrow\nstdout: ", 0), 0u) << printed.out;
-    EXPECT_EQ(printed.out.find("stdout:", 1), printed.out.find("stdout: ")) << "one stdout part\n" << printed.out;
+    const auto answer_part = printed.out.find("\nstdout: ");
+    EXPECT_EQ(printed.out.find("\nstdout: ", answer_part + 1), std::string::npos) << "one stdout part\n" << printed.out;
     EXPECT_NE(printed.out.find("stderr: same"), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("status: same, exit 0"), std::string::npos) << printed.out;
 
