@@ -54,7 +54,7 @@ void add_task(CLI::App& app, RunOptions& run)
 void add_run_options(CLI::App& app, RunOptions& run)
 {
     app.add_option("--programs", run.choice.programs, "Only these programs of the task (NAME,NAME,...)")->delimiter(',');
-    app.add_option("--program", run.choice.added, "Add an executable that follows the task's file convention (NAME=PATH)");
+    app.add_option("--program", run.choice.added, "Add an executable that follows the task's conventions (NAME=PATH)");
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS", [&run](const std::string& text) { run.limits.timeout = parse_seconds("--timeout", text); },
@@ -199,6 +199,7 @@ constexpr const char* help_footer = R"(Examples:
   editions compare tavoli examples/tavoli-set         the scoreboard of the editions and how they split
   editions compare tavoli examples/tavoli-set -v      and each divergent input's classes, and the pairs
   editions diff tavoli examples/tavoli-set/2.in h k   where two editions' runs on one input differ
+  editions compare --task sum.toml sums/              a task of your own, from its task file
 
 Edition names may be shortened as the report's columns show them (h for tavoli_h).
 `editions help SUBCOMMAND` shows a subcommand's options.

@@ -202,6 +202,21 @@ TEST(TaskFileCommand, TheBuiltInTaskByItsFileIsTheBuiltInTaskByName)
     EXPECT_EQ(report_without_measures(by_file.out), report_without_measures(by_name.out));
 }
 
+TEST(TaskFileCommand, TheBuiltInTaskFilesAreInstalledBesideTheCommand)
+{
+    const std::string prefix = output_dir("task-installed");
+    const Printed installed = run_in_source_dir({"cmake", "--install", BUILD_DIR, "--prefix", prefix});
+    ASSERT_EQ(installed.status, 0) << installed.err;
+    const fs::path bin = fs::path(EDITIONS_EXE).parent_path();
+    for (const char* task : {"vak", "tavoli"}) {
+        const std::string file = std::string(task) + ".toml";
+        EXPECT_EQ(read_file(prefix + "/bin/" + file), read_file((bin / file).string())) << file;
+    }
+    const Printed compared = run_in_source_dir({prefix + "/bin/editions", "compare", "vak", "examples/vak-set"});
+    EXPECT_EQ(compared.status, 0) << compared.err;
+    EXPECT_EQ(compared.out.rfind("vak: 4 inputs, 2 editions,", 0), 0u) << compared.out;
+}
+
 TEST(TaskFileCommand, UsageErrorsAreOneLine)
 {
     const std::string dir = sum_task("task-usage", stream_head + "[editions]\nsum_wide = \"./sum_wide\"\nsum_wide = \"./sum_narrow\"\n");
