@@ -43,11 +43,14 @@ CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::str
 void add_task(CLI::App& app, RunOptions& run)
 {
     app.validate_positionals();
-    // Read while the words are parsed, before any option's value is stored.
-    CLI::Option* task_file = app.add_option("--task", run.task_file, "Read the task from this task file (TOML: name, input, answer, generator, [editions])")
-                                 ->type_name("FILE");
-    app.add_option("task", run.task, "vak or tavoli (or --task FILE in its place)")
-        ->check(CLI::Validator([task_file](const std::string&) { return task_file->count() > 0 ? std::string("--task FILE takes its place: give it before the other arguments") : std::string(); }, ""));
+    CLI::Option* task_file =
+        app.add_option("--task", run.task_file, "Read the task from this task file (TOML: name, input, answer, generator, [editions])")
+            ->type_name("FILE");
+    // The option's count, not its value: values are stored once every word is parsed.
+    const auto refused_after_task_file = [task_file](const std::string&) {
+        return task_file->count() > 0 ? std::string("--task FILE takes its place: give it before the other arguments") : std::string();
+    };
+    app.add_option("task", run.task, "vak or tavoli (or --task FILE in its place)")->check(CLI::Validator(refused_after_task_file, ""));
 }
 
 // The options of every command that runs editions.
