@@ -19,7 +19,7 @@ struct Trial {
     Classes classes;
 };
 
-// The run of one edition on one input, by the task's file convention.
+// The run of one edition on one input, by the task's conventions: its input and answer as files or as standard streams.
 RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory = false);
 
 // Runs the editions one after another on the input and classifies them.
