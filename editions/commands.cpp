@@ -127,7 +127,9 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
             fs::create_directories(target.parent_path());
             fs::remove_all(target);
             fs::rename(*run.directory, target);
-            write_text_file((target / "editions.stdout").string(), run.standard_output);
+            // With the answer on standard output, the answer is what the program wrote there.
+            write_text_file((target / "editions.stdout").string(),
+                            results.task.answer_file ? run.standard_output : run.answer.value_or(std::string()));
             write_text_file((target / "editions.stderr").string(), run.standard_error);
             run.directory = target;
         }

@@ -105,8 +105,11 @@ std::string stream_text(const std::string& bytes, bool truncated)
 // Bytes always stand between quotes, so no file's bytes read like "(no file)" or "(empty file)".
 std::string behaviour_text(const Results& results, const Run& run)
 {
-    std::string text = answer_convention(results.task) + " " + answer_text(run);
-    text += " · stdout " + stream_text(run.standard_output, run.output_truncated);
+    std::string text;
+    if (results.task.answer_file)
+        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_truncated);
+    else  // the answer is standard output: one stream, no file
+        text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut.has_value());
     if (results.parts.stderr_) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
     return text + " · " + visible_name(ending_text(run));
 }

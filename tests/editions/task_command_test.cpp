@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -72,6 +73,24 @@ TEST(TaskFileCommand, CompareRunsAStandardStreamsTaskAndRecordsItsConventions)
     const Printed again = editions_command({"report", dir + "/results.json"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(report_without_measures(again.out), report_without_measures(printed.out));
+}
+
+TEST(TaskFileCommand, TheDetailAndTheKeptRunsShowTheAnswerAsStandardOutput)
+{
+    const std::string dir = sum_task("task-detail", stream_head + stream_editions);
+    const Printed printed = editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "-v", "--color", "never", "--keep", dir + "/kept"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_NE(printed.out.find("  A sum_wide sum_blank\n     stdout \"2147483648\xe2\x90\x8a\" \xc2\xb7 exit 0\n"
+                               "  B sum_narrow\n     stdout \"-2147483648\xe2\x90\x8a\" \xc2\xb7 exit 0\n"),
+              std::string::npos)
+        << printed.out;
+    // A kept run's directory holds its streams alone: the input was never a file there.
+    const fs::path narrow = fs::path(dir) / "kept" / "2-2-large.in" / "sum_narrow";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(narrow)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"editions.stderr", "editions.stdout"}));
+    EXPECT_EQ(read_file((narrow / "editions.stdout").string()), "-2147483648\n");
 }
 
 TEST(TaskFileCommand, StandardOutputInCompareIsTheAnswer)
