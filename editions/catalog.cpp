@@ -1,5 +1,6 @@
 #include "catalog.hpp"
 
+#include "bytes.hpp"
 #include "failure.hpp"
 
 #include <toml++/toml.h>
@@ -78,7 +79,7 @@ std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::nod
         const std::string name(key->str());
         if (name.empty() || name == "expected") error.at(key->source(), "an edition cannot be named '" + name + "'");
         const fs::path program = (folder / string_at(error, *value, "editions." + name)).lexically_normal();
-        if (access(program.c_str(), X_OK) != 0) error.at(value->source(), "edition " + name + ": " + program.string() + " is not an executable file");
+        if (!fs::is_regular_file(program) || access(program.c_str(), X_OK) != 0) error.at(value->source(), "edition " + name + ": " + program.string() + " is not an executable file");
         editions.push_back({name, program});
     }
     return editions;
@@ -87,13 +88,14 @@ std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::nod
 Task task_of_table(const TaskFileError& error, const toml::table& file, const fs::path& folder)
 {
     Task task;
-    bool named = false, has_editions = false;
     for (const auto& [key, value] : file) {
         const std::string name(key.str());
         if (name == "name") {
             task.name = string_at(error, value, name);
             if (task.name.empty()) error.at(value.source(), "'name' is empty");
-            named = true;
+            // It heads every report and names the files stress saves.
+            if (visible_name(task.name) != task.name || task.name.find('/') != std::string::npos)
+                error.at(value.source(), "'name' takes no '/' and no control character, not " + visible_name(task.name));
         } else if (name == "input") {
             task.input_file = convention_at(error, value, name, "stdin");
         } else if (name == "answer") {
@@ -103,15 +105,14 @@ Task task_of_table(const TaskFileError& error, const toml::table& file, const fs
             if (task.generator->command.empty()) error.at(value.source(), "'generator' is empty");
         } else if (name == "editions") {
             task.editions = editions_at(error, value, folder);
-            has_editions = true;
         } else {
             error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, editions)");
         }
     }
-    if (!named) error.of_file("no 'name'");
+    if (!file.contains("name")) error.of_file("no 'name'");
     if (!file.contains("input")) error.of_file("no 'input' (\"stdin\" or a file name)");
     if (!file.contains("answer")) error.of_file("no 'answer' (\"stdout\" or a file name)");
-    if (!has_editions) error.of_file("no [editions] table");
+    if (!file.contains("editions")) error.of_file("no [editions] table");
     if (task.input_file && task.input_file == task.answer_file)
         error.at(file.get("answer")->source(), "'answer' names the input file " + *task.input_file);
     return task;
