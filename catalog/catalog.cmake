@@ -1,6 +1,8 @@
 # Reads the rows of programs.cmake into EDITIONS_PROGRAMS, each program with
 # its source and task (the top CMakeLists.txt makes an executable of each),
-# and writes program_rows.inc, the same rows as C++ initialisers.
+# and writes program_rows.inc, the same rows as C++ initialisers, and a task
+# file for each task (vak.toml, tavoli.toml) beside the executables, where the
+# editions command finds its built-in tasks.
 include(${CMAKE_CURRENT_LIST_DIR}/programs.cmake)
 
 set(EDITIONS_PROGRAMS "")
@@ -32,9 +34,22 @@ foreach(row IN LISTS EDITIONS_PROGRAM_ROWS)
   string(APPEND _rows_inc
     "    {\"${name}\", Task::${task}, ${largest}, Reader::${reader}, ${in_family}, ThirdLine::${third}, ${plus_rot}, ${plus_best}, Counting::${counting}},\n")
   list(APPEND EDITIONS_PROGRAMS ${name})
+  string(APPEND _editions_of_${task} "${name} = \"./${name}\"\n")
+  list(APPEND _tasks ${task})
   set(EDITIONS_SOURCE_OF_${name} ${source})
   set(EDITIONS_TASK_OF_${name} ${task})
 endforeach()
 
 set(EDITIONS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${EDITIONS_GENERATED_DIR}/program_rows.inc CONTENT "${_rows_inc}" @ONLY)
+
+# The files' names are the ones program_table.hpp gives the programs (TASK.in,
+# TASK.out); no generator key: the built-in generators make these tasks' inputs.
+list(REMOVE_DUPLICATES _tasks)
+set(EDITIONS_TASK_FILES "")
+foreach(task IN LISTS _tasks)
+  set(_task_file ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${task}.toml)
+  file(CONFIGURE OUTPUT ${_task_file} CONTENT
+    "name = \"${task}\"\ninput = \"${task}.in\"\nanswer = \"${task}.out\"\n\n[editions]\n${_editions_of_${task}}" @ONLY)
+  list(APPEND EDITIONS_TASK_FILES ${_task_file})
+endforeach()

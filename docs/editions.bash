@@ -12,6 +12,7 @@ _editions()
     case $prev in
         --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")); return ;;
         --cache) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        --task) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         --compare) COMPREPLY=($(compgen -W "out,stdout,status out,stdout,status,stderr out stdout status stderr" -- "$cur")); return ;;
         --generator) COMPREPLY=($(compgen -c -f -- "$cur")); return ;;
     esac

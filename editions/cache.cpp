@@ -192,9 +192,11 @@ std::string RunCache::key_text(const RunRequest& request) const
         const bool executable = w == 0 || w + 1 == request.command.size();
         text += executable ? "executable " + executables_.at(request.command[w]) + "\n" : "word " + counted(request.command[w]) + "\n";
     }
-    text += "input_name " + counted(request.input_name) + "\n";
+    // No file name: the input is standard input, the answer standard output.
+    text += "input_name " + (request.input_name ? counted(*request.input_name) : "standard") + "\n";
     text += "input sha256 " + sha256_hex(request.input_bytes) + "\n";
-    text += "output_name " + counted(request.output_name) + "\n";
+    text += "output_name " + (request.output_name ? counted(*request.output_name) : "standard") + "\n";
+    if (request.working_directory) text += "working_directory " + counted(request.working_directory->string()) + "\n";
     return text;
 }
 

@@ -1,7 +1,9 @@
-// The two tasks and the editions to run: the programs of a task come from the
-// one table of programs, found beside the editions executable; others are
-// added by path.
+// The tasks and the editions to run: a task is read from its task file (the
+// two built-in ones from the files written beside the editions executable
+// from the table of programs); more editions are added by path.
 #pragma once
+
+#include "program_table.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -10,22 +12,46 @@
 
 namespace editions {
 
-struct TaskFiles {
-    std::string task;         // "vak" or "tavoli"
-    std::string input_name;   // the file a program reads in its current directory
-    std::string output_name;  // the answer file it writes there
+struct TaskEdition {
+    std::string name;
+    std::filesystem::path program;  // absolute, or as the task file's folder makes it
 };
+
+// The command that makes a task's inputs: run with the seed and the index
+// as its two arguments, its standard output is the input.
+struct GeneratorCommand {
+    std::string command;           // shell words; the seed and the index follow them
+    std::filesystem::path folder;  // where it starts: the task file's folder, or the current directory on the command line
+};
+
+struct Task {
+    std::string name;
+    std::optional<std::string> input_file;   // a plain file name in the run's directory; none: standard input
+    std::optional<std::string> answer_file;  // a plain file name in the run's directory; none: standard output
+    std::vector<TaskEdition> editions = {};  // in the task file's order
+    std::optional<GeneratorCommand> generator = std::nullopt;
+    // vak or tavoli when the task was named as one: their own input
+    // generators, reducer and answer functions apply to it.
+    std::optional<catalog::Task> built_in = std::nullopt;
+};
+
+// How a task file writes the conventions, and the reports name them: a file name, or "stdin" and "stdout".
+std::string input_convention(const Task& task);
+std::string answer_convention(const Task& task);
 
 struct Edition {
     std::string name;
     std::vector<std::string> command;  // launcher words, then the program's path
 };
 
-// The files of a task by its name; throws Failure for an unknown task.
-TaskFiles task_files(const std::string& task);
+// A task file; throws Failure, one line naming the file, the line and what is wrong.
+Task read_task_file(const std::filesystem::path& file);
 
-// The names of every program of a task, in the table's order.
-std::vector<std::string> program_names(const std::string& task);
+// A built-in task by its name, from its task file in `program_dir`; throws Failure for another name.
+Task built_in_task(const std::string& name, const std::filesystem::path& program_dir);
+
+// The names of every edition of a task, in its order.
+std::vector<std::string> program_names(const Task& task);
 
 struct EditionChoice {
     std::optional<std::vector<std::string>> programs;  // --programs: some of the task's programs
@@ -33,11 +59,9 @@ struct EditionChoice {
     std::vector<std::string> launcher;                  // --launcher: words put before each added program
 };
 
-// The editions to run, the task's own first (looked up in `program_dir`);
-// throws Failure for a name that is not the task's, a duplicate name or a
-// program that cannot be executed.
-std::vector<Edition> choose_editions(const std::string& task, const EditionChoice& choice,
-                                     const std::filesystem::path& program_dir);
+// The editions to run, the task's own first; throws Failure for a name that
+// is not the task's, a duplicate name or a program that cannot be executed.
+std::vector<Edition> choose_editions(const Task& task, const EditionChoice& choice);
 
 // The directory of the running editions executable: where the programs are built or installed.
 std::filesystem::path own_directory();

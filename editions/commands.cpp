@@ -131,19 +131,40 @@ void keep_divergent(Results& results, const fs::path& keep_dir)
             fs::create_directories(target.parent_path());
             fs::remove_all(target);
             fs::rename(*run.directory, target);
-            write_text_file((target / "editions.stdout").string(), run.standard_output);
+            // With the answer on standard output, the answer is what the program wrote there.
+            write_text_file((target / "editions.stdout").string(),
+                            results.task.answer_file ? run.standard_output : run.answer.value_or(std::string()));
             write_text_file((target / "editions.stderr").string(), run.standard_error);
             run.directory = target;
         }
     }
 }
 
+// The task the options name: a task file, or a built-in task by its name.
+Task task_of(const RunOptions& options)
+{
+    if (options.task_file) return read_task_file(*options.task_file);
+    if (options.task.empty()) throw Failure("a task is required: vak, tavoli or --task FILE");
+    return built_in_task(options.task, own_directory());
+}
+
+// The parts --compare names; when the answer is standard output, a stdout part is the answer.
+Parts parts_of(const RunOptions& options, const Task& task)
+{
+    Parts parts = parse_parts(options.parts);
+    if (!task.answer_file && parts.stdout_) {
+        parts.out = true;
+        parts.stdout_ = false;
+    }
+    return parts;
+}
+
 // The task's program that a short name stands for, as the report's columns
 // show it (h for tavoli_h); a name of its own, a program's or one --program
 // adds, stands for itself, and so does a short name of no program or of two.
-std::string full_name(const RunOptions& options, const std::string& name)
+std::string full_name(const RunOptions& options, const Task& task, const std::string& name)
 {
-    const auto own = program_names(options.task);
+    const auto own = program_names(task);
     const bool added = std::any_of(options.choice.added.begin(), options.choice.added.end(),
                                    [&](const std::string& pair) { return pair.substr(0, pair.find('=')) == name; });
     if (added || std::find(own.begin(), own.end(), name) != own.end()) return name;
@@ -155,12 +176,12 @@ std::string full_name(const RunOptions& options, const std::string& name)
 }
 
 // The editions the options choose, short names and all.
-std::vector<Edition> chosen_editions(const RunOptions& options)
+std::vector<Edition> chosen_editions(const RunOptions& options, const Task& task)
 {
     EditionChoice choice = options.choice;
     if (choice.programs)
-        for (auto& name : *choice.programs) name = full_name(options, name);
-    return choose_editions(options.task, choice, own_directory());
+        for (auto& name : *choice.programs) name = full_name(options, task, name);
+    return choose_editions(task, choice);
 }
 
 // Runs every chosen edition on the inputs (of the shard, when one is given),
@@ -170,9 +191,9 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
                        const std::optional<std::string>& keep_dir, const std::function<void(const Results&)>& check_plan = {})
 {
     Results results;
-    results.task = task_files(options.task);
-    results.parts = parse_parts(options.parts);
-    results.editions = chosen_editions(options);
+    results.task = task_of(options);
+    results.parts = parts_of(options, results.task);
+    results.editions = chosen_editions(options, results.task);
     if (check_plan) check_plan(results);
 
     auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt, Bytes::let_go);
@@ -233,17 +254,17 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
 
 // The two editions a command sets side by side: the task's own by name,
 // unless --program adds one under that name.
-std::vector<Edition> pair_of(const RunOptions& options, const std::string& short_a, const std::string& short_b)
+std::vector<Edition> pair_of(const RunOptions& options, const Task& task, const std::string& short_a, const std::string& short_b)
 {
     EditionChoice choice = options.choice;
-    const auto own = program_names(options.task);
-    const std::string a = full_name(options, short_a), b = full_name(options, short_b);
+    const auto own = program_names(task);
+    const std::string a = full_name(options, task, short_a), b = full_name(options, task, short_b);
     std::vector<std::string> picked;
     for (const auto& name : {a, b})
         if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
             picked.push_back(name);
     choice.programs = picked;
-    const auto editions = choose_editions(options.task, choice, own_directory());
+    const auto editions = choose_editions(task, choice);
     const auto find = [&](const std::string& name) {
         const auto found = std::find_if(editions.begin(), editions.end(), [&](const Edition& e) { return e.name == name; });
         if (found == editions.end()) throw Failure("no edition named '" + name + "'");
@@ -253,15 +274,21 @@ std::vector<Edition> pair_of(const RunOptions& options, const std::string& short
 }
 
 // Every partition a file written by bless holds, once each, when it was blessed with this run's task, editions and parts.
-std::vector<Partition> recorded_partitions(const std::string& expect_file, const TaskFiles& task, const std::vector<Edition>& editions,
+std::vector<Partition> recorded_partitions(const std::string& expect_file, const Task& task, const std::vector<Edition>& editions,
                                            const Parts& parts)
 {
     const Expectation expectation = read_expectation(expect_file);
-    require_blessed_run(expectation, expect_file, task.task, editions, parts);
+    require_blessed_run(expectation, expect_file, task.name, editions, parts);
     std::vector<Partition> recorded;
     for (const auto& input : expectation.inputs)
         if (std::find(recorded.begin(), recorded.end(), input.partition) == recorded.end()) recorded.push_back(input.partition);
     return recorded;
+}
+
+// Why stress has no inputs for a task: the built-in generators make vak's and tavoli's alone.
+std::string unmade_inputs(const Task& task)
+{
+    return "cannot make inputs for the task " + task.name + ": it has no generator, and the built-in generators make vak and tavoli inputs alone";
 }
 
 std::string what_is_sought(const std::vector<Edition>& editions, const StressOptions& options)
@@ -375,7 +402,7 @@ int compare(const CompareOptions& options)
     std::optional<Expectation> expectation;
     if (options.expect_file) expectation = read_expectation(*options.expect_file);
     const auto blessed_alike = [&](const Results& planned) {
-        if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.task, planned.editions, planned.parts);
+        if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.name, planned.editions, planned.parts);
     };
     Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
     ReportOptions report = report_options(options.text, options.all_rows);
@@ -400,13 +427,13 @@ int bless(const BlessOptions& options)
 
 int diff(const DiffOptions& options)
 {
-    const auto pair = pair_of(options.run, options.edition_a, options.edition_b);
-    const auto task = task_files(options.run.task);
+    const auto task = task_of(options.run);
+    const auto pair = pair_of(options.run, task, options.edition_a, options.edition_b);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch(scratch_parent(options.run));
     const Limits limits = limits_of(options.run);
-    const Parts parts = parse_parts(options.run.parts);
+    const Parts parts = parts_of(options.run, task);
     const auto cache = open_cache(options.run.cache, pair, limits, parts);
     Schedule schedule;
     schedule.cache = cache ? &*cache : nullptr;
@@ -422,10 +449,13 @@ int stress(const StressOptions& options)
     const bool against_expectation = options.expect_file.has_value();
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
-    const auto task = task_files(options.run.task);
-    const auto editions = against_expectation ? chosen_editions(options.run)
-                                              : pair_of(options.run, options.edition_a, options.edition_b);
-    const Parts parts = parse_parts(options.run.parts);
+    const auto task = task_of(options.run);
+    // The command line's generator, else the task file's; with neither, the built-in generators of vak and tavoli.
+    const std::optional<GeneratorCommand> generator = options.generator ? options.generator : task.generator;
+    if (!generator && !task.built_in) throw Failure(unmade_inputs(task));
+    const auto editions = against_expectation ? chosen_editions(options.run, task)
+                                              : pair_of(options.run, task, options.edition_a, options.edition_b);
+    const Parts parts = parts_of(options.run, task);
     Sign sign = editions_differ();
     if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
@@ -441,12 +471,12 @@ int stress(const StressOptions& options)
     const ScratchRoot scratch(scratch_parent(options.run));
     Probe probe{editions, task, limits_of(options.run), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.
-    if (!options.processes && !options.generator) probe.in_process = built_in_rows(editions, own_directory());
+    if (!options.processes && !generator) probe.in_process = built_in_rows(task, editions, own_directory());
     const unsigned workers = workers_of(options.run);
-    const InputMaker inputs = stress_inputs(options.generator, catalog_task(task), seed, probe.limits, probe.scratch_root);
+    const InputMaker inputs = stress_inputs(generator, task.built_in, seed, probe.limits, probe.scratch_root);
     const SignatureOf signature = [&probe](const Trial& trial) { return disagreement_signature(probe.editions, probe.parts, trial); };
-    std::fputs(fmt::format("stress {}: {}, seed {}{}, compared by {}{}\n", task.task, what_is_sought(editions, options), seed,
-                           options.generator ? ", inputs from " + visible_name(options.generator->command) : "", options.run.parts,
+    std::fputs(fmt::format("stress {}: {}, seed {}{}, compared by {}{}\n", task.name, what_is_sought(editions, options), seed,
+                           generator ? ", inputs from " + visible_name(generator->command) : "", parts_text(parts),
                            options.keep_going > 1 ? fmt::format(", up to {} distinct disagreements", options.keep_going) : "").c_str(),
                stdout);
     std::fflush(stdout);
@@ -462,7 +492,7 @@ int stress(const StressOptions& options)
         std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
                                found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
         std::fflush(stdout);
-        const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.task, seed, found.index)).string();
+        const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.name, seed, found.index)).string();
         reduce_and_save(probe, kept_while_reducing(probe, found.trial, against_expectation), found, found_file, workers, against_expectation);
         return 1;
     }
@@ -475,17 +505,17 @@ int reduce(const ReduceOptions& options)
     if (options.partition ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure(options.partition ? "--partition takes every edition of the task (--programs chooses): name no two"
                                         : "reduce takes two editions, or --partition");
-    const auto task = task_files(options.run.task);
+    const auto task = task_of(options.run);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("reduce takes one input file");
     const std::string& bytes = inputs.front().bytes;
-    const auto editions = options.partition ? chosen_editions(options.run)
-                                            : pair_of(options.run, options.edition_a, options.edition_b);
+    const auto editions = options.partition ? chosen_editions(options.run, task)
+                                            : pair_of(options.run, task, options.edition_a, options.edition_b);
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
     const ScratchRoot scratch(scratch_parent(options.run));
-    Probe probe{editions, task, limits_of(options.run), parse_parts(options.run.parts), scratch.path()};
-    if (!options.processes) probe.in_process = built_in_rows(editions, own_directory());
+    Probe probe{editions, task, limits_of(options.run), parts_of(options.run, task), scratch.path()};
+    if (!options.processes) probe.in_process = built_in_rows(task, editions, own_directory());
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {
@@ -533,7 +563,7 @@ int report(const ReportCommandOptions& options)
     report.strict = options.strict;
     if (options.expect_file) {
         const Expectation expectation = read_expectation(*options.expect_file);
-        require_blessed_run(expectation, *options.expect_file, results.task.task, results.editions, results.parts);
+        require_blessed_run(expectation, *options.expect_file, results.task.name, results.editions, results.parts);
         check_expectation(report, results, expectation, *options.expect_file);
     }
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));

@@ -22,7 +22,8 @@ struct Results;
 
 // What every command that runs editions takes, checked as the command line is read.
 struct RunOptions {
-    std::string task;
+    std::string task;                      // a built-in task's name; empty with task_file
+    std::optional<std::string> task_file;  // --task FILE
     EditionChoice choice;
     std::string parts = "out,stdout,status";
     Limits limits;

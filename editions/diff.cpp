@@ -78,13 +78,13 @@ std::string hex_view(const std::string& bytes, std::size_t offset)
 }
 
 // The names and the ends of the runs come from outside (a path, --program, a launcher's message), so they are made visible.
-std::string diff_report(const TaskFiles& task, const std::string& input, const std::string& edition_a, const Run& a,
+std::string diff_report(const Task& task, const std::string& input, const std::string& edition_a, const Run& a,
                         const std::string& edition_b, const Run& b)
 {
     const std::string name_a = visible_name(edition_a), name_b = visible_name(edition_b);
     std::string out = fmt::format("{}: {} and {}\n", visible_name(input), name_a, name_b);
-    part(out, task.output_name, name_a, a.answer, name_b, b.answer);
-    part(out, "stdout", name_a, a.standard_output, name_b, b.standard_output);
+    part(out, answer_convention(task), name_a, a.answer, name_b, b.answer);
+    if (task.answer_file) part(out, "stdout", name_a, a.standard_output, name_b, b.standard_output);  // else it was the answer
     part(out, "stderr", name_a, a.standard_error, name_b, b.standard_error);
     const auto status_a = visible_name(ending_text(a)), status_b = visible_name(ending_text(b));
     out += status_a == status_b ? fmt::format("status: same, {}\n", status_a)

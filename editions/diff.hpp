@@ -23,7 +23,7 @@ std::optional<Position> first_difference(const std::string& a, const std::string
 // The line of `bytes` that holds `offset`, as offset, hex bytes and visible characters, with a ^ under the byte.
 std::string hex_view(const std::string& bytes, std::size_t offset);
 
-std::string diff_report(const TaskFiles& task, const std::string& input, const std::string& name_a, const Run& a,
+std::string diff_report(const Task& task, const std::string& input, const std::string& name_a, const Run& a,
                         const std::string& name_b, const Run& b);
 
 }  // namespace editions

@@ -114,7 +114,7 @@ json expectation_json(const Results& results, const fs::path& bless_file)
     for (const auto& input : results.inputs)
         inputs.push_back({{"path", to_name_string(path_from(bless_file, input.input))}, {"sha256", input.sha256}, {"position", input.position},
                           {"classes", partition_strings(partition_of(results, input), to_name_string)}});
-    return {{"kind", bless_kind},   {"version", bless_version}, {"task", results.task.task},
+    return {{"kind", bless_kind},   {"version", bless_version}, {"task", results.task.name},
             {"editions", name_strings(sorted_names(results.editions), to_name_string)},
             {"compare", parts_text(results.parts)}, {"inputs", inputs}};
 }

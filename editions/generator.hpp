@@ -6,6 +6,7 @@
 // caller's choosing so it finds the files beside it.
 #pragma once
 
+#include "catalog.hpp"
 #include "failure.hpp"
 #include "run.hpp"
 
@@ -14,11 +15,6 @@
 #include <string>
 
 namespace editions {
-
-struct GeneratorCommand {
-    std::string command;           // shell words; the seed and the index follow them
-    std::filesystem::path folder;  // where it starts: the current directory on the command line
-};
 
 // A generator that failed: no input is made of what it wrote.
 struct GeneratorFailure : Failure {

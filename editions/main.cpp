@@ -43,11 +43,27 @@ CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::str
     return app.add_option_function<std::string>(names, std::move(read), description)->type_name(type);
 }
 
+// The task, by a built-in task's name or by --task FILE. The name comes first
+// of the positional arguments, so with --task (given before them) it takes
+// none of them: its check refuses each, and CLI11 hands the word to the next.
+void add_task(CLI::App& app, RunOptions& run)
+{
+    app.validate_positionals();
+    CLI::Option* task_file =
+        app.add_option("--task", run.task_file, "Read the task from this task file (TOML: name, input, answer, generator, [editions])")
+            ->type_name("FILE");
+    // The option's count, not its value: values are stored once every word is parsed.
+    const auto refused_after_task_file = [task_file](const std::string&) {
+        return task_file->count() > 0 ? std::string("--task FILE takes its place: give it before the other arguments") : std::string();
+    };
+    app.add_option("task", run.task, "vak or tavoli (or --task FILE in its place)")->check(CLI::Validator(refused_after_task_file, ""));
+}
+
 // The options of every command that runs editions.
 void add_run_options(CLI::App& app, RunOptions& run)
 {
     app.add_option("--programs", run.choice.programs, "Only these programs of the task (NAME,NAME,...)")->delimiter(',');
-    app.add_option("--program", run.choice.added, "Add an executable that follows the task's file convention (NAME=PATH)");
+    app.add_option("--program", run.choice.added, "Add an executable that follows the task's conventions (NAME=PATH)");
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS", [&run](const std::string& text) { run.limits.timeout = parse_seconds("--timeout", text); },
@@ -100,7 +116,7 @@ void add_text_options(CLI::App& app, bool& all_rows, TextChoice& text)
 Action define_compare(CLI::App& app)
 {
     auto options = std::make_shared<CompareOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)")->required();
     add_run_options(app, options->run);
     add_cache_options(app, options->run.cache);
@@ -121,7 +137,7 @@ Action define_compare(CLI::App& app)
 Action define_bless(CLI::App& app)
 {
     auto options = std::make_shared<BlessOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
     add_run_options(app, options->run);
     add_cache_options(app, options->run.cache);
@@ -132,7 +148,7 @@ Action define_bless(CLI::App& app)
 Action define_diff(CLI::App& app)
 {
     auto options = std::make_shared<DiffOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("input", options->input, "One input file")->required();
     app.add_option("a", options->edition_a, "An edition")->required();
     app.add_option("b", options->edition_b, "Another edition")->required();
@@ -144,7 +160,7 @@ Action define_diff(CLI::App& app)
 Action define_stress(CLI::App& app)
 {
     auto options = std::make_shared<StressOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("a", options->edition_a, "An edition");
     app.add_option("b", options->edition_b, "Another edition");
     add_run_options(app, options->run);
@@ -178,7 +194,7 @@ Action define_stress(CLI::App& app)
 Action define_reduce(CLI::App& app)
 {
     auto options = std::make_shared<ReduceOptions>();
-    app.add_option("task", options->run.task, "vak or tavoli")->required();
+    add_task(app, options->run);
     app.add_option("input", options->input, "An input on which the editions differ")->required();
     app.add_option("a", options->edition_a, "An edition");
     app.add_option("b", options->edition_b, "Another edition");
@@ -215,6 +231,7 @@ Action define_cover(CLI::App& app)
 {
     auto options = std::make_shared<CoverOptions>();
     app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first, with the run options below)")->required();
+    app.add_option("--task", options->run.task_file, "Read the task from this task file; then every source is an input")->type_name("FILE");
     add_run_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "With a task and inputs: directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("-o,--output", options->output_dir, "Copy the kept inputs and their .ans files into this new or empty directory")->required();
@@ -232,6 +249,7 @@ constexpr const char* help_footer = R"(Examples:
   editions compare tavoli examples/tavoli-set -v      and each divergent input's classes, and the pairs
   editions diff tavoli examples/tavoli-set/2.in h k   where two editions' runs on one input differ
   editions cover tavoli examples/tavoli-set -o small  the fewest of those inputs that still tell the editions apart
+  editions compare --task sum.toml sums/              a task of your own, from its task file
 
 Edition names may be shortened as the report's columns show them (h for tavoli_h).
 `editions help SUBCOMMAND` shows a subcommand's options.

@@ -13,11 +13,6 @@
 
 namespace editions {
 
-catalog::Task catalog_task(const TaskFiles& task)
-{
-    return task.task == catalog::task_name(catalog::Task::vak) ? catalog::Task::vak : catalog::Task::tavoli;
-}
-
 Trial Probe::run(const std::string& input) const
 {
     Trial trial = run_trial(editions, task, input, limits, parts, scratch_root);
@@ -62,9 +57,10 @@ Trial Probe::score(const std::string& input) const
     return trial;
 }
 
-std::optional<std::vector<catalog::Program>> built_in_rows(const std::vector<Edition>& editions,
+std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, const std::vector<Edition>& editions,
                                                            const std::filesystem::path& program_dir)
 {
+    if (!task.built_in) return std::nullopt;
     std::vector<catalog::Program> rows;
     for (const Edition& edition : editions) {
         const auto row = std::find_if(catalog::programs.begin(), catalog::programs.end(),
@@ -196,7 +192,7 @@ search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std
     const auto shows = [&](const std::string& candidate) {
         return (!kept_text || std::regex_search(candidate, *kept_text)) && sign(probe.score(candidate));
     };
-    return search::reduce(catalog_task(probe.task), input, search::on_threads(shows, workers), std::max(workers, 1u));
+    return search::reduce(probe.task.built_in, input, search::on_threads(shows, workers), std::max(workers, 1u));
 }
 
 }  // namespace editions

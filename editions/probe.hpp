@@ -21,13 +21,10 @@
 
 namespace editions {
 
-// The task as the generators and the reducer know it (task_files has checked the name).
-catalog::Task catalog_task(const TaskFiles& task);
-
 // Runs a fixed set of editions on any input, under the same limits and parts.
 struct Probe {
     std::vector<Edition> editions;
-    TaskFiles task;
+    Task task;
     Limits limits;
     Parts parts;
     std::filesystem::path scratch_root;
@@ -41,9 +38,10 @@ struct Probe {
     Trial score(const std::string& input) const;
 };
 
-// The rows of the editions when each is the task's own program as built
-// beside this command (no launcher, no other executable under its name).
-std::optional<std::vector<catalog::Program>> built_in_rows(const std::vector<Edition>& editions,
+// The rows of the editions when the task is a built-in one and each edition
+// is its own program as built beside this command (no launcher, no other
+// executable under its name).
+std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, const std::vector<Edition>& editions,
                                                            const std::filesystem::path& program_dir);
 
 // What a program's run would record when it gives this outcome: its exit

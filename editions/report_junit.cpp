@@ -93,7 +93,7 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
             const auto& input = results.inputs[i];
             const double seconds = input.runs[e].wall_seconds;
             suite_seconds += seconds;
-            cases += fmt::format("    <testcase classname=\"{}.{}\" name=\"{}\" time=\"{:.6f}\">\n", escape_markup(results.task.task), edition,
+            cases += fmt::format("    <testcase classname=\"{}.{}\" name=\"{}\" time=\"{:.6f}\">\n", escape_markup(results.task.name), edition,
                                  escape_markup(visible_name(input.input)), seconds);
             if (const auto failed = failure(results, options, unanimous_required, i, e)) {
                 ++failures;
@@ -107,7 +107,7 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
                               edition, results.inputs.size(), failures, suite_seconds, cases);
     }
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"editions compare {}\" tests=\"{}\" failures=\"{}\">\n{}</testsuites>\n",
-                       escape_markup(results.task.task), results.inputs.size() * results.editions.size(), all_failures, suites);
+                       escape_markup(results.task.name), results.inputs.size() * results.editions.size(), all_failures, suites);
 }
 
 }  // namespace editions

@@ -105,8 +105,11 @@ std::string stream_text(const std::string& bytes, bool truncated)
 // Bytes always stand between quotes, so no file's bytes read like "(no file)" or "(empty file)".
 std::string behaviour_text(const Results& results, const Run& run)
 {
-    std::string text = results.task.output_name + " " + answer_text(run);
-    text += " · stdout " + stream_text(run.standard_output, run.output_truncated);
+    std::string text;
+    if (results.task.answer_file)
+        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_truncated);
+    else  // the answer is standard output: one stream, no file
+        text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut.has_value());
     if (results.parts.stderr_) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
     return text + " · " + visible_name(ending_text(run));
 }
@@ -343,7 +346,7 @@ void class_details(std::string& out, const Results& results, const ReportOptions
                                behaviour_text(results, input.runs[input.classes[c].front()]));
         }
         if (input.expected && expected.empty())
-            out += fmt::format("  {} expected\n     {} {}\n", class_letter(input.classes.size()), results.task.output_name,
+            out += fmt::format("  {} expected\n     {} {}\n", class_letter(input.classes.size()), answer_convention(results.task),
                                quoted_bytes(*input.expected));
     }
 }
@@ -539,7 +542,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
 {
     const auto divergent = static_cast<std::size_t>(std::count_if(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return !unanimous(i); }));
     std::string out = fmt::format("{}: {}, {} editions, compared by {}; {} with more than one class\n\n",
-                                  results.task.task, plural(results.inputs.size(), "input", "inputs"),
+                                  results.task.name, plural(results.inputs.size(), "input", "inputs"),
                                   results.editions.size(), parts_text(results.parts), divergent);
     const auto labels = column_labels(results.editions);
     scoreboard(out, results, labels);

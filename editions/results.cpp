@@ -181,7 +181,9 @@ std::vector<std::string> edition_names(const Results& results)
 // What sets two shards apart, or nothing when they are shards of one run.
 std::optional<std::string> unlike(const Results& a, const Results& b)
 {
-    if (a.task.task != b.task.task) return "tasks";
+    if (a.task.name != b.task.name || input_convention(a.task) != input_convention(b.task) ||
+        answer_convention(a.task) != answer_convention(b.task))
+        return "tasks";
     if (edition_names(a) != edition_names(b)) return "editions";
     if (parts_text(a.parts) != parts_text(b.parts)) return "compared parts";
     if (a.input_set != b.input_set || a.total_inputs != b.total_inputs) return "input sets";
@@ -243,7 +245,9 @@ json to_json_without_inputs(const Results& results)
     for (const auto& edition : results.editions) editions.push_back({{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}});
     json out = {
         {"version", results_version},
-        {"task", results.task.task},
+        {"task", results.task.name},
+        {"input", input_convention(results.task)},
+        {"answer", answer_convention(results.task)},
         {"compare", parts_text(results.parts)},
         {"editions", editions},
         {"total_inputs", results.total_inputs},
@@ -271,7 +275,9 @@ Results results_from_json(const json& in)
             throw Failure("results file of version " + in.at("version").dump() + "; this editions reads version " +
                           std::to_string(results_version));
         Results results;
-        results.task = task_files(in.at("task").get<std::string>());
+        results.task.name = in.at("task").get<std::string>();
+        if (const auto input = in.at("input").get<std::string>(); input != "stdin") results.task.input_file = input;
+        if (const auto answer = in.at("answer").get<std::string>(); answer != "stdout") results.task.answer_file = answer;
         results.parts = parse_parts(in.at("compare").get<std::string>());
         for (const auto& edition : in.at("editions"))
             results.editions.push_back({from_name_string(edition.at("name").get<std::string>()),

@@ -19,7 +19,8 @@
 
 namespace editions {
 
-inline constexpr int results_version = 2;
+// 3: the task is any task file's, so its name comes with its input and answer conventions.
+inline constexpr int results_version = 3;
 
 struct InputResult {
     std::string input;       // the path as given
@@ -41,7 +42,7 @@ bool credited(const InputResult& input, std::size_t edition);
 std::vector<std::size_t> expected_classes(const InputResult& input);
 
 struct Results {
-    TaskFiles task;
+    Task task;
     std::vector<Edition> editions;
     Parts parts;
     std::size_t total_inputs = 0;  // of the whole run, every shard together

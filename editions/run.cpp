@@ -21,6 +21,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +177,7 @@ struct Keeper {
     Clock::time_point deadline;
     Capture out, err;
     int ruleset = -1;                   // the program's Landlock ruleset, under --sandbox
+    int input_fd = -1;                  // its standard input when the input is given there; else /dev/null
     std::uint64_t process_limit = 0;    // its RLIMIT_NPROC, under --sandbox
     // What it hands back.
     int status = 0;
@@ -228,7 +230,7 @@ ON_BORROWED_STACK void limit(Keeper& keeper, int resource, std::uint64_t bytes, 
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null_fd < 0) fail_start(keeper, "cannot open /dev/null");
     if (chdir(keeper.dir) != 0) fail_start(keeper, "cannot enter its working directory");
-    if (dup2(null_fd, 0) != 0 || dup2(keeper.out_write, 1) != 1 || dup2(keeper.err_write, 2) != 2)
+    if (dup2(keeper.input_fd >= 0 ? keeper.input_fd : null_fd, 0) != 0 || dup2(keeper.out_write, 1) != 1 || dup2(keeper.err_write, 2) != 2)
         fail_start(keeper, "cannot set up its standard streams");
     if (keeper.ruleset >= 0) {
         limit(keeper, RLIMIT_NPROC, keeper.process_limit, "cannot bound its processes");
@@ -440,6 +442,28 @@ void write_input(const fs::path& file, std::string_view bytes)
         throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
 }
 
+// The input as a memory file, for the program's standard input: seekable as a
+// file is, with no writer to wait for, and sealed, so nothing the program does
+// changes its bytes or its size. It stands in no directory.
+void fill_sealed_input(Descriptor& file, std::string_view bytes)
+{
+    file.reset(memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (file.get() < 0 || !write_all(file.get(), bytes) || lseek(file.get(), 0, SEEK_SET) != 0 ||
+        fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        throw std::runtime_error(std::string("cannot make the input's memory file: ") + std::strerror(errno));
+}
+
+// Standard output as the answer, kept and cut as an answer file is.
+void answer_from_standard_output(Run& run)
+{
+    run.answer_kind = AnswerKind::file;
+    run.answer = std::move(run.standard_output);
+    run.answer_cut = std::move(run.output_cut);
+    run.standard_output.clear();
+    run.output_truncated = false;
+    run.output_cut.reset();
+}
+
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
 }  // namespace
@@ -493,8 +517,12 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
         throw std::runtime_error(why);
     };
 
+    Descriptor input_fd;
     try {
-        write_input(dir / request.input_name, request.input_bytes);
+        if (request.input_name)
+            write_input(dir / *request.input_name, request.input_bytes);
+        else
+            fill_sealed_input(input_fd, request.input_bytes);
     } catch (const std::runtime_error& error) {
         fail(error.what());
     }
@@ -533,6 +561,7 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
         keeper.ruleset = ruleset->descriptor();
         keeper.process_limit = limits.sandbox->process_limit;
     }
+    keeper.input_fd = input_fd.get();
     keep(keeper);
     keeper.out.finish();
     keeper.err.finish();
@@ -551,9 +580,13 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     } else {
         set_ending(run, keeper.status, keeper.timed_out);
     }
+    if (!request.output_name) {
+        if (!keeper.start_failed) answer_from_standard_output(run);
+        return finish(run);
+    }
     bool answer_truncated = false;
     std::string answer;
-    run.answer_kind = read_answer(dir / request.output_name, limits.file_bytes,
+    run.answer_kind = read_answer(dir / *request.output_name, limits.file_bytes,
                                   {&answer, &answer_truncated, limits.capture_bytes, &run.answer_cut});
     if (run.answer_kind == AnswerKind::file) run.answer = std::move(answer);
     return finish(run);

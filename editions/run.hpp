@@ -1,5 +1,5 @@
 // One isolated run of a program: a fresh scratch directory holding only the
-// input file, standard input from /dev/null, a fixed environment, limits on
+// input file, standard input from /dev/null (or the input, by a task's convention), a fixed environment, limits on
 // time, address space, file size and captured output. Whatever the program
 // does, when its run ends every process it started is gone and its directory
 // is removed. It knows nothing of tasks or classes: a command, a file to put
@@ -32,14 +32,15 @@ struct Limits {
     std::optional<Sandbox> sandbox;                 // none: a program may do what the user may
 };
 
-// What a run is given: the command (launcher words first), the input file's
-// name and bytes in the scratch directory, and the name of the answer file.
-// The bytes are the caller's, not a copy: they outlive the run.
+// What a run is given: the command (launcher words first), the input's bytes
+// and the file's name in the scratch directory (none: they are the program's
+// standard input), and the name of the answer file (none: the answer is its
+// standard output). The bytes are the caller's, not a copy: they outlive the run.
 struct RunRequest {
     std::vector<std::string> command;
-    std::string input_name;
+    std::optional<std::string> input_name;
     std::string_view input_bytes;
-    std::string output_name;
+    std::optional<std::string> output_name;
     bool keep_directory = false;  // leave the scratch directory for the caller (Run::directory)
     // Where the program starts, when not in its scratch directory (a tool that
     // reads files beside it); the input and answer files stay in the scratch directory.
@@ -66,7 +67,9 @@ struct Run {
     int code = 0;                     // the exit status, or the signal number
     std::string start_error;          // why the program could not be started
     AnswerKind answer_kind = AnswerKind::absent;
-    std::optional<std::string> answer;  // the answer file's first Limits::capture_bytes, when it is a regular file
+    // The answer file's first Limits::capture_bytes, when it is a regular file;
+    // or standard output, when that is the answer (standard_output is empty then).
+    std::optional<std::string> answer;
     std::optional<CutBytes> answer_cut;  // when the file held more (it is read up to Limits::file_bytes)
     std::string standard_output;
     std::string standard_error;

@@ -90,7 +90,7 @@ private:
 }  // namespace
 
 std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const std::vector<Edition>& editions,
-                                      const TaskFiles& task, const Limits& limits,
+                                      const Task& task, const Limits& limits,
                                       const std::filesystem::path& scratch_root, const Schedule& schedule)
 {
     std::vector<std::vector<Run>> runs(inputs.size(), std::vector<Run>(editions.size()));

@@ -23,7 +23,7 @@ struct Schedule {
 // runs[i][e] is edition e on input i. Throws Failure when a scratch directory
 // cannot be made, after the runs under way have ended.
 std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const std::vector<Edition>& editions,
-                                      const TaskFiles& task, const Limits& limits,
+                                      const Task& task, const Limits& limits,
                                       const std::filesystem::path& scratch_root, const Schedule& schedule);
 
 }  // namespace editions

@@ -98,14 +98,14 @@ private:
 
 }  // namespace
 
-InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, catalog::Task task, std::uint64_t seed,
+InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::optional<catalog::Task> built_in, std::uint64_t seed,
                          const Limits& limits, const std::filesystem::path& scratch_root)
 {
     if (generator)
         return [generator = *generator, seed, limits, scratch_root](std::uint64_t index) {
             return MadeInput{generate_with(generator, seed, index, limits, scratch_root), "the generator"};
         };
-    return [task, seed](std::uint64_t index) {
+    return [task = built_in.value(), seed](std::uint64_t index) {
         search::GeneratedInput input = search::generate_input(task, seed, index);
         return MadeInput{std::move(input.bytes), std::string(search::family_name(input.family))};
     };

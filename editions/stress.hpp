@@ -40,9 +40,9 @@ struct MadeInput {
 using InputMaker = std::function<MadeInput(std::uint64_t index)>;
 
 // Where the inputs come from: the command's output when there is one (each
-// run under `limits`, in a directory under `scratch_root`), else the task's
-// seeded generators.
-InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, catalog::Task task, std::uint64_t seed,
+// run under `limits`, in a directory under `scratch_root`), else the built-in
+// task's seeded generators (the caller makes sure there is one).
+InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::optional<catalog::Task> built_in, std::uint64_t seed,
                          const Limits& limits, const std::filesystem::path& scratch_root);
 
 // What tells disagreements apart: two of the same signature count once.

@@ -12,12 +12,12 @@
 
 namespace editions {
 
-RunRequest run_request(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory)
+RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory)
 {
-    return {edition.command, task.input_name, input_bytes, task.output_name, keep_directory};
+    return {edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
 }
 
-Trial run_trial(const std::vector<Edition>& editions, const TaskFiles& task, const std::string& input_bytes,
+Trial run_trial(const std::vector<Edition>& editions, const Task& task, const std::string& input_bytes,
                 const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root)
 {
     Trial trial;

@@ -19,11 +19,11 @@ struct Trial {
     Classes classes;
 };
 
-// The run of one edition on one input, by the task's file convention.
-RunRequest run_request(const Edition& edition, const TaskFiles& task, const std::string& input_bytes, bool keep_directory = false);
+// The run of one edition on one input, by the task's conventions: its input and answer as files or as standard streams.
+RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory = false);
 
 // Runs the editions one after another on the input and classifies them.
-Trial run_trial(const std::vector<Edition>& editions, const TaskFiles& task, const std::string& input_bytes,
+Trial run_trial(const std::vector<Edition>& editions, const Task& task, const std::string& input_bytes,
                 const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root);
 
 // Of the candidates, the first that is a writable directory on a memory file

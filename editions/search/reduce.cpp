@@ -392,7 +392,7 @@ FirstHolding on_threads(Predicate holds, unsigned workers)
     };
 }
 
-Reduction reduce(catalog::Task task, const std::string& input, const FirstHolding& first_holding, std::size_t batch_size)
+Reduction reduce(std::optional<catalog::Task> task, const std::string& input, const FirstHolding& first_holding, std::size_t batch_size)
 {
     batch_size = std::max<std::size_t>(batch_size, 1);
     const bool adjust_count = task == catalog::Task::tavoli;
@@ -412,7 +412,7 @@ Reduction reduce(catalog::Task task, const std::string& input, const FirstHoldin
     return reduction;
 }
 
-Reduction reduce(catalog::Task task, const std::string& input, const Predicate& holds)
+Reduction reduce(std::optional<catalog::Task> task, const std::string& input, const Predicate& holds)
 {
     return reduce(task, input, one_at_a_time(holds), 1);
 }

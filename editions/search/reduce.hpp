@@ -45,10 +45,11 @@ struct Reduction {
 // Reduces an input for which the predicate holds (the input itself is not
 // tested again). At most batch_size candidates are asked at a time, and more
 // only when one place yields two (a removal with the count adjusted and
-// without); a batch_size of 0 counts as 1.
-Reduction reduce(catalog::Task task, const std::string& input, const FirstHolding& first_holding, std::size_t batch_size);
+// without); a batch_size of 0 counts as 1. A task of no known form (none) is
+// reduced as vak is: no count in its input is kept in step with its values.
+Reduction reduce(std::optional<catalog::Task> task, const std::string& input, const FirstHolding& first_holding, std::size_t batch_size);
 
 // The same with the predicate asked one candidate at a time.
-Reduction reduce(catalog::Task task, const std::string& input, const Predicate& holds);
+Reduction reduce(std::optional<catalog::Task> task, const std::string& input, const Predicate& holds);
 
 }  // namespace editions::search

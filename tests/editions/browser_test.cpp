@@ -229,7 +229,7 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
 Results generated_results(std::size_t count)
 {
     Results results;
-    results.task = task_files("tavoli");
+    results.task = Task{.name = "tavoli", .input_file = "tavoli.in", .answer_file = "tavoli.out"};
     for (char edition = 'a'; edition <= 'k'; ++edition) results.editions.push_back({std::string("tavoli_") + edition, {}});
     results.total_inputs = count;
     for (std::size_t i = 0; i < count; ++i) {

@@ -130,7 +130,7 @@ TEST(DiffReport, NoFileAndNoBytesNeverReadLikeBytes)
         run.standard_output = std::move(out);
         return run;
     };
-    const TaskFiles task{"vak", "vak.in", "vak.out"};
+    const Task task{.name = "vak", .input_file = "vak.in", .answer_file = "vak.out"};
     const std::string words = diff_report(task, "1.in", "a", exited("(empty)", "empty"), "b", exited("(empty)", "empty"));
     EXPECT_NE(words.find("vak.out: same, \"(empty)\"\nstdout: same, \"empty\"\nstderr: same, (empty)\n"), std::string::npos) << words;
     const std::string none = diff_report(task, "1.in", "a", exited(std::nullopt, ""), "b", exited("", "x"));

@@ -98,7 +98,7 @@ TEST(Compare, TavoliSetMatrixAndJson)
         << printed.out;
 
     const json results = json::parse(read_file(dir + "/results.json"));
-    EXPECT_EQ(results["version"], 2);
+    EXPECT_EQ(results["version"], 3);
     const json one = {"tavoli_a"}, b = {"tavoli_b"}, c = {"tavoli_c"}, d = {"tavoli_d"}, e = {"tavoli_e"}, f = {"tavoli_f"},
                g = {"tavoli_g"}, j = {"tavoli_j"}, k = {"tavoli_k"};
     EXPECT_EQ(classes_of(results), (json{

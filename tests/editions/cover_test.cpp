@@ -282,7 +282,7 @@ TEST(Cover, Errors)
     ASSERT_EQ(editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/shard.json", "--shard", "1/2"}).status, 0);
     fs::create_directories(dir + "/full");
     std::ofstream(dir + "/full/there.in") << "1\r\n5\r\n";
-    std::ofstream(dir + "/bad.json") << "{\"version\": 2}";
+    std::ofstream(dir + "/bad.json") << "{\"version\": 3}";
     std::ofstream(dir + "/file") << "";
     fs::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/2.in", dir + "/changed.in");
     const std::string changed = results_naming(dir, "changed.json", dir + "/changed.in");

@@ -31,7 +31,7 @@ editions::Run answering(std::optional<std::string> answer, std::string out = "",
 Results sample()
 {
     Results results;
-    results.task = task_files("vak");
+    results.task = Task{.name = "vak", .input_file = "vak.in", .answer_file = "vak.out"};
     results.editions = {{"vak", {"/bin/vak"}}, {"vak_lut", {"/bin/vak_lut"}}, {"other", {"wine", "other.exe"}}};
     results.total_inputs = 4;
     const std::vector<std::vector<editions::Run>> runs = {
@@ -364,7 +364,7 @@ TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
 Results of_answers(const std::vector<std::pair<std::uint64_t, std::vector<std::string>>>& inputs)
 {
     Results results;
-    results.task = task_files("vak");
+    results.task = Task{.name = "vak", .input_file = "vak.in", .answer_file = "vak.out"};
     results.editions = {{"vak_a", {"/bin/a"}}, {"vak_b", {"/bin/b"}}, {"vak_c", {"/bin/c"}}};
     results.total_inputs = inputs.size();
     for (const auto& [size, answers] : inputs) {

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const TaskFiles tavoli = task_files("tavoli");
+const Task tavoli{.name = "tavoli", .input_file = "tavoli.in", .answer_file = "tavoli.out"};
 
 Edition misbehaving(const std::string& way) { return {way, {std::string(MISBEHAVE_DIR) + "/misbehave_" + way}}; }
 
@@ -269,6 +269,67 @@ TEST(Run, SignalsAreNamedRealTimeOnesToo)
         run.code = signal;
         EXPECT_EQ(ending_text(run), "signal " + name);
     }
+}
+
+}  // namespace
+}  // namespace editions
+
+namespace editions {
+namespace {
+
+const Task streams{.name = "streams", .input_file = std::nullopt, .answer_file = std::nullopt};
+
+editions::Run run_on_streams(const std::string& script, const std::string& input, const Limits& limits = small_limits())
+{
+    const ScratchRoot scratch;
+    return run_isolated(run_request({"sh", {"/bin/sh", "-c", script}}, streams, input), limits, scratch.path());
+}
+
+TEST(Run, InputOnStandardInputIsASealedFileInNoDirectory)
+{
+    const std::string input = "2\r\n1 5\r\n";
+    struct Case {
+        std::string script;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"cat", input},
+        {"ls -A; cat", input},                                   // the run's directory holds nothing
+        {"stat -L -c %F /dev/stdin", "regular file\n"},           // seekable, no pipe
+        {"cat >/dev/null; cat /dev/stdin", input},                // read to its end, opened again from the start
+        {"printf x >/dev/stdin; printf y >>/dev/stdin; cat", input},  // neither cut nor grown
+    };
+    for (const auto& row : cases) {
+        const editions::Run run = run_on_streams(row.script, input);
+        EXPECT_EQ(run.ending, Ending::exited) << row.script << ": " << run.standard_error;
+        EXPECT_EQ(run.answer_kind, AnswerKind::file) << row.script;
+        EXPECT_EQ(run.answer, row.answer) << row.script;
+        EXPECT_EQ(run.standard_output, "") << row.script << ": standard output is the answer";
+    }
+}
+
+TEST(Run, StandardOutputAsTheAnswerIsCutAtTheCaptureLimit)
+{
+    Limits limits = small_limits();
+    limits.capture_bytes = 1000;
+    const editions::Run run = run_on_streams("head -c 3000 /dev/zero; echo on stderr >&2", "", limits);
+    EXPECT_EQ(run.ending, Ending::exited);
+    ASSERT_TRUE(run.answer);
+    EXPECT_EQ(*run.answer, std::string(1000, '\0'));
+    ASSERT_TRUE(run.answer_cut);
+    EXPECT_EQ(run.answer_cut->size, 3000u);
+    EXPECT_EQ(run.answer_cut->sha256, sha256_hex(std::string(3000, '\0')));
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_FALSE(run.output_truncated);
+    EXPECT_EQ(run.output_cut, std::nullopt);
+    EXPECT_EQ(run.standard_error, "on stderr\n");
+
+    const editions::Run silent = run_on_streams("", "", limits);
+    EXPECT_EQ(silent.answer, std::string()) << "nothing written is an empty answer";
+    const ScratchRoot scratch;
+    const editions::Run missing = run_isolated(run_request({"none", {"/nonexistent/program"}}, streams, ""), limits, scratch.path());
+    EXPECT_EQ(missing.ending, Ending::not_started);
+    EXPECT_EQ(missing.answer_kind, AnswerKind::absent) << "no program, no answer";
 }
 
 }  // namespace

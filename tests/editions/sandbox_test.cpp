@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace editions::testing;
 using nlohmann::json;
 
-const TaskFiles tavoli = task_files("tavoli");
+const Task tavoli{.name = "tavoli", .input_file = "tavoli.in", .answer_file = "tavoli.out"};
 const std::string misbehave_dir = MISBEHAVE_DIR;
 
 bool kernel_can_sandbox() { return !sandbox_shortfall(landlock_abi()); }

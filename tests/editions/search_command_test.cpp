@@ -222,6 +222,7 @@ std::string programs_with_one_replaced(const std::string& name, const std::strin
     const std::string dir = output_dir(name);
     const std::filesystem::path bin = std::filesystem::path(EDITIONS_EXE).parent_path();
     std::filesystem::copy_file(EDITIONS_EXE, dir + "/editions");
+    std::filesystem::copy_file(bin / "tavoli.toml", dir + "/tavoli.toml");  // the task the command loads from beside itself
     for (const auto* program : {"tavoli_a", "tavoli_b", "tavoli_c", "tavoli_d", "tavoli_e", "tavoli_f", "tavoli_g", "tavoli_h",
                                 "tavoli_i", "tavoli_j", "tavoli_k"})
         std::filesystem::copy_file(bin / (program == replaced ? by : std::string(program)), dir + "/" + program);

@@ -74,7 +74,8 @@ TEST(Signature, NamesTheSplitThePartsAndTheAnswerLinesThatDiffer)
 class Search : public ::testing::Test {
 protected:
     const std::vector<Edition> editions = {{"vak", {"/built/vak"}}, {"vak_lut", {"/built/vak_lut"}}};
-    Probe probe{editions, task_files("vak"), Limits{}, Parts{}, "/nonexistent", built_in_rows(editions, "/built")};
+    const Task task{.name = "vak", .input_file = "vak.in", .answer_file = "vak.out", .built_in = catalog::Task::vak};
+    Probe probe{editions, task, Limits{}, Parts{}, "/nonexistent", built_in_rows(task, editions, "/built")};
     // Index 1 and 4 come slowly, so on many workers the finds after them come first.
     const std::vector<std::string> table = {
         "1 1 1\r\n",            // 0: the same answers

@@ -1,0 +1,175 @@
+// Task files read into a Task: every mistake one line naming the file, the
+// line and what is wrong; the editions in the order written; the built-in
+// tasks' files as the table of programs makes them.
+#include "catalog.hpp"
+#include "command_tool.hpp"
+#include "failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace editions {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::output_dir;
+
+// A folder with an executable `wide` and a plain file `plain` beside the task files.
+std::string folder_with_programs(const std::string& name)
+{
+    const std::string dir = output_dir(name);
+    std::ofstream(dir + "/wide") << "#!/bin/sh\n";
+    fs::permissions(dir + "/wide", fs::perms::owner_all);
+    std::ofstream(dir + "/plain") << "not a program\n";
+    return dir;
+}
+
+std::string written(const std::string& dir, const std::string& text)
+{
+    const std::string file = dir + "/task.toml";
+    std::ofstream(file, std::ios::trunc) << text;
+    return file;
+}
+
+std::string failure_of(const std::string& file)
+{
+    try {
+        read_task_file(file);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "(read without a failure)";
+}
+
+const std::string head = "name = \"sum\"\ninput = \"stdin\"\nanswer = \"stdout\"\n";
+const std::string editions_table = "[editions]\nwide = \"./wide\"\n";
+
+TEST(TaskFile, EveryMistakeIsOneLineNamingTheLine)
+{
+    const std::string dir = folder_with_programs("task-file-mistakes");
+    const std::string at = "cannot load the task " + dir + "/task.toml: ";
+    struct Case {
+        std::string text;
+        std::string error;  // after "cannot load the task FILE: "
+    };
+    const std::vector<Case> cases = {
+        {head + "inptu = \"x\"\n" + editions_table, "line 4: unknown key 'inptu' (name, input, answer, generator, editions)"},
+        {"name = 3\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' takes a string, not an integer"},
+        {"name = \"\"\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' is empty"},
+        {"name = \"a/b\"\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' takes no '/' and no control character, not a/b"},
+        {"name = \"a\\u001b[2Jb\"\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table,
+         "line 1: 'name' takes no '/' and no control character, not a\\x1B[2Jb"},
+        {"name = \"sum\"\ninput = [\"stdin\"]\nanswer = \"stdout\"\n" + editions_table, "line 2: 'input' takes a string, not an array"},
+        {head + "generator = true\n" + editions_table, "line 4: 'generator' takes a string, not a boolean"},
+        {head + "generator = \"\"\n" + editions_table, "line 4: 'generator' is empty"},
+        {head + "[editions]\n", "line 4: 'editions' names no edition"},
+        {head + "editions = \"./wide\"\n", "line 4: 'editions' takes a table of NAME = \"PATH\""},
+        {head + "[editions]\nwide = 1\n", "line 5: 'editions.wide' takes a string, not an integer"},
+        {head + "[editions]\nwide = \"./wide\"\nplain = \"./plain\"\n", "line 6: edition plain: " + dir + "/plain is not an executable file"},
+        {head + "[editions]\nnone = \"./none\"\n", "line 5: edition none: " + dir + "/none is not an executable file"},
+        {head + "[editions]\nhere = \".\"\n", "line 5: edition here: " + dir + "/ is not an executable file"},
+        {head + "[editions]\nexpected = \"./wide\"\n", "line 5: an edition cannot be named 'expected'"},
+        {"name = \"sum\"\ninput = \"../sum.in\"\nanswer = \"stdout\"\n" + editions_table,
+         "line 2: 'input' takes \"stdin\" or a plain file name (no '/', not '.' or '..'), not '../sum.in'"},
+        {"name = \"sum\"\ninput = \"in/sum.in\"\nanswer = \"stdout\"\n" + editions_table,
+         "line 2: 'input' takes \"stdin\" or a plain file name (no '/', not '.' or '..'), not 'in/sum.in'"},
+        {"name = \"sum\"\ninput = \"\"\nanswer = \"stdout\"\n" + editions_table,
+         "line 2: 'input' takes \"stdin\" or a plain file name (no '/', not '.' or '..'), not ''"},
+        {"name = \"sum\"\ninput = \"stdin\"\nanswer = \"..\"\n" + editions_table,
+         "line 3: 'answer' takes \"stdout\" or a plain file name (no '/', not '.' or '..'), not '..'"},
+        {"name = \"sum\"\ninput = \"stdin\"\nanswer = \".\"\n" + editions_table,
+         "line 3: 'answer' takes \"stdout\" or a plain file name (no '/', not '.' or '..'), not '.'"},
+        {"name = \"sum\"\ninput = \"/etc/passwd\"\nanswer = \"stdout\"\n" + editions_table,
+         "line 2: 'input' takes \"stdin\" or a plain file name (no '/', not '.' or '..'), not '/etc/passwd'"},
+        {"name = \"sum\"\ninput = \"sum.txt\"\nanswer = \"sum.txt\"\n" + editions_table, "line 3: 'answer' names the input file sum.txt"},
+        {"input = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "no 'name'"},
+        {"name = \"sum\"\nanswer = \"stdout\"\n" + editions_table, "no 'input' (\"stdin\" or a file name)"},
+        {"name = \"sum\"\ninput = \"stdin\"\n" + editions_table, "no 'answer' (\"stdout\" or a file name)"},
+        {head, "no [editions] table"},
+    };
+    for (const auto& row : cases) EXPECT_EQ(failure_of(written(dir, row.text)), at + row.error) << row.text;
+}
+
+TEST(TaskFile, WhatTomlRefusesIsOneLineWithItsLineToo)
+{
+    const std::string dir = folder_with_programs("task-file-toml");
+    const std::string at = "cannot load the task " + dir + "/task.toml: ";
+    struct Case {
+        std::string text;
+        std::string line;  // the start of what follows "cannot load the task FILE: "
+    };
+    const std::vector<Case> cases = {
+        {head + "[editions]\nwide = \"./wide\"\nwide = \"./wide\"\n", "line 6: "},  // one edition named twice
+        {head + "name = \"again\"\n" + editions_table, "line 4: "},
+        {"name = \"sum\ninput = \"stdin\"\n", "line 1: "},
+        {head + "[editions]\nwide = ./wide\n", "line 5: "},
+    };
+    for (const auto& row : cases) {
+        const std::string failure = failure_of(written(dir, row.text));
+        EXPECT_EQ(failure.rfind(at + row.line, 0), 0u) << row.text << "\n" << failure;
+        EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
+        EXPECT_GT(failure.size(), (at + row.line).size()) << "says what is wrong";
+    }
+    EXPECT_EQ(failure_of(dir + "/absent.toml").rfind("cannot load the task " + dir + "/absent.toml: ", 0), 0u);
+}
+
+TEST(TaskFile, EditionsKeepTheOrderWrittenAndTheirPathsAreTheFoldersOwn)
+{
+    const std::string dir = folder_with_programs("task-file-read");
+    fs::create_directories(dir + "/bin");
+    fs::copy_file(dir + "/wide", dir + "/bin/narrow");
+    const std::string file = written(dir, "name = \"sum\"\ninput = \"sum.in\"\nanswer = \"stdout\"\ngenerator = \"./gen --fast\"\n"
+                                          "[editions]\nzeta = \"./wide\"\nalpha = \"bin/../bin/narrow\"\nmid = \"" + dir + "/wide\"\n");
+    // From elsewhere: the paths are still the task file's folder's.
+    const fs::path before = fs::current_path();
+    fs::current_path("/");
+    const Task task = read_task_file(file);
+    fs::current_path(before);
+    EXPECT_EQ(task.name, "sum");
+    EXPECT_EQ(task.input_file, std::optional<std::string>("sum.in"));
+    EXPECT_EQ(task.answer_file, std::nullopt);
+    ASSERT_TRUE(task.generator);
+    EXPECT_EQ(task.generator->command, "./gen --fast");
+    EXPECT_EQ(task.generator->folder, fs::path(dir));
+    EXPECT_EQ(task.built_in, std::nullopt);
+    const std::vector<std::string> names{"zeta", "alpha", "mid"};
+    EXPECT_EQ(program_names(task), names);
+    ASSERT_EQ(task.editions.size(), 3u);
+    EXPECT_EQ(task.editions[0].program, fs::path(dir + "/wide"));
+    EXPECT_EQ(task.editions[1].program, fs::path(dir + "/bin/narrow"));
+    EXPECT_EQ(task.editions[2].program, fs::path(dir + "/wide"));
+    EXPECT_EQ(input_convention(task), "sum.in");
+    EXPECT_EQ(answer_convention(task), "stdout");
+}
+
+TEST(TaskFile, TheBuiltInTasksAreTheTableOfPrograms)
+{
+    const fs::path bin = fs::path(EDITIONS_EXE).parent_path();
+    for (const auto known : {catalog::Task::vak, catalog::Task::tavoli}) {
+        const std::string name(catalog::task_name(known));
+        const Task task = built_in_task(name, bin);
+        EXPECT_EQ(task.name, name);
+        EXPECT_EQ(task.built_in, known);
+        EXPECT_EQ(task.input_file, std::optional<std::string>(catalog::input_name(known)));
+        EXPECT_EQ(task.answer_file, std::optional<std::string>(catalog::output_name(known)));
+        EXPECT_EQ(task.generator, std::nullopt) << "the built-in generators make its inputs";
+        std::vector<TaskEdition> rows;
+        for (const auto& row : catalog::programs)
+            if (row.task == known) rows.push_back({std::string(row.name), bin / row.name});
+        ASSERT_EQ(task.editions.size(), rows.size()) << name;
+        for (std::size_t e = 0; e < rows.size(); ++e) {
+            EXPECT_EQ(task.editions[e].name, rows[e].name);
+            EXPECT_EQ(task.editions[e].program, rows[e].program);
+        }
+    }
+    try {
+        built_in_task("chess", bin);
+        ADD_FAILURE() << "a task of no name read";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "no task named 'chess' (vak or tavoli)");
+    }
+}
+
+}  // namespace
+}  // namespace editions
