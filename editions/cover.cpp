@@ -360,14 +360,7 @@ void write_new_file(const fs::path& path, const std::string& bytes)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) throw Failure("cannot write " + visible_name(path.string()) + ": " + std::strerror(errno));
-    std::string_view left = bytes;
-    int error = 0;
-    while (!left.empty() && error == 0) {
-        const ssize_t wrote = write(fd, left.data(), left.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) error = wrote < 0 ? errno : ENOSPC;
-        else left.remove_prefix(static_cast<std::size_t>(wrote));
-    }
+    int error = write_all(fd, bytes);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) throw Failure("cannot write " + visible_name(path.string()) + ": " + std::strerror(error));
 }

@@ -328,6 +328,17 @@ Results read_results(const std::string& path)
     }
 }
 
+int write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return 0;
+}
+
 void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces)
 {
     stop_if_interrupted();
@@ -340,12 +351,7 @@ void write_file_in_pieces(const std::string& path, const std::function<void(cons
     if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
     int error = 0;
     write_pieces([&](std::string_view piece) {
-        while (!piece.empty() && error == 0) {
-            const ssize_t wrote = write(fd, piece.data(), piece.size());
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) error = wrote < 0 ? errno : ENOSPC;
-            else piece.remove_prefix(static_cast<std::size_t>(wrote));
-        }
+        if (error == 0) error = write_all(fd, piece);
     });
     if (close(fd) != 0 && error == 0) error = errno;
     if (special) {
