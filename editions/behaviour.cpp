@@ -13,12 +13,12 @@ Parts parse_parts(const std::string& list)
     std::istringstream words(list);
     for (std::string word; std::getline(words, word, ',');) {
         if (word == "out") parts.out = true;
-        else if (word == "stdout") parts.stdout_ = true;
+        else if (word == "stdout") parts.standard_output = true;
         else if (word == "status") parts.status = true;
-        else if (word == "stderr") parts.stderr_ = true;
+        else if (word == "stderr") parts.standard_error = true;
         else throw Failure("--compare takes out, stdout, status and stderr, not '" + word + "'");
     }
-    if (!parts.out && !parts.stdout_ && !parts.status && !parts.stderr_) throw Failure("--compare names no part");
+    if (!parts.out && !parts.standard_output && !parts.status && !parts.standard_error) throw Failure("--compare names no part");
     return parts;
 }
 
@@ -31,17 +31,17 @@ std::string parts_text(const Parts& parts)
         text += name;
     };
     add(parts.out, "out");
-    add(parts.stdout_, "stdout");
+    add(parts.standard_output, "stdout");
     add(parts.status, "status");
-    add(parts.stderr_, "stderr");
+    add(parts.standard_error, "stderr");
     return text;
 }
 
 bool same_behaviour(const Run& a, const Run& b, const Parts& parts)
 {
     if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut)) return false;
-    if (parts.stdout_ && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) return false;
-    if (parts.stderr_ && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) return false;
+    if (parts.standard_output && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) return false;
+    if (parts.standard_error && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) return false;
     if (parts.status && (a.ending != b.ending || a.code != b.code || a.start_error != b.start_error)) return false;
     return true;
 }

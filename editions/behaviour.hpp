@@ -12,10 +12,10 @@
 namespace editions {
 
 struct Parts {
-    bool out = true;      // the answer file: absent, or its bytes
-    bool stdout_ = true;  // standard output
-    bool status = true;   // how the run ended
-    bool stderr_ = false; // standard error: off by default, as each program names itself there
+    bool out = true;              // the answer: the answer file, absent or its bytes (or standard output, for a task that answers there)
+    bool standard_output = true;
+    bool status = true;           // how the run ended
+    bool standard_error = false;  // off by default, as each program names itself there
 };
 
 // "out,stdout,status,stderr", any of them; throws Failure for another word or none.

@@ -6,7 +6,7 @@
 #include "expect.hpp"
 #include "failure.hpp"
 #include "inputs.hpp"
-#include "probe.hpp"
+#include "trial_runner.hpp"
 #include "reports.hpp"
 #include "results.hpp"
 #include "scheduler.hpp"
@@ -152,9 +152,9 @@ Task task_of(const RunOptions& options)
 Parts parts_of(const RunOptions& options, const Task& task)
 {
     Parts parts = parse_parts(options.parts);
-    if (!task.answer_file && parts.stdout_) {
+    if (!task.answer_file && parts.standard_output) {
         parts.out = true;
-        parts.stdout_ = false;
+        parts.standard_output = false;
     }
     return parts;
 }
@@ -304,30 +304,30 @@ std::string shown_input(const std::string& bytes)
 
 // What a reduction keeps of the trial it starts from: the split of all the
 // editions into classes, or the way the two differ.
-Sign kept_while_reducing(const Probe& probe, const Trial& start, bool all_editions)
+TrialTest kept_while_reducing(const TrialRunner& runner, const Trial& start, bool all_editions)
 {
-    if (all_editions) return splits_as(probe.editions, partition_of(probe.editions, start.classes));
-    return differ_as(probe.parts, difference_shape(start.runs[0], start.runs[1], probe.parts));
+    if (all_editions) return splits_as(runner.editions, partition_of(runner.editions, start.classes));
+    return differ_as(runner.parts, difference_shape(start.runs[0], start.runs[1], runner.parts));
 }
 
 // The runs on an input the command made: two side by side, or for all the
 // editions the classes as compare reports them.
-void show_runs(const Probe& probe, const std::string& path, const std::string& bytes, bool all_editions)
+void show_runs(const TrialRunner& runner, const std::string& path, const std::string& bytes, bool all_editions)
 {
-    const Trial trial = probe.run(bytes);
+    const Trial trial = runner.run(bytes);
     if (!all_editions) {
-        std::fputs(diff_report(probe.task, path, probe.editions[0].name, trial.runs[0], probe.editions[1].name, trial.runs[1]).c_str(), stdout);
+        std::fputs(diff_report(runner.task, path, runner.editions[0].name, trial.runs[0], runner.editions[1].name, trial.runs[1]).c_str(), stdout);
         return;
     }
     Results results;
-    results.task = probe.task;
-    results.parts = probe.parts;
-    results.editions = probe.editions;
+    results.task = runner.task;
+    results.parts = runner.parts;
+    results.editions = runner.editions;
     results.total_inputs = 1;
     InputResult input;
     input.input = path;
     input.runs = trial.runs;
-    classify_input(input, probe.parts);
+    classify_input(input, runner.parts);
     results.inputs.push_back(std::move(input));
     ReportOptions report;
     report.all_rows = true;
@@ -338,24 +338,24 @@ void show_runs(const Probe& probe, const std::string& path, const std::string& b
 
 // Reduces a find while it shows `kept`, writes it to `found_file` and its
 // reduction beside it (.min), and shows the runs on the reduced input.
-void reduce_and_save(const Probe& probe, const Sign& kept, const Found& found, const std::string& found_file, unsigned workers,
+void reduce_and_save(const TrialRunner& runner, const TrialTest& kept, const Found& found, const std::string& found_file, unsigned workers,
                      bool all_editions)
 {
     const auto started = std::chrono::steady_clock::now();
-    const search::Reduction reduction = reduce_showing(probe, kept, found.input.bytes, workers);
+    const search::Reduction reduction = reduce_showing(runner, kept, found.input.bytes, workers);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    confirmed(probe, kept, reduction.input, "the reduced input");
+    confirmed(runner, kept, reduction.input, "the reduced input");
 
     const std::string reduced_file = found_file + ".min";
     write_text_file(found_file, found.input.bytes);
     write_text_file(reduced_file, reduction.input);
     std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
                            shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
-    show_runs(probe, reduced_file, reduction.input, all_editions);
+    show_runs(runner, reduced_file, reduction.input, all_editions);
 }
 
 // The editions differ and their disagreement has this signature.
-Sign same_signature(const SignatureOf& signature_of, const std::string& signature)
+TrialTest same_signature(const SignatureOf& signature_of, const std::string& signature)
 {
     return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
 }
@@ -371,19 +371,19 @@ std::string separated_file(const std::string& save_dir, const std::string& a, co
 // Each find of a search for several distinct disagreements, confirmed,
 // reduced while it keeps its signature and saved under the editions it
 // separates; then where each went.
-void save_distinct(const Probe& probe, const SignatureOf& signature, StressOutcome& outcome, const std::string& save_dir,
+void save_distinct(const TrialRunner& runner, const SignatureOf& signature, StressTally& outcome, const std::string& save_dir,
                    const std::string& shows, unsigned workers, bool all_editions)
 {
     std::vector<std::string> saved;
     for (Found& found : outcome.found) {
-        const Sign same = same_signature(signature, found.signature);
-        found.trial = confirmed(probe, same, found.input.bytes, fmt::format("input {}", found.index));
+        const TrialTest same = same_signature(signature, found.signature);
+        found.trial = confirmed(runner, same, found.input.bytes, fmt::format("input {}", found.index));
         std::fputs(fmt::format("input {} ({}, {} bytes) {}: {}\n", found.index, found.input.made_by, found.input.bytes.size(), shows,
                                visible_name(found.signature)).c_str(), stdout);
         std::fflush(stdout);
-        const auto [a, b] = separated_pair(probe.editions, found.trial);
+        const auto [a, b] = separated_pair(runner.editions, found.trial);
         saved.push_back(separated_file(save_dir, a, b, saved.size() + 1));
-        reduce_and_save(probe, same, found, saved.back(), workers, all_editions);
+        reduce_and_save(runner, same, found, saved.back(), workers, all_editions);
     }
     std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
                                       saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
@@ -456,8 +456,8 @@ int stress(const StressOptions& options)
     const auto editions = against_expectation ? chosen_editions(options.run, task)
                                               : pair_of(options.run, task, options.edition_a, options.edition_b);
     const Parts parts = parts_of(options.run, task);
-    Sign sign = editions_differ();
-    if (against_expectation) sign = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
+    TrialTest test = editions_differ();
+    if (against_expectation) test = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     StressBounds bounds{options.runs, std::nullopt, options.keep_going};
     if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
@@ -469,18 +469,18 @@ int stress(const StressOptions& options)
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
     const ScratchRoot scratch(scratch_parent(options.run));
-    Probe probe{editions, task, limits_of(options.run), parts, scratch.path()};
+    TrialRunner runner{editions, task, limits_of(options.run), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.
-    if (!options.processes && !generator) probe.in_process = built_in_rows(task, editions, own_directory());
+    if (!options.processes && !generator) runner.in_process = built_in_rows(task, editions, own_directory());
     const unsigned workers = workers_of(options.run);
-    const InputMaker inputs = stress_inputs(generator, task.built_in, seed, probe.limits, probe.scratch_root);
-    const SignatureOf signature = [&probe](const Trial& trial) { return disagreement_signature(probe.editions, probe.parts, trial); };
+    const InputMaker inputs = stress_inputs(generator, task.built_in, seed, runner.limits, runner.scratch_root);
+    const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
     std::fputs(fmt::format("stress {}: {}, seed {}{}, compared by {}{}\n", task.name, what_is_sought(editions, options), seed,
                            generator ? ", inputs from " + visible_name(generator->command) : "", parts_text(parts),
                            options.keep_going > 1 ? fmt::format(", up to {} distinct disagreements", options.keep_going) : "").c_str(),
                stdout);
     std::fflush(stdout);
-    StressOutcome outcome = editions::stress(probe, sign, signature, inputs, bounds, workers, isatty(STDERR_FILENO) != 0);
+    StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, isatty(STDERR_FILENO) != 0);
     if (outcome.found.empty()) {
         std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
         return 0;
@@ -488,15 +488,15 @@ int stress(const StressOptions& options)
     const std::string shows = against_expectation ? "splits the editions in a new way" : "makes them differ";
     if (options.keep_going == 1) {
         Found& found = outcome.found.front();
-        found.trial = confirmed(probe, sign, found.input.bytes, fmt::format("input {}", found.index));
+        found.trial = confirmed(runner, test, found.input.bytes, fmt::format("input {}", found.index));
         std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
                                found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
         std::fflush(stdout);
         const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.name, seed, found.index)).string();
-        reduce_and_save(probe, kept_while_reducing(probe, found.trial, against_expectation), found, found_file, workers, against_expectation);
+        reduce_and_save(runner, kept_while_reducing(runner, found.trial, against_expectation), found, found_file, workers, against_expectation);
         return 1;
     }
-    save_distinct(probe, signature, outcome, options.save_dir, shows, workers, against_expectation);
+    save_distinct(runner, signature, outcome, options.save_dir, shows, workers, against_expectation);
     return 1;
 }
 
@@ -514,8 +514,8 @@ int reduce(const ReduceOptions& options)
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
     const ScratchRoot scratch(scratch_parent(options.run));
-    Probe probe{editions, task, limits_of(options.run), parts_of(options.run, task), scratch.path()};
-    if (!options.processes) probe.in_process = built_in_rows(task, editions, own_directory());
+    TrialRunner runner{editions, task, limits_of(options.run), parts_of(options.run, task), scratch.path()};
+    if (!options.processes) runner.in_process = built_in_rows(task, editions, own_directory());
 
     std::optional<std::regex> kept_text;
     if (options.kept_text) {
@@ -526,21 +526,23 @@ int reduce(const ReduceOptions& options)
         }
         if (!std::regex_search(bytes, *kept_text)) throw Failure(fmt::format("{} holds no match of --keep '{}'", options.input, *options.kept_text));
     }
-    const Trial original = probe.run(bytes);
+    const Trial original = runner.run(bytes);
     if (original.classes.size() == 1)
         throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
-    const Sign kept = kept_while_reducing(probe, original, options.partition);
-    confirmed(probe, kept, bytes, visible_name(options.input));
+    const TrialTest kept = kept_while_reducing(runner, original, options.partition);
+    confirmed(runner, kept, bytes, visible_name(options.input));
     const auto started = std::chrono::steady_clock::now();
-    const search::Reduction reduction = reduce_showing(probe, kept, bytes, workers_of(options.run), kept_text);
+    KeptText keeps_text;
+    if (kept_text) keeps_text = [&kept_text](const std::string& candidate) { return std::regex_search(candidate, *kept_text); };
+    const search::Reduction reduction = reduce_showing(runner, kept, bytes, workers_of(options.run), keeps_text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    confirmed(probe, kept, reduction.input, "the reduced input");
+    confirmed(runner, kept, reduction.input, "the reduced input");
 
     write_text_file(output_file, reduction.input);
     std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),
                            reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
                            shown_input(reduction.input), visible_name(output_file)).c_str(), stdout);
-    show_runs(probe, output_file, reduction.input, options.partition);
+    show_runs(runner, output_file, reduction.input, options.partition);
     return 0;
 }
 

@@ -110,7 +110,7 @@ std::string behaviour_text(const Results& results, const Run& run)
         text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_truncated);
     else  // the answer is standard output: one stream, no file
         text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut.has_value());
-    if (results.parts.stderr_) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
+    if (results.parts.standard_error) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
     return text + " · " + visible_name(ending_text(run));
 }
 
@@ -141,16 +141,16 @@ bool row_shown(const InputResult& input, std::size_t i, const ReportOptions& opt
 }
 
 // What an edition's answer was against the expected one, worst first where several hold.
-enum class Outcome { right, wrong, no_answer, crashed, timed_out };
+enum class AnswerCheck { right, wrong, no_answer, crashed, timed_out };
 
-Outcome outcome(const InputResult& input, std::size_t e)
+AnswerCheck answer_check(const InputResult& input, std::size_t e)
 {
     const Run& run = input.runs[e];
-    if (credited(input, e)) return Outcome::right;
-    if (run.ending == Ending::timed_out) return Outcome::timed_out;
-    if (run.ending != Ending::exited) return Outcome::crashed;
-    if (!run.answer || run.answer->empty()) return Outcome::no_answer;
-    return Outcome::wrong;
+    if (credited(input, e)) return AnswerCheck::right;
+    if (run.ending == Ending::timed_out) return AnswerCheck::timed_out;
+    if (run.ending != Ending::exited) return AnswerCheck::crashed;
+    if (!run.answer || run.answer->empty()) return AnswerCheck::no_answer;
+    return AnswerCheck::wrong;
 }
 
 std::string seconds_text(double seconds)
@@ -185,12 +185,12 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
     rows.push_back(heading);
     for (std::size_t e = 0; e < results.editions.size(); ++e) {
         std::size_t in_largest = 0;
-        std::size_t outcomes[5] = {};
+        std::size_t checks[5] = {};
         std::vector<double> times;
         std::int64_t memory = 0;
         for (const auto& input : results.inputs) {
             if (!input.classes.empty() && std::find(input.classes[0].begin(), input.classes[0].end(), e) != input.classes[0].end()) ++in_largest;
-            if (input.expected) ++outcomes[static_cast<std::size_t>(outcome(input, e))];
+            if (input.expected) ++checks[static_cast<std::size_t>(answer_check(input, e))];
             times.push_back(input.runs[e].wall_seconds);
             memory = std::max(memory, input.runs[e].peak_rss_kib);
         }
@@ -198,7 +198,7 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         const std::string label = visible_name(labels[e]);
         std::vector<std::string> row = {label, label == name ? "" : name, fmt::format("{}/{}", in_largest, results.inputs.size())};
         if (any_expected)
-            for (const auto count : outcomes) row.push_back(std::to_string(count));
+            for (const auto count : checks) row.push_back(std::to_string(count));
         const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
         row.insert(row.end(), {seconds_text(median(times)), seconds_text(worst), memory_text(memory)});
         rows.push_back(row);

@@ -111,7 +111,7 @@ InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::
     };
 }
 
-StressOutcome stress(const Probe& probe, const Sign& sign, const SignatureOf& signature_of, const InputMaker& inputs,
+StressTally stress(const TrialRunner& runner, const TrialTest& test, const SignatureOf& signature_of, const InputMaker& inputs,
                      const StressBounds& bounds, unsigned workers, bool progress_line)
 {
     const auto started = Clock::now();
@@ -131,9 +131,9 @@ StressOutcome stress(const Probe& probe, const Sign& sign, const SignatureOf& si
             if (deadline && Clock::now() >= *deadline) return;
             try {
                 MadeInput input = inputs(index);
-                Trial trial = probe.score(input.bytes);
+                Trial trial = runner.score(input.bytes);
                 progress.tried(++tried);
-                if (!sign(trial)) continue;
+                if (!test(trial)) continue;
                 std::string signature = signature_of(trial);
                 const std::lock_guard guard(lock);
                 finds.add(Found{index, std::move(input), std::move(trial), std::move(signature)});

@@ -1,5 +1,5 @@
-// The search for an input that shows a sign: the seeded generators' inputs
-// (or a generator command's), in index order, each run on the probe's
+// The search for an input that passes a test: the seeded generators' inputs
+// (or a generator command's), in index order, each run on the runner's
 // editions until one shows it, or until as many disagreements of different
 // signatures as asked for have shown. On N workers the inputs are tried N at a
 // time, yet what is found is what one worker would find (the lowest index of
@@ -7,7 +7,7 @@
 #pragma once
 
 #include "generator.hpp"
-#include "probe.hpp"
+#include "trial_runner.hpp"
 
 #include <generate.hpp>
 
@@ -55,14 +55,14 @@ struct Found {
     std::string signature;
 };
 
-struct StressOutcome {
+struct StressTally {
     std::vector<Found> found;  // lowest index first, each of another signature
     std::uint64_t tried = 0;   // inputs run to the end
     double seconds = 0;
 };
 
 // With `progress_line`, inputs tried, the rate and the time so far on standard error.
-StressOutcome stress(const Probe& probe, const Sign& sign, const SignatureOf& signature_of, const InputMaker& inputs,
+StressTally stress(const TrialRunner& runner, const TrialTest& test, const SignatureOf& signature_of, const InputMaker& inputs,
                      const StressBounds& bounds, unsigned workers, bool progress_line);
 
 }  // namespace editions

@@ -60,7 +60,7 @@ textio::Outcome expected_outcome(const Program& program, const std::string& inpu
     return expected;
 }
 
-void expect_run(const Program& program, const harness::Outcome& outcome, const std::optional<std::string>& file,
+void expect_run(const Program& program, const harness::ProcessResult& outcome, const std::optional<std::string>& file,
                 const textio::Outcome& expected)
 {
     EXPECT_FALSE(outcome.timed_out);

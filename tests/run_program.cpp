@@ -98,7 +98,7 @@ std::optional<std::string> Sandbox::read(const std::string& name) const
     return slurp(dir_ / name);
 }
 
-Outcome Sandbox::run(const std::string& program, const RunOptions& options) const
+ProcessResult Sandbox::run(const std::string& program, const RunOptions& options) const
 {
     std::vector<std::string> command;
     if (const std::string launcher = environment("EDITIONS_LAUNCHER", ""); !launcher.empty()) command.push_back(launcher);
@@ -124,7 +124,7 @@ Outcome Sandbox::run(const std::string& program, const RunOptions& options) cons
     }
     if (pipe_ends[1] >= 0) close(pipe_ends[1]);
 
-    Outcome outcome;
+    ProcessResult outcome;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
     while (waitpid(child, &status, WNOHANG) == 0) {

@@ -13,7 +13,7 @@
 
 namespace harness {
 
-struct Outcome {
+struct ProcessResult {
     int exit_status = -1;  // 128 + the signal number when a signal ended the program
     std::string standard_output;
     std::string standard_error;
@@ -47,7 +47,7 @@ public:
     // The bytes of a file, or nothing when it does not exist.
     std::optional<std::string> read(const std::string& name) const;
 
-    Outcome run(const std::string& program, const RunOptions& options = {}) const;
+    ProcessResult run(const std::string& program, const RunOptions& options = {}) const;
 
 private:
     std::filesystem::path root_;  // holds dir_ and the captured streams
@@ -56,7 +56,7 @@ private:
 
 // The common case: one input file (or none), one output file to collect.
 struct FileRun {
-    Outcome outcome;
+    ProcessResult outcome;
     std::optional<std::string> output;
 };
 FileRun run_with_input(const std::string& program, const std::string& input_name,

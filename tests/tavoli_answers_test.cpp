@@ -60,18 +60,18 @@ class FamilyMember : public testing::TestWithParam<catalog::Program> {};
 
 TEST_P(FamilyMember, WritesItsOwnLines)
 {
-    const catalog::Program& edits = GetParam();
+    const catalog::Program& row = GetParam();
     for (const auto& c : family_cases) {
         SCOPED_TRACE(testing::PrintToString(c.input));
-        const bool tallies = edits.counting == catalog::Counting::tallies;
+        const bool tallies = row.counting == catalog::Counting::tallies;
         const int best_rot = tallies ? c.tallied_best_rot : c.best_rot;
         const int best = tallies ? c.tallied_best : c.best;
-        std::vector<int> expected = {best_rot + edits.added_to_best_rot, best + edits.added_to_best};
-        if (edits.third == catalog::ThirdLine::best_rot_again) expected.push_back(best_rot);
+        std::vector<int> expected = {best_rot + row.added_to_best_rot, best + row.added_to_best};
+        if (row.third == catalog::ThirdLine::best_rot_again) expected.push_back(best_rot);
 
-        const textio::Outcome outcome = outcome_of(edits, c.input);
+        const textio::Outcome outcome = outcome_of(row, c.input);
         EXPECT_EQ(outcome.file, lines(expected));
-        EXPECT_EQ(outcome.standard_output, edits.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : "");
+        EXPECT_EQ(outcome.standard_output, row.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : "");
         EXPECT_EQ(outcome.standard_error, "");
         EXPECT_EQ(outcome.status, 0);
     }

@@ -20,28 +20,28 @@ public:
     // target to 0; an end of input, or an earlier failure, leaves it as it was.
     void read(std::int32_t& target)
     {
-        const Outcome got = next();
-        if (got == Outcome::number) target = wrap32(value_);
-        else if (got == Outcome::malformed) target = 0;
+        const ReadStatus got = next();
+        if (got == ReadStatus::number) target = wrap32(value_);
+        else if (got == ReadStatus::malformed) target = 0;
     }
 
     // A 16-bit read stores the low 16 bits of the 32-bit value; every failure
     // leaves the target as it was.
     void read(std::int16_t& target)
     {
-        if (next() == Outcome::number) target = wrap16(value_);
+        if (next() == ReadStatus::number) target = wrap16(value_);
     }
 
 private:
-    enum class Outcome { number, end_or_already_failed, malformed };
+    enum class ReadStatus { number, end_or_already_failed, malformed };
 
-    Outcome next()
+    ReadStatus next()
     {
-        if (failed_) return Outcome::end_or_already_failed;
+        if (failed_) return ReadStatus::end_or_already_failed;
         while (is_space(text_.peek())) text_.advance();
         if (text_.peek() == DosText::end) {
             failed_ = true;
-            return Outcome::end_or_already_failed;
+            return ReadStatus::end_or_already_failed;
         }
         const bool negative = take_sign(text_);
         unsigned base = 10;
@@ -56,16 +56,16 @@ private:
             } else {
                 // A 0 followed by anything else is the number 0: "08" reads as 0, the 8 is the next number.
                 value_ = 0;
-                return Outcome::number;
+                return ReadStatus::number;
             }
         }
         const Digits digits = take_digits(text_, base);
         if (digits.count == 0) {
             failed_ = true;
-            return Outcome::malformed;
+            return ReadStatus::malformed;
         }
         value_ = negative ? 0u - digits.low_bits : digits.low_bits;
-        return Outcome::number;
+        return ReadStatus::number;
     }
 
     DosText& text_;

@@ -266,7 +266,7 @@ TEST(Expect, RefusesAnotherRunAndTheOlderForm)
     EXPECT_EQ(refusal("vak", {results.editions[0]}, results.parts),
               "cannot check against vak.expect: it was blessed with the editions other,vak,vak_lut, not vak");
     Parts with_stderr;
-    with_stderr.stderr_ = true;
+    with_stderr.standard_error = true;
     EXPECT_EQ(refusal("vak", results.editions, with_stderr),
               "cannot check against vak.expect: it was blessed comparing out,stdout,status, not out,stdout,status,stderr");
 

@@ -33,7 +33,7 @@ Trial trial_of(std::vector<editions::Run> runs, const Parts& parts)
 TEST(Signature, NamesTheSplitThePartsAndTheAnswerLinesThatDiffer)
 {
     Parts with_stderr;
-    with_stderr.stderr_ = true;
+    with_stderr.standard_error = true;
     editions::Run cut = exited("1\r\n");
     cut.answer_cut = CutBytes{4096, "aa"};
     editions::Run cut_otherwise = cut;
@@ -75,7 +75,7 @@ class Search : public ::testing::Test {
 protected:
     const std::vector<Edition> editions = {{"vak", {"/built/vak"}}, {"vak_lut", {"/built/vak_lut"}}};
     const Task task{.name = "vak", .input_file = "vak.in", .answer_file = "vak.out", .built_in = catalog::Task::vak};
-    Probe probe{editions, task, Limits{}, Parts{}, "/nonexistent", built_in_rows(task, editions, "/built")};
+    TrialRunner runner{editions, task, Limits{}, Parts{}, "/nonexistent", built_in_rows(task, editions, "/built")};
     // Index 1 and 4 come slowly, so on many workers the finds after them come first.
     const std::vector<std::string> table = {
         "1 1 1\r\n",            // 0: the same answers
@@ -99,13 +99,13 @@ protected:
 
     std::vector<std::uint64_t> found(std::size_t distinct, unsigned workers, const InputMaker& made) const
     {
-        const SignatureOf signature = [this](const Trial& trial) { return disagreement_signature(probe.editions, probe.parts, trial); };
-        const StressOutcome outcome = stress(probe, editions_differ(), signature, made, {64, std::nullopt, distinct}, workers, false);
+        const SignatureOf signature = [this](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
+        const StressTally outcome = stress(runner, editions_differ(), signature, made, {64, std::nullopt, distinct}, workers, false);
         std::vector<std::uint64_t> indices;
         for (const Found& find : outcome.found) {
             indices.push_back(find.index);
             EXPECT_EQ(find.input.bytes, table[find.index % table.size()]);
-            EXPECT_EQ(find.signature, signature(probe.score(find.input.bytes)));
+            EXPECT_EQ(find.signature, signature(runner.score(find.input.bytes)));
         }
         return indices;
     }
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(Search, KeepsTheFirstInputOfEachSignatureInIndexOrderOnAnyNumberOfWorkers)
 {
-    ASSERT_TRUE(probe.in_process);
+    ASSERT_TRUE(runner.in_process);
     const std::vector<std::pair<std::size_t, std::vector<std::uint64_t>>> cases = {
         {1, {1}}, {2, {1, 4}}, {3, {1, 4, 5}}, {4, {1, 4, 5, 7}}, {10, {1, 4, 5, 7}}};
     for (const auto& [distinct, indices] : cases)

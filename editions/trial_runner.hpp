@@ -1,5 +1,5 @@
 // What the commands that make or shrink inputs look for: the editions are run
-// on a candidate input and a sign is read from their classes (two editions
+// on a candidate input and a test is put to their classes (two editions
 // differ; the editions split in a given way; in none of the recorded ways).
 #pragma once
 
@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +21,7 @@
 namespace editions {
 
 // Runs a fixed set of editions on any input, under the same limits and parts.
-struct Probe {
+struct TrialRunner {
     std::vector<Edition> editions;
     Task task;
     Limits limits;
@@ -68,24 +67,28 @@ std::string disagreement_signature(const std::vector<Edition>& editions, const P
 std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial);
 
 // What an input is searched for, read from the editions' trial on it.
-using Sign = std::function<bool(const Trial&)>;
-Sign editions_differ();
+using TrialTest = std::function<bool(const Trial&)>;
+TrialTest editions_differ();
 // The first two editions differ in the same parts, each first on the same
 // line: a reduction keeps the difference it started from, rather than
 // sliding to another one the shrinking makes (a 29 turned into 08).
-Sign differ_as(const Parts& parts, DifferenceShape shape);
-Sign splits_as(const std::vector<Edition>& editions, Partition partition);
-Sign splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
+TrialTest differ_as(const Parts& parts, DifferenceShape shape);
+TrialTest splits_as(const std::vector<Edition>& editions, Partition partition);
+TrialTest splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
 
-// The programs' runs on the input. When the probe is in-process, they must
-// show the sign and split as the answer functions do: else the answer
+// The programs' runs on the input. When the runner is in-process, they must
+// pass the test and split as the answer functions do: else the answer
 // functions are not what the programs run, a fault of this tool (a Failure).
-Trial confirmed(const Probe& probe, const Sign& sign, const std::string& input, const std::string& what);
+Trial confirmed(const TrialRunner& runner, const TrialTest& test, const std::string& input, const std::string& what);
 
-// Shrinks an input that shows the sign (checked by the caller) while it still
-// does and, when given, still holds a match of `kept_text`, testing up to
-// `workers` candidates at once; the result is the same whatever `workers` is.
-search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers,
-                                 const std::optional<std::regex>& kept_text = std::nullopt);
+// What a reduced input must still hold besides passing the test (a match of
+// the user's regular expression); none: anything.
+using KeptText = std::function<bool(const std::string&)>;
+
+// Shrinks an input that passes the test (checked by the caller) while it still
+// does and keeps what `kept` asks for, testing up to `workers` candidates at
+// once; the result is the same whatever `workers` is.
+search::Reduction reduce_showing(const TrialRunner& runner, const TrialTest& test, const std::string& input, unsigned workers,
+                                 const KeptText& kept = nullptr);
 
 }  // namespace editions

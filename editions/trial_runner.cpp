@@ -1,4 +1,4 @@
-#include "probe.hpp"
+#include "trial_runner.hpp"
 
 #include "diff.hpp"
 #include "digest.hpp"
@@ -13,7 +13,7 @@
 
 namespace editions {
 
-Trial Probe::run(const std::string& input) const
+Trial TrialRunner::run(const std::string& input) const
 {
     Trial trial = run_trial(editions, task, input, limits, parts, scratch_root);
     for (std::size_t e = 0; e < editions.size(); ++e)
@@ -48,7 +48,7 @@ Run run_of(const textio::Outcome& outcome, const Limits& limits)
     return run;
 }
 
-Trial Probe::score(const std::string& input) const
+Trial TrialRunner::score(const std::string& input) const
 {
     if (!in_process) return run(input);
     Trial trial;
@@ -72,14 +72,14 @@ std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, con
     return rows;
 }
 
-Trial confirmed(const Probe& probe, const Sign& sign, const std::string& input, const std::string& what)
+Trial confirmed(const TrialRunner& runner, const TrialTest& test, const std::string& input, const std::string& what)
 {
-    Trial trial = probe.run(input);
-    if (!probe.in_process) return trial;
-    const Trial scored = probe.score(input);
-    if (sign(trial) && partition_of(probe.editions, trial.classes) == partition_of(probe.editions, scored.classes)) return trial;
+    Trial trial = runner.run(input);
+    if (!runner.in_process) return trial;
+    const Trial scored = runner.score(input);
+    if (test(trial) && partition_of(runner.editions, trial.classes) == partition_of(runner.editions, scored.classes)) return trial;
     std::string names;
-    for (const auto& edition : probe.editions) names += (names.empty() ? "" : ", ") + edition.name;
+    for (const auto& edition : runner.editions) names += (names.empty() ? "" : ", ") + edition.name;
     throw Failure("cannot confirm " + what + ": the answer functions of " + names +
                   " split there unlike their programs, a fault of this tool (--processes runs the programs alone)");
 }
@@ -102,8 +102,8 @@ DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
     };
     DifferenceShape shape;
     if (parts.out) shape.push_back(a.answer_kind != b.answer_kind ? std::optional<std::size_t>(0) : where(a.answer, b.answer));
-    if (parts.stdout_) shape.push_back(where(a.standard_output, b.standard_output));
-    if (parts.stderr_) shape.push_back(where(a.standard_error, b.standard_error));
+    if (parts.standard_output) shape.push_back(where(a.standard_output, b.standard_output));
+    if (parts.standard_error) shape.push_back(where(a.standard_error, b.standard_error));
     if (parts.status) shape.push_back(where(ending_text(a), ending_text(b)));
     return shape;
 }
@@ -154,45 +154,45 @@ std::string disagreement_signature(const std::vector<Edition>& editions, const P
     std::vector<std::string> differing;
     if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut))
         differing.push_back("out" + (a.answer && b.answer ? differing_lines(*a.answer, *b.answer) : std::string()));
-    if (parts.stdout_ && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) differing.emplace_back("stdout");
-    if (parts.stderr_ && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) differing.emplace_back("stderr");
+    if (parts.standard_output && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) differing.emplace_back("stdout");
+    if (parts.standard_error && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) differing.emplace_back("stderr");
     if (parts.status && ending_text(a) != ending_text(b)) differing.emplace_back("status");
     std::string text = split.substr(1) + ":";
     for (std::size_t i = 0; i < differing.size(); ++i) text += (i == 0 ? " " : "; ") + differing[i];
     return text;
 }
 
-Sign differ_as(const Parts& parts, DifferenceShape shape)
+TrialTest differ_as(const Parts& parts, DifferenceShape shape)
 {
     return [parts, shape = std::move(shape)](const Trial& trial) {
         return trial.classes.size() > 1 && difference_shape(trial.runs[0], trial.runs[1], parts) == shape;
     };
 }
 
-Sign editions_differ()
+TrialTest editions_differ()
 {
     return [](const Trial& trial) { return trial.classes.size() > 1; };
 }
 
-Sign splits_as(const std::vector<Edition>& editions, Partition partition)
+TrialTest splits_as(const std::vector<Edition>& editions, Partition partition)
 {
     return [editions, partition = std::move(partition)](const Trial& trial) { return partition_of(editions, trial.classes) == partition; };
 }
 
-Sign splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded)
+TrialTest splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded)
 {
     return [editions, recorded = std::move(recorded)](const Trial& trial) {
         return std::find(recorded.begin(), recorded.end(), partition_of(editions, trial.classes)) == recorded.end();
     };
 }
 
-search::Reduction reduce_showing(const Probe& probe, const Sign& sign, const std::string& input, unsigned workers,
-                                 const std::optional<std::regex>& kept_text)
+search::Reduction reduce_showing(const TrialRunner& runner, const TrialTest& test, const std::string& input, unsigned workers,
+                                 const KeptText& kept)
 {
     const auto shows = [&](const std::string& candidate) {
-        return (!kept_text || std::regex_search(candidate, *kept_text)) && sign(probe.score(candidate));
+        return (!kept || kept(candidate)) && test(runner.score(candidate));
     };
-    return search::reduce(probe.task.built_in, input, search::on_threads(shows, workers), std::max(workers, 1u));
+    return search::reduce(runner.task.built_in, input, search::on_threads(shows, workers), std::max(workers, 1u));
 }
 
 }  // namespace editions
