@@ -4,8 +4,8 @@
 #include "failure.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -34,13 +34,6 @@ std::vector<std::string> sorted_names(const std::vector<Edition>& editions)
     for (const auto& edition : editions) names.push_back(edition.name);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-Partition sorted(Partition partition)
-{
-    for (auto& names : partition) std::sort(names.begin(), names.end());
-    std::sort(partition.begin(), partition.end());
-    return partition;
 }
 
 // The recorded inputs by their bytes and by their path.
@@ -92,21 +85,30 @@ RecordedInput recorded_input(const json& entry)
     const json& position = entry.at("position");
     if (!position.is_number_unsigned()) throw Failure("an input's position is " + position.dump() + ", not a whole number");
     return {from_name_string(entry.at("path").get<std::string>()), entry.at("sha256").get<std::string>(), position.get<std::size_t>(),
-            sorted(partition_strings(entry.at("classes").get<Partition>(), from_name_string))};
+            sorted_partition(partition_strings(entry.at("classes").get<Partition>(), from_name_string))};
 }
 
 }  // namespace
 
-Partition partition_of(const Results& results, const InputResult& input)
+Partition sorted_partition(Partition partition)
+{
+    for (auto& names : partition) std::sort(names.begin(), names.end());
+    std::sort(partition.begin(), partition.end());
+    return partition;
+}
+
+Partition partition_of(const std::vector<Edition>& editions, const Classes& classes)
 {
     Partition partition;
-    for (const auto& members : input.classes) {
+    for (const auto& members : classes) {
         std::vector<std::string> names;
-        for (const auto member : members) names.push_back(results.editions[member].name);
+        for (const auto member : members) names.push_back(editions[member].name);
         partition.push_back(std::move(names));
     }
-    return sorted(std::move(partition));
+    return sorted_partition(std::move(partition));
 }
+
+Partition partition_of(const Results& results, const InputResult& input) { return partition_of(results.editions, input.classes); }
 
 json expectation_json(const Results& results, const fs::path& bless_file)
 {

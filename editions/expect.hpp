@@ -16,7 +16,10 @@ namespace editions {
 
 // An input's classes as edition names, each class sorted, the classes sorted: equal when the partitions are.
 using Partition = std::vector<std::vector<std::string>>;
+Partition partition_of(const std::vector<Edition>& editions, const Classes& classes);
 Partition partition_of(const Results& results, const InputResult& input);
+// Each class sorted, then the classes: the one order partitions are compared in.
+Partition sorted_partition(Partition partition);
 
 inline constexpr int bless_version = 2;
 

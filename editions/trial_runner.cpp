@@ -84,15 +84,6 @@ Trial confirmed(const TrialRunner& runner, const TrialTest& test, const std::str
                   " split there unlike their programs, a fault of this tool (--processes runs the programs alone)");
 }
 
-Partition partition_of(const std::vector<Edition>& editions, const Classes& classes)
-{
-    Results results;
-    results.editions = editions;
-    InputResult input;
-    input.classes = classes;
-    return partition_of(results, input);
-}
-
 DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
 {
     const auto where = [](const std::optional<std::string>& x, const std::optional<std::string>& y) -> std::optional<std::size_t> {

@@ -47,9 +47,6 @@ std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, con
 // status, its answer file and streams, kept up to the capture limit.
 Run run_of(const textio::Outcome& outcome, const Limits& limits);
 
-// The classes of a trial as edition names, as bless records them.
-Partition partition_of(const std::vector<Edition>& editions, const Classes& classes);
-
 // How two runs differ: for each part compared, nothing when it is the same,
 // else the line of its first difference (0 when one run has the part and the
 // other not: an answer file; 1 for the status).
