@@ -4,13 +4,13 @@
 #include "program_run.hpp"
 
 namespace {
-constexpr catalog::Program edits = catalog::program(EDITIONS_PROGRAM);
-static_assert(edits.in_family, "scan_family.cpp builds only the members of the rotation-scan family");
+constexpr catalog::Program row = catalog::program(EDITIONS_PROGRAM);
+static_assert(row.in_family, "scan_family.cpp builds only the members of the rotation-scan family");
 // The family reads the stream form whatever its rows say, so a row must say it.
-static_assert(edits.reader == catalog::Reader::stream, "the rotation-scan family reads numbers in the stream form");
+static_assert(row.reader == catalog::Reader::stream, "the rotation-scan family reads numbers in the stream form");
 }  // namespace
 
 int main()
 {
-    return textio::run_program(tavoli::frame(EDITIONS_PROGRAM), [](textio::DosText& text) { return scan_family::answer(text, edits); });
+    return textio::run_program(tavoli::frame(EDITIONS_PROGRAM), [](textio::DosText& text) { return scan_family::answer(text, row); });
 }

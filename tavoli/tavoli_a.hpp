@@ -17,6 +17,7 @@
 namespace tavoli_a {
 
 constexpr catalog::Program row = catalog::program("tavoli_a");
+static_assert(row.reader == catalog::Reader::stream, "tavoli_a reads numbers in the stream form, as its row says");
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
 inline textio::Outcome answer(textio::DosText& text)

@@ -24,6 +24,7 @@ namespace tavoli_b {
 
 using tavoli::Best;
 constexpr catalog::Program row = catalog::program("tavoli_b");
+static_assert(row.reader == catalog::Reader::stream, "tavoli_b reads numbers in the stream form, as its row says");
 using Half = std::array<std::int16_t, row.largest / 2 + 1>;  // slot 0 is never used
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.

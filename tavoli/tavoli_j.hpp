@@ -12,6 +12,7 @@
 namespace tavoli_j {
 
 constexpr catalog::Program row = catalog::program("tavoli_j");
+static_assert(row.reader == catalog::Reader::formatted, "tavoli_j reads numbers as the formatted reads do, as its row says");
 
 // A number that cannot be converted ends the reading: it and every later number stay 0.
 inline textio::Outcome answer(textio::DosText& text)

@@ -20,6 +20,7 @@
 namespace tavoli_k {
 
 constexpr catalog::Program row = catalog::program("tavoli_k");
+static_assert(row.reader == catalog::Reader::token, "tavoli_k reads numbers as tokens, as its row says");
 
 constexpr int disk_read_error = 100;
 constexpr int malformed_number = 106;
@@ -65,7 +66,7 @@ inline Result answer(textio::DosText& text)
         if (!value_read) return {"", RuntimeError{malformed_number, Location::read_value}};
     }
 
-    const tavoli::Best result = tavoli::linear_rotation_scan(a, n, false);
+    const tavoli::Best result = tavoli::linear_rotation_scan(a, n, row.counting == catalog::Counting::tallies);
     return {.file = tavoli::answer_lines({result.best_rot, result.best})};
 }
 

@@ -7,6 +7,7 @@
 #include "dos_lines.hpp"
 #include "dos_text.hpp"
 #include "stream_number.hpp"
+#include "program_table.hpp"
 #include "three_lines.hpp"
 
 #include <array>
@@ -98,6 +99,8 @@ inline std::string third_line(std::int32_t n)
     line.put('\n');
     return line.bytes();
 }
+
+static_assert(catalog::program("vak").reader == catalog::Reader::stream, "vak reads numbers in the stream form, as its row says");
 
 // A number that is missing or cannot be read counts as 0, and so does every number after it.
 inline textio::Outcome answer(textio::DosText& text)

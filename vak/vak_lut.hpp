@@ -10,6 +10,7 @@
 #include "dos_lines.hpp"
 #include "dos_text.hpp"
 #include "scanf_number.hpp"
+#include "program_table.hpp"
 #include "three_lines.hpp"
 
 #include <array>
@@ -95,6 +96,8 @@ inline std::string third_line(std::int32_t K)
     line.put('\n');
     return line.bytes();
 }
+
+static_assert(catalog::program("vak_lut").reader == catalog::Reader::formatted, "vak_lut reads numbers as the formatted reads do, as its row says");
 
 // A number that cannot be converted ends the reading: it and the numbers after it stay 0.
 inline textio::Outcome answer(textio::DosText& text)
