@@ -4,6 +4,10 @@
 #include "interrupt.hpp"
 #include "remove_tree.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <exception>
 #include <memory>
 #include <poll.h>
 #include <sched.h>
@@ -21,6 +26,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,6 +382,31 @@ Stacks& stacks()
 
 ON_BORROWED_STACK int start_program(void* record) { become_program(*static_cast<Keeper*>(record)); }
 
+// True in a process that keeps every run its thread makes (keep_runs_of): a
+// run is kept there, with no keeper of its own.
+thread_local bool keeping_runs = false;
+
+// Starts the program, watches it to its end, and kills and reaps whatever it
+// left: the keeper's part of a run, in a keeper that is a child subreaper.
+void keep_one(Keeper& keeper)
+{
+    // A vfork, through clone on a stack of its own: a sanitizer's vfork
+    // keeps its state per thread, and the keeper is not a thread of its own.
+    const pid_t program = clone(start_program, stacks().program.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
+    if (program < 0) {
+        guard_failed(keeper, "clone");
+        return;
+    }
+    // The write ends stay open here until the run ends, so the streams never
+    // hang up: the keeper wakes when the program writes or ends, not once
+    // more when it closes them on its way out.
+    if (!keeper.start_failed) watch_started(keeper, program);
+    kill(-program, SIGKILL);  // whatever the program left running in its group goes with it
+    while (wait4(program, &keeper.status, 0, &keeper.usage) < 0 && errno == EINTR) {
+    }
+    end_leftovers();
+}
+
 int keep_run(void* record)
 {
     Keeper& keeper = *static_cast<Keeper*>(record);
@@ -383,41 +414,87 @@ int keep_run(void* record)
         guard_failed(keeper, "prctl(PR_SET_CHILD_SUBREAPER)");
         return 0;
     }
-    // A vfork, through clone on a stack of its own: a sanitizer's vfork
-    // keeps its state per thread, and the keeper is not a thread of its own.
-    const pid_t program = clone(start_program, stacks().program.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
-    if (program < 0) {
-        guard_failed(keeper, "clone");
-        return 0;
-    }
-    close(keeper.out_write);
-    close(keeper.err_write);
-    if (!keeper.start_failed) watch_started(keeper, program);
-    kill(-program, SIGKILL);  // whatever the program left running in its group goes with it
-    while (wait4(program, &keeper.status, 0, &keeper.usage) < 0 && errno == EINTR) {
-    }
-    end_leftovers();
+    keep_one(keeper);
     return 0;
 }
 
-// Starts the keeper and returns once it has ended, and with it the program
-// and everything the program started. With every signal blocked no handler
-// of ours runs in the keeper or in the program before it clears the mask.
-void keep(Keeper& keeper)
+// Calls `entry` in a process made with clone(CLONE_VM | CLONE_VFORK | more)
+// on the stack that ends at `stack_top`, and returns once it has ended: the
+// clone's errno, or 0 and its wait status in `status`. With every signal
+// blocked no handler of ours runs in it, nor in a program before it clears
+// the mask. It ends with no signal: a SIGCHLD to the editions command would
+// wake its interrupt watcher on another processor once a run, for nothing.
+int run_in_process(int (*entry)(void*), char* stack_top, int more, void* record, int& status)
 {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t keeper_pid = clone(keep_run, stacks().keeper.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
+    const pid_t pid = clone(entry, stack_top, CLONE_VM | CLONE_VFORK | more, record);
     const int clone_error = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (keeper_pid < 0) {
-        keeper.guard_step = "clone";
-        keeper.guard_errno = clone_error;
+    if (pid < 0) return clone_error;
+    while (waitpid(pid, &status, __WCLONE) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+// Starts the keeper and returns once it has ended, and with it the program
+// and everything the program started; in a process that keeps the thread's runs, keeps it there.
+void keep(Keeper& keeper)
+{
+    if (keeping_runs) {
+        keep_one(keeper);
         return;
     }
-    while (waitpid(keeper_pid, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    if (const int error = run_in_process(keep_run, stacks().keeper.get() + Stacks::size, 0, &keeper, status); error != 0) {
+        keeper.guard_step = "clone";
+        keeper.guard_errno = error;
     }
+}
+
+// What keep_runs_of hands its process, and what comes back.
+struct RunsKeeper {
+    const std::function<void()>* work;
+    std::exception_ptr failure;
+    const char* failed_step = nullptr;
+    int failed_errno = 0;
+    const void* caller_stack = nullptr;  // the calling thread's, for AddressSanitizer
+    std::size_t caller_stack_size = 0;
+};
+
+// The process that keeps a worker's runs runs the worker's code, exceptions
+// and all, on a stack of its own with the thread's state: to AddressSanitizer
+// that is a switch of fibers, which it must be told of, or an exception
+// thrown there leaves stack memory marked unusable behind.
+#if defined(__SANITIZE_ADDRESS__)
+void switching_to(void** saved, const void* stack, std::size_t size) { __sanitizer_start_switch_fiber(saved, stack, size); }
+void switched(void* saved, const void** from, std::size_t* from_size) { __sanitizer_finish_switch_fiber(saved, from, from_size); }
+#else
+void switching_to(void**, const void*, std::size_t) {}
+void switched(void*, const void**, std::size_t*) {}
+#endif
+
+int keep_runs(void* record)
+{
+    RunsKeeper& keeper = *static_cast<RunsKeeper*>(record);
+    switched(nullptr, &keeper.caller_stack, &keeper.caller_stack_size);
+    const auto back = [&] { switching_to(nullptr, keeper.caller_stack, keeper.caller_stack_size); };
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        keeper.failed_step = "prctl(PR_SET_CHILD_SUBREAPER)";
+        keeper.failed_errno = errno;
+        back();
+        return 0;
+    }
+    keeping_runs = true;
+    try {
+        (*keeper.work)();
+    } catch (...) {
+        keeper.failure = std::current_exception();
+    }
+    keeping_runs = false;
+    back();
+    return 0;
 }
 
 void set_ending(Run& run, int status, bool timed_out)
@@ -581,6 +658,28 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
         return std::move(run);
     };
     return run_in_directory(request, limits, dir, finish, remove_tree);
+}
+
+void keep_runs_of(const std::function<void()>& work)
+{
+    constexpr std::size_t stack_size = 8u << 20;  // a thread's, for the whole of a worker's loop
+    void* stack = mmap(nullptr, stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    if (stack == MAP_FAILED) throw std::runtime_error(std::string("cannot make a keeper's stack: ") + std::strerror(errno));
+    RunsKeeper keeper{&work, nullptr};
+    int status = 0;
+    // Its descriptors are the caller's own, so what `work` opens or closes
+    // there is opened or closed for the whole command, as in a thread.
+    void* saved = nullptr;
+    switching_to(&saved, stack, stack_size);
+    const int error = run_in_process(keep_runs, static_cast<char*>(stack) + stack_size, CLONE_FILES, &keeper, status);
+    switched(saved, nullptr, nullptr);
+    keeping_runs = false;  // the keeper's, in the memory it shares: so too when it was killed before it could clear it
+    munmap(stack, stack_size);
+    if (error != 0) throw std::runtime_error(std::string("cannot start a keeper of runs: clone: ") + std::strerror(error));
+    if (keeper.failed_step != nullptr)
+        throw std::runtime_error(std::string("cannot start a keeper of runs: ") + keeper.failed_step + ": " + std::strerror(keeper.failed_errno));
+    if (!WIFEXITED(status)) throw std::runtime_error("a keeper of runs was killed: " + signal_name(WTERMSIG(status)));
+    if (keeper.failure) std::rethrow_exception(keeper.failure);
 }
 
 RunDirectory::RunDirectory(const fs::path& scratch_root) : path_(make_directory_in(scratch_root, "worker")) {}
