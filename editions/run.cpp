@@ -4,15 +4,12 @@
 #include "interrupt.hpp"
 #include "remove_tree.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -26,7 +23,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -459,31 +455,14 @@ struct RunsKeeper {
     std::exception_ptr failure;
     const char* failed_step = nullptr;
     int failed_errno = 0;
-    const void* caller_stack = nullptr;  // the calling thread's, for AddressSanitizer
-    std::size_t caller_stack_size = 0;
 };
-
-// The process that keeps a worker's runs runs the worker's code, exceptions
-// and all, on a stack of its own with the thread's state: to AddressSanitizer
-// that is a switch of fibers, which it must be told of, or an exception
-// thrown there leaves stack memory marked unusable behind.
-#if defined(__SANITIZE_ADDRESS__)
-void switching_to(void** saved, const void* stack, std::size_t size) { __sanitizer_start_switch_fiber(saved, stack, size); }
-void switched(void* saved, const void** from, std::size_t* from_size) { __sanitizer_finish_switch_fiber(saved, from, from_size); }
-#else
-void switching_to(void**, const void*, std::size_t) {}
-void switched(void*, const void**, std::size_t*) {}
-#endif
 
 int keep_runs(void* record)
 {
     RunsKeeper& keeper = *static_cast<RunsKeeper*>(record);
-    switched(nullptr, &keeper.caller_stack, &keeper.caller_stack_size);
-    const auto back = [&] { switching_to(nullptr, keeper.caller_stack, keeper.caller_stack_size); };
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
         keeper.failed_step = "prctl(PR_SET_CHILD_SUBREAPER)";
         keeper.failed_errno = errno;
-        back();
         return 0;
     }
     keeping_runs = true;
@@ -493,7 +472,6 @@ int keep_runs(void* record)
         keeper.failure = std::current_exception();
     }
     keeping_runs = false;
-    back();
     return 0;
 }
 
@@ -662,19 +640,20 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
 
 void keep_runs_of(const std::function<void()>& work)
 {
-    constexpr std::size_t stack_size = 8u << 20;  // a thread's, for the whole of a worker's loop
-    void* stack = mmap(nullptr, stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-    if (stack == MAP_FAILED) throw std::runtime_error(std::string("cannot make a keeper's stack: ") + std::strerror(errno));
+    // The keeper runs on the rest of the calling thread's own stack, below
+    // this frame, as a vfork's child does: the thread waits in clone
+    // meanwhile, so nothing above is touched, and to a sanitizer the keeper
+    // is on its thread's stack. The gap leaves room for the frames of the
+    // calls from here to the clone itself.
+    constexpr std::uintptr_t gap = 64u << 10;
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    char* const stack_top = reinterpret_cast<char*>((frame - gap) & ~std::uintptr_t{63});
     RunsKeeper keeper{&work, nullptr};
     int status = 0;
     // Its descriptors are the caller's own, so what `work` opens or closes
     // there is opened or closed for the whole command, as in a thread.
-    void* saved = nullptr;
-    switching_to(&saved, stack, stack_size);
-    const int error = run_in_process(keep_runs, static_cast<char*>(stack) + stack_size, CLONE_FILES, &keeper, status);
-    switched(saved, nullptr, nullptr);
+    const int error = run_in_process(keep_runs, stack_top, CLONE_FILES, &keeper, status);
     keeping_runs = false;  // the keeper's, in the memory it shares: so too when it was killed before it could clear it
-    munmap(stack, stack_size);
     if (error != 0) throw std::runtime_error(std::string("cannot start a keeper of runs: clone: ") + std::strerror(error));
     if (keeper.failed_step != nullptr)
         throw std::runtime_error(std::string("cannot start a keeper of runs: ") + keeper.failed_step + ": " + std::strerror(keeper.failed_errno));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 
 namespace editions {
@@ -131,6 +132,44 @@ TEST(Run, WhatTheKeptWorkThrowsComesBackAndTheNextRunsAreKeptAsBefore)
     const auto daemon = run_isolated(run_request(misbehaving("daemon"), tavoli, ""), small_limits(), directory);
     EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
 }
+
+#ifndef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT  // a sanitizer's shadow memory does not fit under a limit
+// The address space the test's process holds now, from /proc/self/status.
+std::uint64_t address_space_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;)
+        if (word == "VmSize:") {
+            std::uint64_t kib = 0;
+            status >> kib;
+            return kib << 10;
+        }
+    return 0;
+}
+
+TEST(Run, AKeeperOfRunsStartsWithTheAddressSpaceAllButUsedUp)
+{
+    // As when a thousand workers' stacks have taken it: the keeper needs no mapping of its own.
+    const ScratchRoot scratch;
+    RunDirectory directory(scratch.path());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    const std::uint64_t used = address_space_bytes();
+    ASSERT_GT(used, 0u);
+    const rlimit tight{static_cast<rlim_t>(used + (3u << 20)), before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    std::string ending;
+    std::string failure;
+    try {
+        keep_runs_of([&] { ending = ending_text(run_isolated(run_request({"exit", {"/bin/sh", "-c", "exit 3"}}, tavoli, ""), small_limits(), directory)); });
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ending, "exit 3");
+}
+#endif
 
 // Counts the SIGCHLDs that reach the test's process.
 std::atomic<int> child_signals{0};
