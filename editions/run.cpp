@@ -325,12 +325,20 @@ void kill_children_of(pid_t parent)
 }
 
 // Until the keeper has no child left: reap what has ended, kill what has not.
-// The common case, a program that left nothing, is one waitid.
+// The common case, a program that left nothing, is one waitid, and no look
+// through /proc: that is sound because every process the program started is
+// the keeper's descendant as long as it lives. One whose parent ends becomes
+// the child of its nearest subreaper ancestor, which is the keeper or one of
+// the keeper's descendants, whatever group or session it moved to; a process
+// cannot leave the tree otherwise. So when waitid finds no child, reaped or
+// running, nothing of the run is left, and a keeper that goes on to the next
+// run has that run's program for its only child. (__WALL: a child that ends
+// with another signal than SIGCHLD is waited for too.)
 void end_leftovers()
 {
     for (;;) {
         siginfo_t info{};
-        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG) != 0) {
+        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | __WALL) != 0) {
             if (errno == EINTR) continue;
             return;  // ECHILD: nothing left
         }
