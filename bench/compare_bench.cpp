@@ -7,7 +7,10 @@
 // system (/dev/shm) and on the disk's /tmp, where the editions command's old
 // default put them; the editions command also once as it chooses by itself.
 //
-//   compare_bench [INPUTS [WORKERS [ROUNDS]]]      (default 2000, 8, 3)
+//   compare_bench [INPUTS [WORKERS [ROUNDS [no-shell]]]]      (default 2000, 8, 3)
+//
+// no-shell leaves the shell way out: it takes ten times as long as the rest
+// together, and a comparison of two builds of the command needs it once.
 //
 // Each round runs the ways one after another; a table for each file system
 // gives each way's median time, its runs per second, and its ratio to the
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +77,7 @@ int main(int argc, char** argv)
     const int inputs = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int workers = argc > 2 ? std::atoi(argv[2]) : 8;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const bool with_shell = !(argc > 4 && std::string_view(argv[4]) == "no-shell");
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     std::string programs;
     int program_count = 0;
@@ -110,8 +115,8 @@ int main(int argc, char** argv)
     for (const auto& [name, root] : {std::pair{"memory (/dev/shm)", "/dev/shm"}, {"disk (/tmp)", "/tmp"}}) {
         const std::string tmpdir = concat({"TMPDIR=", root, " "});
         systems.push_back({name, root, {{"editions compare -j N --scratch DIR", concat({editions, " --scratch ", root, " > /dev/null"}), {}},
-                                        {"minimal C loop", tmpdir + minimal, {}},
-                                        {"xargs -P N and sh", concat({tmpdir, shell}), {}}}});
+                                        {"minimal C loop", tmpdir + minimal, {}}}});
+        if (with_shell) systems.back().ways.push_back({"xargs -P N and sh", concat({tmpdir, shell}), {}});
     }
     systems[0].ways.push_back({"editions compare -j N, its default scratch", editions + " > /dev/null", {}});
     systems[0].ways.push_back({"editions compare -j N --scratch DIR --sandbox", concat({editions, " --scratch /dev/shm --sandbox > /dev/null"}), {}});

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <exception>
 #include <memory>
 #include <poll.h>
 #include <sched.h>
@@ -325,12 +327,20 @@ void kill_children_of(pid_t parent)
 }
 
 // Until the keeper has no child left: reap what has ended, kill what has not.
-// The common case, a program that left nothing, is one waitid.
+// The common case, a program that left nothing, is one waitid, and no look
+// through /proc: that is sound because every process the program started is
+// the keeper's descendant as long as it lives. One whose parent ends becomes
+// the child of its nearest subreaper ancestor, which is the keeper or one of
+// the keeper's descendants, whatever group or session it moved to; a process
+// cannot leave the tree otherwise. So when waitid finds no child, reaped or
+// running, nothing of the run is left, and a keeper that goes on to the next
+// run has that run's program for its only child. (__WALL: a child that ends
+// with another signal than SIGCHLD is waited for too.)
 void end_leftovers()
 {
     for (;;) {
         siginfo_t info{};
-        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG) != 0) {
+        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | __WALL) != 0) {
             if (errno == EINTR) continue;
             return;  // ECHILD: nothing left
         }
@@ -378,6 +388,31 @@ Stacks& stacks()
 
 ON_BORROWED_STACK int start_program(void* record) { become_program(*static_cast<Keeper*>(record)); }
 
+// True in a process that keeps every run its thread makes (keep_runs_of): a
+// run is kept there, with no keeper of its own.
+thread_local bool keeping_runs = false;
+
+// Starts the program, watches it to its end, and kills and reaps whatever it
+// left: the keeper's part of a run, in a keeper that is a child subreaper.
+void keep_one(Keeper& keeper)
+{
+    // A vfork, through clone on a stack of its own: a sanitizer's vfork
+    // keeps its state per thread, and the keeper is not a thread of its own.
+    const pid_t program = clone(start_program, stacks().program.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
+    if (program < 0) {
+        guard_failed(keeper, "clone");
+        return;
+    }
+    // The write ends stay open here until the run ends, so the streams never
+    // hang up: the keeper wakes when the program writes or ends, not once
+    // more when it closes them on its way out.
+    if (!keeper.start_failed) watch_started(keeper, program);
+    kill(-program, SIGKILL);  // whatever the program left running in its group goes with it
+    while (wait4(program, &keeper.status, 0, &keeper.usage) < 0 && errno == EINTR) {
+    }
+    end_leftovers();
+}
+
 int keep_run(void* record)
 {
     Keeper& keeper = *static_cast<Keeper*>(record);
@@ -385,41 +420,69 @@ int keep_run(void* record)
         guard_failed(keeper, "prctl(PR_SET_CHILD_SUBREAPER)");
         return 0;
     }
-    // A vfork, through clone on a stack of its own: a sanitizer's vfork
-    // keeps its state per thread, and the keeper is not a thread of its own.
-    const pid_t program = clone(start_program, stacks().program.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
-    if (program < 0) {
-        guard_failed(keeper, "clone");
-        return 0;
-    }
-    close(keeper.out_write);
-    close(keeper.err_write);
-    if (!keeper.start_failed) watch_started(keeper, program);
-    kill(-program, SIGKILL);  // whatever the program left running in its group goes with it
-    while (wait4(program, &keeper.status, 0, &keeper.usage) < 0 && errno == EINTR) {
-    }
-    end_leftovers();
+    keep_one(keeper);
     return 0;
 }
 
-// Starts the keeper and returns once it has ended, and with it the program
-// and everything the program started. With every signal blocked no handler
-// of ours runs in the keeper or in the program before it clears the mask.
-void keep(Keeper& keeper)
+// Calls `entry` in a process made with clone(CLONE_VM | CLONE_VFORK | more)
+// on the stack that ends at `stack_top`, and returns once it has ended: the
+// clone's errno, or 0 and its wait status in `status`. With every signal
+// blocked no handler of ours runs in it, nor in a program before it clears
+// the mask. It ends with no signal: a SIGCHLD to the editions command would
+// wake its interrupt watcher on another processor once a run, for nothing.
+int run_in_process(int (*entry)(void*), char* stack_top, int more, void* record, int& status)
 {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t keeper_pid = clone(keep_run, stacks().keeper.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
+    const pid_t pid = clone(entry, stack_top, CLONE_VM | CLONE_VFORK | more, record);
     const int clone_error = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (keeper_pid < 0) {
-        keeper.guard_step = "clone";
-        keeper.guard_errno = clone_error;
+    if (pid < 0) return clone_error;
+    while (waitpid(pid, &status, __WCLONE) < 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+// Starts the keeper and returns once it has ended, and with it the program
+// and everything the program started; in a process that keeps the thread's runs, keeps it there.
+void keep(Keeper& keeper)
+{
+    if (keeping_runs) {
+        keep_one(keeper);
         return;
     }
-    while (waitpid(keeper_pid, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    if (const int error = run_in_process(keep_run, stacks().keeper.get() + Stacks::size, 0, &keeper, status); error != 0) {
+        keeper.guard_step = "clone";
+        keeper.guard_errno = error;
     }
+}
+
+// What keep_runs_of hands its process, and what comes back.
+struct RunsKeeper {
+    const std::function<void()>* work;
+    std::exception_ptr failure;
+    const char* failed_step = nullptr;
+    int failed_errno = 0;
+};
+
+int keep_runs(void* record)
+{
+    RunsKeeper& keeper = *static_cast<RunsKeeper*>(record);
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        keeper.failed_step = "prctl(PR_SET_CHILD_SUBREAPER)";
+        keeper.failed_errno = errno;
+        return 0;
+    }
+    keeping_runs = true;
+    try {
+        (*keeper.work)();
+    } catch (...) {
+        keeper.failure = std::current_exception();
+    }
+    keeping_runs = false;
+    return 0;
 }
 
 void set_ending(Run& run, int status, bool timed_out)
@@ -615,6 +678,29 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
         return std::move(run);
     };
     return run_in_directory(request, limits, dir, finish, remove_tree);
+}
+
+void keep_runs_of(const std::function<void()>& work)
+{
+    // The keeper runs on the rest of the calling thread's own stack, below
+    // this frame, as a vfork's child does: the thread waits in clone
+    // meanwhile, so nothing above is touched, and to a sanitizer the keeper
+    // is on its thread's stack. The gap leaves room for the frames of the
+    // calls from here to the clone itself.
+    constexpr std::uintptr_t gap = 64u << 10;
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    char* const stack_top = reinterpret_cast<char*>((frame - gap) & ~std::uintptr_t{63});
+    RunsKeeper keeper{&work, nullptr};
+    int status = 0;
+    // Its descriptors are the caller's own, so what `work` opens or closes
+    // there is opened or closed for the whole command, as in a thread.
+    const int error = run_in_process(keep_runs, stack_top, CLONE_FILES, &keeper, status);
+    keeping_runs = false;  // the keeper's, in the memory it shares: so too when it was killed before it could clear it
+    if (error != 0) throw std::runtime_error(std::string("cannot start a keeper of runs: clone: ") + std::strerror(error));
+    if (keeper.failed_step != nullptr)
+        throw std::runtime_error(std::string("cannot start a keeper of runs: ") + keeper.failed_step + ": " + std::strerror(keeper.failed_errno));
+    if (!WIFEXITED(status)) throw std::runtime_error("a keeper of runs was killed: " + signal_name(WTERMSIG(status)));
+    if (keeper.failure) std::rethrow_exception(keeper.failure);
 }
 
 RunDirectory::RunDirectory(const fs::path& scratch_root) : path_(make_directory_in(scratch_root, "worker")) {}

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +89,13 @@ struct Run {
 // scratch directory, no pipe, no process), and Interrupted when a signal
 // came; either way only once the program and all it started are gone.
 Run run_isolated(const RunRequest& request, const Limits& limits, const std::filesystem::path& scratch_root);
+
+// Calls `work` in a process of its own, a child subreaper that shares the
+// caller's memory and descriptors while the calling thread waits, and keeps
+// there every run that `work` makes: a run then costs no keeper process of its
+// own. Rethrows what `work` threw; throws std::runtime_error when there can be
+// no such process.
+void keep_runs_of(const std::function<void()>& work);
 
 // A scratch directory of one worker's own, made under the scratch root and
 // used by each of its runs in turn: emptied after every run, so a run finds

@@ -122,7 +122,17 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
             progress.done_one();
         }
     };
-    on_workers(std::min(schedule.workers, total), work);
+    // Each worker's runs are kept by a process of the worker's own, for the whole loop.
+    const auto kept_work = [&] {
+        try {
+            keep_runs_of(work);
+        } catch (...) {
+            std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
+    on_workers(std::min(schedule.workers, total), kept_work);
     if (failure) std::rethrow_exception(failure);
     return runs;
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 
 namespace editions {
@@ -83,6 +85,106 @@ TEST(Run, NothingAProgramStartsOutlivesItsRun)
     const auto daemon = run_one(misbehaving("daemon"));
     EXPECT_EQ(ending_text(daemon), "exit 0");
     EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
+}
+
+// The parent of a run's program, as the program saw it.
+pid_t parent_of_program(const Limits& limits, RunDirectory& directory)
+{
+    const editions::Run run = run_isolated(run_request({"parent", {"/bin/sh", "-c", "echo $PPID"}}, tavoli, ""), limits, directory);
+    EXPECT_EQ(ending_text(run), "exit 0");
+    return run.standard_output.empty() ? 0 : std::stoi(run.standard_output);
+}
+
+TEST(Run, AWorkersRunsAreKeptByOneProcessThatLetsNothingOfARunOutliveIt)
+{
+    const ScratchRoot scratch;
+    RunDirectory directory(scratch.path());
+    std::vector<pid_t> keepers;
+    keep_runs_of([&] {
+        keepers.push_back(parent_of_program(small_limits(), directory));
+        // Whatever a run leaves is gone when that run ends, not when the keeper does.
+        const auto daemon = run_isolated(run_request(misbehaving("daemon"), tavoli, "2\r\n1 5\r\n"), small_limits(), directory);
+        EXPECT_EQ(ending_text(daemon), "exit 0");
+        EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
+        Limits short_limits = small_limits();
+        short_limits.timeout = std::chrono::milliseconds(300);
+        const auto joined = run_isolated(run_request(misbehaving("join_parent_group"), tavoli, ""), short_limits, directory);
+        EXPECT_EQ(ending_text(joined), "timed out");
+        EXPECT_TRUE(has_ended(std::stoi(joined.standard_output))) << "the program that joined its keeper's group outlived its run";
+        keepers.push_back(parent_of_program(small_limits(), directory));
+    });
+    ASSERT_EQ(keepers.size(), 2u);
+    EXPECT_EQ(keepers[0], keepers[1]) << "each run had a keeper of its own";
+    EXPECT_NE(keepers[0], getpid());
+    // Outside it each run has a keeper of its own again, one that is not the test's process either.
+    const pid_t alone = parent_of_program(small_limits(), directory);
+    EXPECT_NE(alone, keepers[0]);
+    EXPECT_NE(alone, getpid());
+    EXPECT_NE(alone, parent_of_program(small_limits(), directory));
+    EXPECT_TRUE(fs::is_empty(directory.path()));
+}
+
+TEST(Run, WhatTheKeptWorkThrowsComesBackAndTheNextRunsAreKeptAsBefore)
+{
+    const ScratchRoot scratch;
+    RunDirectory directory(scratch.path());
+    EXPECT_THROW(keep_runs_of([] { throw std::runtime_error("no input"); }), std::runtime_error);
+    const auto daemon = run_isolated(run_request(misbehaving("daemon"), tavoli, ""), small_limits(), directory);
+    EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
+}
+
+#ifndef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT  // a sanitizer's shadow memory does not fit under a limit
+// The address space the test's process holds now, from /proc/self/status.
+std::uint64_t address_space_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;)
+        if (word == "VmSize:") {
+            std::uint64_t kib = 0;
+            status >> kib;
+            return kib << 10;
+        }
+    return 0;
+}
+
+TEST(Run, AKeeperOfRunsStartsWithTheAddressSpaceAllButUsedUp)
+{
+    // As when a thousand workers' stacks have taken it: the keeper needs no mapping of its own.
+    const ScratchRoot scratch;
+    RunDirectory directory(scratch.path());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    const std::uint64_t used = address_space_bytes();
+    ASSERT_GT(used, 0u);
+    const rlimit tight{static_cast<rlim_t>(used + (3u << 20)), before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    std::string ending;
+    std::string failure;
+    try {
+        keep_runs_of([&] { ending = ending_text(run_isolated(run_request({"exit", {"/bin/sh", "-c", "exit 3"}}, tavoli, ""), small_limits(), directory)); });
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ending, "exit 3");
+}
+#endif
+
+// Counts the SIGCHLDs that reach the test's process.
+std::atomic<int> child_signals{0};
+void count_child_signal(int) { ++child_signals; }
+
+TEST(Run, ARunSendsTheCallerNoSignalWhenItEnds)
+{
+    struct sigaction counting {}, before {};
+    counting.sa_handler = count_child_signal;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &counting, &before), 0);
+    const editions::Run run = run_one(misbehaving("daemon"));
+    sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(ending_text(run), "exit 0");
+    EXPECT_EQ(child_signals, 0) << "a SIGCHLD for each run wakes the command's signal watcher for nothing";
 }
 
 TEST(Run, WhatStandsForTheAnswerFileIsRecordedNotFollowed)
