@@ -3,11 +3,16 @@
 #include "digest.hpp"
 #include "failure.hpp"
 #include "option_values.hpp"
+#include "workers.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace editions {
 
@@ -64,6 +69,26 @@ bool natural_less(const std::string& a, const std::string& b)
 
 std::string input_bytes(const Input& input) { return input.bytes_held ? input.bytes : read_file(input.path); }
 
+namespace {
+
+// An input's bytes and digest, and its expected answer when it has one.
+Input read_input(const std::string& path, const std::optional<fs::path>& answers_dir, Bytes bytes)
+{
+    Input input{path, read_file(path), std::nullopt};
+    input.sha256 = sha256_hex(input.bytes);
+    input.size = input.bytes.size();
+    if (bytes == Bytes::let_go) {
+        std::string().swap(input.bytes);  // an assignment would keep the buffer
+        input.bytes_held = false;
+    }
+    const auto answer = answer_path(path, answers_dir);
+    std::error_code error;
+    if (fs::is_regular_file(answer, error)) input.expected = read_file(answer);
+    return input;
+}
+
+}  // namespace
+
 std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir, Bytes bytes)
 {
     std::vector<std::string> paths;
@@ -81,20 +106,26 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
         for (const auto& name : names) paths.push_back((fs::path(argument) / name).string());
     }
     if (paths.empty()) throw Failure("no inputs");
-    std::vector<Input> inputs;
-    for (const auto& path : paths) {
-        Input input{path, read_file(path), std::nullopt};
-        input.sha256 = sha256_hex(input.bytes);
-        input.size = input.bytes.size();
-        if (bytes == Bytes::let_go) {
-            std::string().swap(input.bytes);  // an assignment would keep the buffer
-            input.bytes_held = false;
+    std::vector<Input> inputs(paths.size());
+    // Reading and hashing a large set on one thread kept every worker waiting
+    // for the first run, so the inputs are read on as many threads as the
+    // machine has; an input that cannot be read stops the set, the first one
+    // in the set's order whatever the threads did.
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::optional<std::pair<std::size_t, std::exception_ptr>> failed;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < paths.size();) {
+            try {
+                inputs[i] = read_input(paths[i], answers_dir, bytes);
+            } catch (...) {
+                const std::lock_guard held(lock);
+                if (!failed || i < failed->first) failed.emplace(i, std::current_exception());
+            }
         }
-        const auto answer = answer_path(path, answers_dir);
-        std::error_code error;
-        if (fs::is_regular_file(answer, error)) input.expected = read_file(answer);
-        inputs.push_back(std::move(input));
-    }
+    };
+    on_workers(std::min<std::size_t>(paths.size(), std::max(1u, std::thread::hardware_concurrency())), work);
+    if (failed) std::rethrow_exception(failed->second);
     return inputs;
 }
 

@@ -68,6 +68,34 @@ TEST_F(InputDirectory, AnInputThatCannotBeReadIsAFailure)
     EXPECT_THROW(read_inputs({path("answers")}, std::nullopt), Failure);  // a directory with no inputs
 }
 
+// The inputs are read on many threads, yet a large set comes back in its order,
+// each with its own bytes, and of two unreadable inputs the first is named.
+TEST_F(InputDirectory, ManyInputsKeepTheirOrderAndTheFirstUnreadableIsNamed)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 500; ++i) {
+        write("set/" + std::to_string(i) + ".in", "bytes of " + std::to_string(i));
+        paths.push_back(path("set/" + std::to_string(i) + ".in"));
+    }
+    const auto inputs = read_inputs(paths, std::nullopt);
+    ASSERT_EQ(inputs.size(), paths.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(inputs[i].path, paths[i]);
+        EXPECT_EQ(inputs[i].bytes, "bytes of " + std::to_string(i));
+    }
+
+    paths[100] = path("first-missing.in");
+    paths[400] = path("second-missing.in");
+    for (int round = 0; round < 20; ++round) {
+        try {
+            read_inputs(paths, std::nullopt);
+            ADD_FAILURE() << "a missing input was read";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()), "cannot read input " + path("first-missing.in") + ": not a regular file");
+        }
+    }
+}
+
 TEST(Shard, ReadsIOfNAndRefusesTheRest)
 {
     const Shard shard = parse_shard("2/3");
