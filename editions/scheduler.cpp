@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "trial.hpp"
+#include "progress_line.hpp"
 #include "workers.hpp"
 
 #include <fmt/format.h>
@@ -20,38 +21,6 @@ namespace editions {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class ProgressLine {
-public:
-    ProgressLine(bool shown, std::size_t total) : shown_(shown), total_(total), started_(Clock::now()) {}
-
-    void done_one()
-    {
-        const std::size_t done = ++done_;
-        if (!shown_) return;
-        std::lock_guard lock(mutex_);
-        const auto now = Clock::now();
-        if (done != total_ && now - last_shown_ < std::chrono::milliseconds(100)) return;
-        last_shown_ = now;
-        const double elapsed = std::chrono::duration<double>(now - started_).count();
-        const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-        const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
-        std::fputs(fmt::format("\r{}/{} runs, {:.0f}/s, {:.0f} s left  ", done, total_, rate, left).c_str(), stderr);
-    }
-
-    ~ProgressLine()
-    {
-        if (shown_) std::fputs("\r\033[K", stderr);
-    }
-
-private:
-    bool shown_;
-    std::size_t total_;
-    Clock::time_point started_;
-    std::atomic<std::size_t> done_{0};
-    std::mutex mutex_;
-    Clock::time_point last_shown_{};
-};
 
 // The bytes of the inputs under way: an input let go is read when its first
 // run starts and let go again when its last run ends, so memory holds the
@@ -99,7 +68,12 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failure_mutex;
-    ProgressLine progress(schedule.progress_line, total);
+    std::atomic<std::uint64_t> done{0};
+    ProgressLine progress(schedule.progress_line, Clock::now(), [total](std::uint64_t done_so_far, double seconds) {
+        const double rate = seconds > 0 ? static_cast<double>(done_so_far) / seconds : 0;
+        const double left = rate > 0 ? static_cast<double>(total - done_so_far) / rate : 0;
+        return fmt::format("{}/{} runs, {:.0f}/s, {:.0f} s left", done_so_far, total, rate, left);
+    });
     BytesUnderWay under_way(inputs, editions.size());
 
     const auto work = [&] {
@@ -119,7 +93,8 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
                 if (!failure) failure = std::current_exception();
                 failed = true;
             }
-            progress.done_one();
+            const std::uint64_t now_done = ++done;
+            progress.show(now_done, now_done == total);
         }
     };
     // Each worker's runs are kept by a process of the worker's own, for the whole loop.

@@ -1,5 +1,6 @@
 #include "stress.hpp"
 
+#include "progress_line.hpp"
 #include "workers.hpp"
 
 #include <fmt/format.h>
@@ -17,36 +18,6 @@ namespace editions {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class ProgressLine {
-public:
-    ProgressLine(bool shown, Clock::time_point started) : shown_(shown), started_(started) {}
-
-    void tried(std::uint64_t count)
-    {
-        if (!shown_) return;
-        // Inputs are scored in-process by the hundred thousand a second: a worker never waits for the line.
-        const std::unique_lock lock(mutex_, std::try_to_lock);
-        if (!lock) return;
-        const auto now = Clock::now();
-        if (now - last_shown_ < std::chrono::milliseconds(100)) return;
-        last_shown_ = now;
-        const double elapsed = std::chrono::duration<double>(now - started_).count();
-        const double rate = elapsed > 0 ? static_cast<double>(count) / elapsed : 0;
-        std::fputs(fmt::format("\r{} inputs tried, {:.0f}/s, {:.1f} s  ", count, rate, elapsed).c_str(), stderr);
-    }
-
-    ~ProgressLine()
-    {
-        if (shown_) std::fputs("\r\033[K", stderr);
-    }
-
-private:
-    bool shown_;
-    Clock::time_point started_;
-    std::mutex mutex_;
-    Clock::time_point last_shown_{};
-};
 
 // The finds so far: the lowest index of each signature, the `wanted` lowest
 // of them kept. The search need go no further than the index of the last of
@@ -124,7 +95,10 @@ StressTally stress(const TrialRunner& runner, const TrialTest& test, const Signa
     Finds finds(bounds.distinct, total);
     std::exception_ptr failure;
     std::mutex lock;
-    ProgressLine progress(progress_line, started);
+    ProgressLine progress(progress_line, started, [](std::uint64_t count, double seconds) {
+        const double rate = seconds > 0 ? static_cast<double>(count) / seconds : 0;
+        return fmt::format("{} inputs tried, {:.0f}/s, {:.1f} s", count, rate, seconds);
+    });
 
     const auto work = [&] {
         for (std::uint64_t index; (index = next++) < end.load();) {
@@ -132,7 +106,7 @@ StressTally stress(const TrialRunner& runner, const TrialTest& test, const Signa
             try {
                 MadeInput input = inputs(index);
                 Trial trial = runner.score(input.bytes);
-                progress.tried(++tried);
+                progress.show(++tried);
                 if (!test(trial)) continue;
                 std::string signature = signature_of(trial);
                 const std::lock_guard guard(lock);
