@@ -37,23 +37,8 @@ std::string counted(std::string_view word)
     return fmt::format("{} {}", word.size(), word);
 }
 
-// The path exec takes a command's first word for: as given when it holds a slash, else the first executable on PATH.
-std::optional<fs::path> executable_path(const std::string& word)
-{
-    if (word.find('/') != std::string::npos) return word;
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const fs::path candidate = fs::path(dirs.substr(0, colon)) / word;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    }
-    return std::nullopt;
-}
-
 // The digest of a file's bytes; a file that cannot be read is known by its path alone (it will not start, or not as itself).
-std::string file_digest(const std::optional<fs::path>& path, const std::string& word)
+std::string file_digest(const std::optional<std::string>& path, const std::string& word)
 {
     const int fd = path ? open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) return "unreadable " + counted(word);
@@ -179,7 +164,7 @@ RunCache::RunCache(const fs::path& dir, std::uint64_t size_bound, const std::vec
         const std::string& first = edition.command.front();
         if (!executables_.contains(first)) executables_[first] = file_digest(executable_path(first), first);
         const std::string& program = edition.command.back();
-        if (!executables_.contains(program)) executables_[program] = file_digest(fs::path(program), program);
+        if (!executables_.contains(program)) executables_[program] = file_digest(program, program);
     }
 }
 

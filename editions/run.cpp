@@ -133,21 +133,6 @@ AnswerKind read_answer(const fs::path& path, std::uint64_t largest, Capture byte
     return AnswerKind::file;
 }
 
-// The program's path: as given when it holds a slash, else found on PATH (a launcher such as wine).
-std::optional<std::string> resolve(const std::string& program)
-{
-    if (program.find('/') != std::string::npos) return program;
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const fs::path candidate = fs::path(dirs.substr(0, colon)) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    }
-    return std::nullopt;
-}
-
 void read_available(int fd, Capture& capture, bool& open)
 {
     std::array<char, 65536> buffer{};
@@ -542,6 +527,20 @@ std::string signal_name(int signal)
     return std::to_string(signal);
 }
 
+std::optional<std::string> executable_path(const std::string& program)
+{
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const fs::path candidate = fs::path(dirs.substr(0, colon)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
 std::string ending_text(const Run& run)
 {
     switch (run.ending) {
@@ -589,7 +588,7 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     } catch (const std::runtime_error& error) {
         fail(error.what());
     }
-    const auto program = request.command.empty() ? std::nullopt : resolve(request.command.front());
+    const auto program = request.command.empty() ? std::nullopt : executable_path(request.command.front());
     if (!program) {
         run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
         return finish(run);

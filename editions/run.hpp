@@ -117,6 +117,10 @@ private:
 // keep the directory is not for this one.
 Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory);
 
+// The path exec takes a command's first word for: as given when it holds a
+// slash, else the first executable of that name on PATH (a launcher such as wine).
+std::optional<std::string> executable_path(const std::string& program);
+
 // How a run ended, in words: "exit 0", "signal SIGSEGV", "timed out", "could not start: ...".
 std::string ending_text(const Run& run);
 
