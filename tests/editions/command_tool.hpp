@@ -40,9 +40,12 @@ inline Printed run_in_source_dir(const std::vector<std::string>& command, const 
     generous.timeout = timeout;
     generous.memory_bytes = 0;  // none: the browser and sanitizer builds reserve much address space
     generous.capture_bytes = 64u << 20;
+    generous.file_bytes = 1ull << 30;  // an install copies the sanitizer build's command, past 64 MiB
     const ScratchRoot scratch;
     const editions::Run run = run_isolated({{"/bin/sh", "-c", line}, "none", "", "none"}, generous, scratch.path());
-    return {run.ending == Ending::exited ? run.code : -1, run.standard_output, run.standard_error};
+    if (run.ending == Ending::exited) return {run.code, run.standard_output, run.standard_error};
+    // A command that did not end by itself says how it ended, so a failed check shows why.
+    return {-1, run.standard_output, run.standard_error + "(" + ending_text(run) + ")\n"};
 }
 
 inline Printed editions_command(std::vector<std::string> arguments, const std::string& environment = "",
