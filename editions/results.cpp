@@ -271,7 +271,8 @@ json to_json(const Results& results)
 Results results_from_json(const json& in)
 {
     try {
-        if (in.at("version").get<int>() != results_version)
+        // Compared as a JSON value: a version too large for an int is another version, not a conversion out of range.
+        if (in.at("version") != results_version)
             throw Failure("results file of version " + in.at("version").dump() + "; this editions reads version " +
                           std::to_string(results_version));
         Results results;

@@ -118,9 +118,12 @@ TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
 
 TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
 {
-    json other = to_json(sample());
-    other["version"] = results_version + 1;
-    EXPECT_THROW(results_from_json(other), Failure);
+    // Another version, also one no int holds (a conversion would be out of range) or not a number at all.
+    for (const json& version : {json(results_version + 1), json(4.4e53), json(-1e300), json(std::to_string(results_version))}) {
+        json other = to_json(sample());
+        other["version"] = version;
+        EXPECT_THROW(results_from_json(other), Failure) << version.dump();
+    }
     json broken = to_json(sample());
     broken["inputs"][0]["runs"].erase("vak");
     EXPECT_THROW(results_from_json(broken), Failure);
