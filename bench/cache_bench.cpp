@@ -10,8 +10,8 @@
 // by, differ), so each round reruns that edition's runs alone. Each round
 // runs the three ways one after another; the table gives each way's median
 // time, its runs per second and its ratio to the compare without a cache.
-#include "generate.hpp"
 #include "program_table.hpp"
+#include "search/generate.hpp"
 
 #include <algorithm>
 #include <chrono>

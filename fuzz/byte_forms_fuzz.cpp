@@ -1,7 +1,7 @@
 // Any bytes, as a name or an output, come back exactly from the forms the
 // editions command writes them in, and what the terminal and the XML reports
 // show of them holds no control character and is valid UTF-8.
-#include "bytes.hpp"
+#include "common/bytes.hpp"
 #include "require.hpp"
 
 #include <cstddef>

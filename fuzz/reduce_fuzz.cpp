@@ -1,8 +1,8 @@
 // The reducer, on any input and a predicate that any input may or may not
 // hold: what it gives still holds the predicate and is no longer than what it
 // was given.
-#include "reduce.hpp"
 #include "require.hpp"
+#include "search/reduce.hpp"
 
 #include <algorithm>
 #include <cstddef>

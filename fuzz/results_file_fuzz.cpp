@@ -1,9 +1,9 @@
 // Reading a results file never fails but as a refusal in one line: any text,
 // any JSON, any value out of its range is a Failure, never a crash or another
 // exception; and a file it accepts is written back as one it reads the same.
-#include "failure.hpp"
+#include "common/failure.hpp"
 #include "require.hpp"
-#include "results.hpp"
+#include "results/results.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 // tavoli_j in memory: two lines ended by CR LF, the best of the rotations 0
 // to h - 1 of runs confined to their halves, the second half whole; and the
 // literal edition's outcome on the same bytes.
-#include "tavoli_j.hpp"
 #include "tavoli_edition.hpp"
+#include "tavoli_j.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "generate.hpp"
+#include "search/generate.hpp"
 
-#include "numerals.hpp"
-#include "random.hpp"
+#include "search/numerals.hpp"
+#include "search/random.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "reduce.hpp"
+#include "search/reduce.hpp"
 
 #include "characters.hpp"
-#include "numerals.hpp"
+#include "search/numerals.hpp"
 
-#include "workers.hpp"
+#include "common/workers.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "behaviour.hpp"
-#include "failure.hpp"
+#include "common/failure.hpp"
+#include "results/behaviour.hpp"
 
 #include <gtest/gtest.h>
 

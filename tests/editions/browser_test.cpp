@@ -1,7 +1,7 @@
 // The HTML page in a real browser: headless chromium loads it, runs its
 // script and gives back the document and a screenshot.
 #include "command_tool.hpp"
-#include "results.hpp"
+#include "results/results.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "bytes.hpp"
-#include "diff.hpp"
-#include "failure.hpp"
+#include "common/bytes.hpp"
+#include "common/failure.hpp"
+#include "report/diff.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The editions command on the real programs and the example input sets,
 // whose classes follow from the programs' documented differences.
-#include "bytes.hpp"
 #include "command_tool.hpp"
+#include "common/bytes.hpp"
 #include "search/generate.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // every subset of small sets, and the cover command on the example set and on
 // a large generated one, checked by comparing again on what it kept.
 #include "command_tool.hpp"
-#include "cover.hpp"
-#include "results.hpp"
+#include "cover/cover.hpp"
+#include "results/results.hpp"
 #include "search/generate.hpp"
 
 #include <fmt/format.h>

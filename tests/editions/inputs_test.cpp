@@ -1,5 +1,5 @@
-#include "failure.hpp"
-#include "inputs.hpp"
+#include "common/failure.hpp"
+#include "tasks/inputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,14 +94,6 @@ TEST_F(InputDirectory, ManyInputsKeepTheirOrderAndTheFirstUnreadableIsNamed)
             EXPECT_EQ(std::string(failure.what()), "cannot read input " + path("first-missing.in") + ": not a regular file");
         }
     }
-}
-
-TEST(Shard, ReadsIOfNAndRefusesTheRest)
-{
-    const Shard shard = parse_shard("2/3");
-    EXPECT_EQ(shard.index, 2u);
-    EXPECT_EQ(shard.count, 3u);
-    for (const char* bad : {"0/3", "4/3", "1", "1/", "/2", "a/b", "1/2x", "1/-1", "-1/2", "+1/2", " 1/2", "1/99999999999999999999"}) EXPECT_THROW(parse_shard(bad), Failure) << bad;
 }
 
 }  // namespace

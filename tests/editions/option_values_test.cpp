@@ -1,7 +1,7 @@
 // The values of the options as the command line reads them.
-#include "failure.hpp"
-#include "nearest.hpp"
-#include "option_values.hpp"
+#include "cli/nearest.hpp"
+#include "cli/option_values.hpp"
+#include "common/failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,14 @@ TEST(OptionValues, WholeNumbersWithinTheirBounds)
     EXPECT_EQ(parse_whole("-j", "1", 1, most_workers), 1u);
     EXPECT_EQ(parse_whole("-j", "1024", 1, most_workers), 1024u);
     for (const char* bad : {"0", "1025", "-1", "+2", "2.0", "", "x"}) EXPECT_THROW(parse_whole("-j", bad, 1, most_workers), Failure) << bad;
+}
+
+TEST(Shard, ReadsIOfNAndRefusesTheRest)
+{
+    const Shard shard = parse_shard("2/3");
+    EXPECT_EQ(shard.index, 2u);
+    EXPECT_EQ(shard.count, 3u);
+    for (const char* bad : {"0/3", "4/3", "1", "1/", "/2", "a/b", "1/2x", "1/-1", "-1/2", "+1/2", " 1/2", "1/99999999999999999999"}) EXPECT_THROW(parse_shard(bad), Failure) << bad;
 }
 
 TEST(Nearest, ASlipOfTheKeyboardIsNamedAndAnotherWordIsNot)

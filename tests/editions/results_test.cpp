@@ -1,9 +1,9 @@
 // The results value without processes: its JSON, the merge of shards, the
 // check of expectations and the text report.
-#include "expect.hpp"
-#include "failure.hpp"
-#include "reports.hpp"
-#include "results.hpp"
+#include "common/failure.hpp"
+#include "report/reports.hpp"
+#include "results/expect.hpp"
+#include "results/results.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // editions reduce and editions stress on the real programs: known
 // disagreements hidden in large noisy inputs, and seeded searches.
-#include "bytes.hpp"
 #include "command_tool.hpp"
+#include "common/bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

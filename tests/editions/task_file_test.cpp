@@ -1,9 +1,9 @@
 // Task files read into a Task: every mistake one line naming the file, the
 // line and what is wrong; the editions in the order written; the built-in
 // tasks' files as the table of programs makes them.
-#include "catalog.hpp"
 #include "command_tool.hpp"
-#include "failure.hpp"
+#include "common/failure.hpp"
+#include "tasks/task.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "generate.hpp"
-#include "random.hpp"
 #include "readers.hpp"
+#include "search/generate.hpp"
+#include "search/random.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // small literal model of tavoli_k's token reader.
 #pragma once
 
-#include "scanf_number.hpp"
-#include "stream_number.hpp"
 #include "characters.hpp"
 #include "in_memory.hpp"
+#include "scanf_number.hpp"
+#include "stream_number.hpp"
 
 #include <array>
 #include <cstdint>

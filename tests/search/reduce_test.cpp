@@ -1,6 +1,6 @@
-#include "random.hpp"
 #include "readers.hpp"
-#include "reduce.hpp"
+#include "search/random.hpp"
+#include "search/reduce.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,582 @@
+#include "cli/commands.hpp"
+
+#include "common/bytes.hpp"
+#include "common/digest.hpp"
+#include "common/failure.hpp"
+#include "report/diff.hpp"
+#include "report/reports.hpp"
+#include "results/expect.hpp"
+#include "results/results.hpp"
+#include "run/scheduler.hpp"
+#include "run/stress.hpp"
+#include "run/trial.hpp"
+#include "run/trial_runner.hpp"
+#include "tasks/inputs.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+namespace editions {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The limits of a run, and the sandbox when one is asked for: prepared once, for every run.
+Limits limits_of(const RunOptions& options)
+{
+    Limits limits = options.limits;
+    if (options.sandbox) limits.sandbox = prepare_sandbox(options.sandbox_writable);
+    return limits;
+}
+
+unsigned workers_of(const RunOptions& options)
+{
+    return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Where the runs' directories go: --scratch, else memory with room for every worker's largest file.
+fs::path scratch_parent(const RunOptions& options)
+{
+    if (options.scratch_dir) return *options.scratch_dir;
+    return default_scratch_parent(options.limits.file_bytes * workers_of(options));
+}
+
+// "auto" colours a terminal unless NO_COLOR is set; a terminal that names no
+// more than the 16 base colours in TERM (or COLORTERM) gets those.
+Colours colours_for(const std::string& when)
+{
+    const char* no_colour = std::getenv("NO_COLOR");
+    const bool wanted = when == "always" || (when == "auto" && isatty(STDOUT_FILENO) != 0 && (no_colour == nullptr || *no_colour == '\0'));
+    if (!wanted) return Colours::none;
+    const char* term = std::getenv("TERM");
+    const char* colour_term = std::getenv("COLORTERM");
+    const bool many = (term != nullptr && std::string(term).find("256") != std::string::npos) || (colour_term != nullptr && *colour_term != '\0');
+    return many ? Colours::xterm256 : Colours::base16;
+}
+
+ReportOptions report_options(const TextChoice& text, bool all_rows)
+{
+    ReportOptions report;
+    report.all_rows = all_rows;
+    report.inputs = text.inputs;
+    report.details = text.details;
+    report.all_partitions = text.all_partitions;
+    report.only_changed = text.only_changed;
+    report.colours = colours_for(text.colour);
+    return report;
+}
+
+// Checks each input's partition against a file written by bless, for the report and its exit status.
+void check_expectation(ReportOptions& report, const Results& results, const Expectation& expectation, const std::string& expect_file)
+{
+    Checked checked = check(results, expectation, expect_file);
+    report.verdicts = std::move(checked.verdicts);
+    report.recorded = std::move(checked.recorded);
+    report.missing_expectations = checked.missing;
+}
+
+// 1 when the check found a changed partition (or with --strict an input with none recorded), or with --unanimous a split.
+int difference_status(const Results& results, const ReportOptions& report, bool unanimous_required)
+{
+    const auto any_verdict = [&](Verdict verdict) {
+        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
+    };
+    const bool unexpected = any_verdict(Verdict::changed) || (report.strict && any_verdict(Verdict::not_recorded));
+    const bool split = unanimous_required &&
+                       std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
+    return unexpected || split ? 1 : 0;
+}
+
+void require_started(const std::vector<Edition>& editions, const std::vector<Run>& runs)
+{
+    for (std::size_t e = 0; e < runs.size(); ++e)
+        if (runs[e].ending == Ending::not_started) throw Failure("cannot start " + editions[e].name + ": " + runs[e].start_error);
+}
+
+void require_started(const Results& results)
+{
+    for (const auto& input : results.inputs) require_started(results.editions, input.runs);
+}
+
+// A directory name for a kept input: its place and its file name.
+std::string kept_name(const InputResult& input)
+{
+    std::string name = fmt::format("{}-{}", input.position + 1, fs::path(input.input).filename().string());
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    return name;
+}
+
+// Moves the scratch directories of every input with more than one class to
+// KEEP/INPUT/EDITION, with the run's captured streams beside the files.
+void keep_divergent(Results& results, const fs::path& keep_dir)
+{
+    for (auto& input : results.inputs) {
+        if (unanimous(input)) continue;
+        for (std::size_t e = 0; e < input.runs.size(); ++e) {
+            auto& run = input.runs[e];
+            if (!run.directory) continue;
+            const fs::path target = keep_dir / kept_name(input) / results.editions[e].name;
+            fs::create_directories(target.parent_path());
+            fs::remove_all(target);
+            fs::rename(*run.directory, target);
+            // With the answer on standard output, the answer is what the program wrote there.
+            write_text_file((target / "editions.stdout").string(),
+                            results.task.answer_file ? run.standard_output : run.answer.value_or(std::string()));
+            write_text_file((target / "editions.stderr").string(), run.standard_error);
+            run.directory = target;
+        }
+    }
+}
+
+// The task the options name: a task file, or a built-in task by its name.
+Task task_of(const RunOptions& options)
+{
+    if (options.task_file) return read_task_file(*options.task_file);
+    if (options.task.empty()) throw Failure("a task is required: vak, tavoli or --task FILE");
+    return built_in_task(options.task, own_directory());
+}
+
+// The parts --compare names; when the answer is standard output, a stdout part is the answer.
+Parts parts_of(const RunOptions& options, const Task& task)
+{
+    Parts parts = parse_parts(options.parts);
+    if (!task.answer_file && parts.standard_output) {
+        parts.out = true;
+        parts.standard_output = false;
+    }
+    return parts;
+}
+
+// The task's program that a short name stands for, as the report's columns
+// show it (h for tavoli_h); a name of its own, a program's or one --program
+// adds, stands for itself, and so does a short name of no program or of two.
+std::string full_name(const RunOptions& options, const Task& task, const std::string& name)
+{
+    const auto own = program_names(task);
+    const bool added = std::any_of(options.choice.added.begin(), options.choice.added.end(),
+                                   [&](const std::string& pair) { return pair.substr(0, pair.find('=')) == name; });
+    if (added || std::find(own.begin(), own.end(), name) != own.end()) return name;
+    std::vector<Edition> programs;
+    for (const auto& program : own) programs.push_back({program, {}});
+    const auto labels = column_labels(programs);
+    if (std::count(labels.begin(), labels.end(), name) != 1) return name;
+    return own[static_cast<std::size_t>(std::find(labels.begin(), labels.end(), name) - labels.begin())];
+}
+
+// The editions the options choose, short names and all.
+std::vector<Edition> chosen_editions(const RunOptions& options, const Task& task)
+{
+    EditionChoice choice = options.choice;
+    if (choice.programs)
+        for (auto& name : *choice.programs) name = full_name(options, task, name);
+    return choose_editions(task, choice);
+}
+
+// Runs every chosen edition on the inputs (of the shard, when one is given),
+// once `check_plan` has accepted the task, parts and editions.
+Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
+                       const std::optional<std::string>& answers_dir, const std::optional<Shard>& shard,
+                       const std::optional<std::string>& keep_dir, const std::function<void(const Results&)>& check_plan = {})
+{
+    Results results;
+    results.task = task_of(options);
+    results.parts = parts_of(options, results.task);
+    results.editions = chosen_editions(options, results.task);
+    if (check_plan) check_plan(results);
+
+    auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt, Bytes::let_go);
+    results.total_inputs = inputs.size();
+    std::vector<std::string> digests;
+    for (const auto& input : inputs) digests.push_back(input.sha256);
+    results.input_set = set_fingerprint(digests);
+    std::vector<std::size_t> positions(inputs.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    if (shard) {
+        results.shard = shard;
+        std::vector<Input> taken;
+        std::vector<std::size_t> taken_positions;
+        for (std::size_t i = shard->index - 1; i < inputs.size(); i += shard->count) {
+            taken.push_back(std::move(inputs[i]));
+            taken_positions.push_back(i);
+        }
+        inputs = std::move(taken);
+        positions = std::move(taken_positions);
+    }
+
+    // Kept runs are moved, not copied, so their scratch directories start on the keeping folder's file system.
+    std::optional<fs::path> keep;
+    if (keep_dir) {
+        keep = fs::path(*keep_dir);
+        std::error_code error;
+        fs::create_directories(*keep, error);
+        if (error) throw Failure("cannot make " + *keep_dir + ": " + error.message());
+    }
+    const ScratchRoot scratch(keep ? *keep : scratch_parent(options));
+
+    const Limits limits = limits_of(options);
+    // Kept directories are those of runs made now: --keep leaves the cache alone.
+    const auto cache = keep ? std::nullopt : open_cache(options.cache, results.editions, limits, results.parts);
+    Schedule schedule;
+    schedule.workers = workers_of(options);
+    schedule.keep_directories = keep.has_value();
+    schedule.progress_line = isatty(STDERR_FILENO) != 0;
+    schedule.cache = cache ? &*cache : nullptr;
+    auto runs = run_all(inputs, results.editions, results.task, limits, scratch.path(), schedule);
+    if (cache) cache->trim();
+
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        InputResult input;
+        input.input = inputs[i].path;
+        input.sha256 = inputs[i].sha256;
+        input.position = positions[i];
+        input.size = inputs[i].size;
+        input.runs = std::move(runs[i]);
+        input.expected = inputs[i].expected;
+        classify_input(input, results.parts);
+        results.inputs.push_back(std::move(input));
+    }
+    require_started(results);
+    if (keep) keep_divergent(results, *keep);
+    return results;
+}
+
+// The two editions a command sets side by side: the task's own by name,
+// unless --program adds one under that name.
+std::vector<Edition> pair_of(const RunOptions& options, const Task& task, const std::string& short_a, const std::string& short_b)
+{
+    EditionChoice choice = options.choice;
+    const auto own = program_names(task);
+    const std::string a = full_name(options, task, short_a), b = full_name(options, task, short_b);
+    std::vector<std::string> picked;
+    for (const auto& name : {a, b})
+        if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
+            picked.push_back(name);
+    choice.programs = picked;
+    const auto editions = choose_editions(task, choice);
+    const auto find = [&](const std::string& name) {
+        const auto found = std::find_if(editions.begin(), editions.end(), [&](const Edition& e) { return e.name == name; });
+        if (found == editions.end()) throw Failure("no edition named '" + name + "'");
+        return *found;
+    };
+    return {find(a), find(b)};
+}
+
+// Every partition a file written by bless holds, once each, when it was blessed with this run's task, editions and parts.
+std::vector<Partition> recorded_partitions(const std::string& expect_file, const Task& task, const std::vector<Edition>& editions,
+                                           const Parts& parts)
+{
+    const Expectation expectation = read_expectation(expect_file);
+    require_blessed_run(expectation, expect_file, task.name, editions, parts);
+    std::vector<Partition> recorded;
+    for (const auto& input : expectation.inputs)
+        if (std::find(recorded.begin(), recorded.end(), input.partition) == recorded.end()) recorded.push_back(input.partition);
+    return recorded;
+}
+
+// Why stress has no inputs for a task: the built-in generators make vak's and tavoli's alone.
+std::string unmade_inputs(const Task& task)
+{
+    return "cannot make inputs for the task " + task.name + ": it has no generator, and the built-in generators make vak and tavoli inputs alone";
+}
+
+std::string what_is_sought(const std::vector<Edition>& editions, const StressOptions& options)
+{
+    if (options.expect_file) return fmt::format("{} editions split unlike {}", editions.size(), visible_name(*options.expect_file));
+    return fmt::format("{} against {}", visible_name(editions[0].name), visible_name(editions[1].name));
+}
+
+std::string shown_input(const std::string& bytes)
+{
+    return bytes.empty() ? "(empty)" : visible_bytes(bytes);
+}
+
+// What a reduction keeps of the trial it starts from: the split of all the
+// editions into classes, or the way the two differ.
+TrialTest kept_while_reducing(const TrialRunner& runner, const Trial& start, bool all_editions)
+{
+    if (all_editions) return splits_as(runner.editions, partition_of(runner.editions, start.classes));
+    return differ_as(runner.parts, difference_shape(start.runs[0], start.runs[1], runner.parts));
+}
+
+// The runs on an input the command made: two side by side, or for all the
+// editions the classes as compare reports them.
+void show_runs(const TrialRunner& runner, const std::string& path, const std::string& bytes, bool all_editions)
+{
+    const Trial trial = runner.run(bytes);
+    if (!all_editions) {
+        std::fputs(diff_report(runner.task, path, runner.editions[0].name, trial.runs[0], runner.editions[1].name, trial.runs[1]).c_str(), stdout);
+        return;
+    }
+    Results results;
+    results.task = runner.task;
+    results.parts = runner.parts;
+    results.editions = runner.editions;
+    results.total_inputs = 1;
+    InputResult input;
+    input.input = path;
+    input.runs = trial.runs;
+    classify_input(input, runner.parts);
+    results.inputs.push_back(std::move(input));
+    ReportOptions report;
+    report.all_rows = true;
+    report.details = true;
+    report.colours = colours_for("auto");
+    std::fputs(text_report(results, report).c_str(), stdout);
+}
+
+// Reduces a find while it shows `kept`, writes it to `found_file` and its
+// reduction beside it (.min), and shows the runs on the reduced input.
+void reduce_and_save(const TrialRunner& runner, const TrialTest& kept, const Found& found, const std::string& found_file, unsigned workers,
+                     bool all_editions)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const search::Reduction reduction = reduce_showing(runner, kept, found.input.bytes, workers);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(runner, kept, reduction.input, "the reduced input");
+
+    const std::string reduced_file = found_file + ".min";
+    write_text_file(found_file, found.input.bytes);
+    write_text_file(reduced_file, reduction.input);
+    std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
+                           shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
+    show_runs(runner, reduced_file, reduction.input, all_editions);
+}
+
+// The editions differ and their disagreement has this signature.
+TrialTest same_signature(const SignatureOf& signature_of, const std::string& signature)
+{
+    return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
+}
+
+// Where the `number`-th of several finds goes: named by the two editions it separates.
+std::string separated_file(const std::string& save_dir, const std::string& a, const std::string& b, std::size_t number)
+{
+    std::string name = fmt::format("{}-vs-{}-{}.in", a, b, number);
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    return (std::filesystem::path(save_dir) / name).string();
+}
+
+// Each find of a search for several distinct disagreements, confirmed,
+// reduced while it keeps its signature and saved under the editions it
+// separates; then where each went.
+void save_distinct(const TrialRunner& runner, const SignatureOf& signature, StressTally& outcome, const std::string& save_dir,
+                   const std::string& shows, unsigned workers, bool all_editions)
+{
+    std::vector<std::string> saved;
+    for (Found& found : outcome.found) {
+        const TrialTest same = same_signature(signature, found.signature);
+        found.trial = confirmed(runner, same, found.input.bytes, fmt::format("input {}", found.index));
+        std::fputs(fmt::format("input {} ({}, {} bytes) {}: {}\n", found.index, found.input.made_by, found.input.bytes.size(), shows,
+                               visible_name(found.signature)).c_str(), stdout);
+        std::fflush(stdout);
+        const auto [a, b] = separated_pair(runner.editions, found.trial);
+        saved.push_back(separated_file(save_dir, a, b, saved.size() + 1));
+        reduce_and_save(runner, same, found, saved.back(), workers, all_editions);
+    }
+    std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
+                                      saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(saved[i]), visible_name(saved[i] + ".min"),
+                               visible_name(outcome.found[i].signature));
+    std::fputs(summary.c_str(), stdout);
+}
+
+}  // namespace
+
+int compare(const CompareOptions& options)
+{
+    for (const auto& [file, option] : {std::pair{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}})
+        if (file) check_writable(*file, option);
+    std::optional<Expectation> expectation;
+    if (options.expect_file) expectation = read_expectation(*options.expect_file);
+    const auto blessed_alike = [&](const Results& planned) {
+        if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.name, planned.editions, planned.parts);
+    };
+    Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
+    ReportOptions report = report_options(options.text, options.all_rows);
+    report.strict = options.strict;
+    if (expectation) check_expectation(report, results, *expectation, *options.expect_file);
+
+    std::fputs(text_report(results, report).c_str(), stdout);
+    if (options.json_file) write_results_file(*options.json_file, results);
+    if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
+    if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
+    return difference_status(results, report, options.unanimous);
+}
+
+int bless(const BlessOptions& options)
+{
+    check_writable(options.write_file, "--write");
+    const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
+    write_text_file(options.write_file, expectation_json(results, options.write_file).dump(1) + "\n");
+    std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(), stdout);
+    return 0;
+}
+
+int diff(const DiffOptions& options)
+{
+    const auto task = task_of(options.run);
+    const auto pair = pair_of(options.run, task, options.edition_a, options.edition_b);
+    const auto inputs = read_inputs({options.input}, std::nullopt);
+    if (inputs.size() != 1) throw Failure("diff takes one input file");
+    const ScratchRoot scratch(scratch_parent(options.run));
+    const Limits limits = limits_of(options.run);
+    const Parts parts = parts_of(options.run, task);
+    const auto cache = open_cache(options.run.cache, pair, limits, parts);
+    Schedule schedule;
+    schedule.cache = cache ? &*cache : nullptr;
+    const auto runs = std::move(run_all(inputs, pair, task, limits, scratch.path(), schedule).front());
+    if (cache) cache->trim();
+    require_started(pair, runs);
+    std::fputs(diff_report(task, options.input, pair[0].name, runs[0], pair[1].name, runs[1]).c_str(), stdout);
+    return classify(runs, parts).size() == 1 ? 0 : 1;
+}
+
+int stress(const StressOptions& options)
+{
+    const bool against_expectation = options.expect_file.has_value();
+    if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
+        throw Failure("stress takes two editions, or --expect FILE in their place");
+    const auto task = task_of(options.run);
+    // The command line's generator, else the task file's; with neither, the built-in generators of vak and tavoli.
+    const std::optional<GeneratorCommand> generator = options.generator ? options.generator : task.generator;
+    if (!generator && !task.built_in) throw Failure(unmade_inputs(task));
+    const auto editions = against_expectation ? chosen_editions(options.run, task)
+                                              : pair_of(options.run, task, options.edition_a, options.edition_b);
+    const Parts parts = parts_of(options.run, task);
+    TrialTest test = editions_differ();
+    if (against_expectation) test = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
+    const std::uint64_t seed = options.seed.value_or(std::random_device{}());
+    StressBounds bounds{options.runs, std::nullopt, options.keep_going};
+    if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
+    if (!options.runs && !options.time) bounds.runs = default_stress_runs;
+
+    // The folder for what is found is made before the search, so a search never ends without a place for its input.
+    std::error_code error;
+    std::filesystem::create_directories(options.save_dir, error);
+    if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
+    check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
+    const ScratchRoot scratch(scratch_parent(options.run));
+    TrialRunner runner{editions, task, limits_of(options.run), parts, scratch.path()};
+    // A generator's inputs are run by the programs, as the inputs of a set are.
+    if (!options.processes && !generator) runner.in_process = built_in_rows(task, editions, own_directory());
+    const unsigned workers = workers_of(options.run);
+    const InputMaker inputs = stress_inputs(generator, task.built_in, seed, runner.limits, runner.scratch_root);
+    const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
+    std::fputs(fmt::format("stress {}: {}, seed {}{}, compared by {}{}\n", task.name, what_is_sought(editions, options), seed,
+                           generator ? ", inputs from " + visible_name(generator->command) : "", parts_text(parts),
+                           options.keep_going > 1 ? fmt::format(", up to {} distinct disagreements", options.keep_going) : "").c_str(),
+               stdout);
+    std::fflush(stdout);
+    StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, isatty(STDERR_FILENO) != 0);
+    if (outcome.found.empty()) {
+        std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
+        return 0;
+    }
+    const std::string shows = against_expectation ? "splits the editions in a new way" : "makes them differ";
+    if (options.keep_going == 1) {
+        Found& found = outcome.found.front();
+        found.trial = confirmed(runner, test, found.input.bytes, fmt::format("input {}", found.index));
+        std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
+                               found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
+        std::fflush(stdout);
+        const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.name, seed, found.index)).string();
+        reduce_and_save(runner, kept_while_reducing(runner, found.trial, against_expectation), found, found_file, workers, against_expectation);
+        return 1;
+    }
+    save_distinct(runner, signature, outcome, options.save_dir, shows, workers, against_expectation);
+    return 1;
+}
+
+int reduce(const ReduceOptions& options)
+{
+    if (options.partition ? !options.edition_a.empty() : options.edition_b.empty())
+        throw Failure(options.partition ? "--partition takes every edition of the task (--programs chooses): name no two"
+                                        : "reduce takes two editions, or --partition");
+    const auto task = task_of(options.run);
+    const auto inputs = read_inputs({options.input}, std::nullopt);
+    if (inputs.size() != 1) throw Failure("reduce takes one input file");
+    const std::string& bytes = inputs.front().bytes;
+    const auto editions = options.partition ? chosen_editions(options.run, task)
+                                            : pair_of(options.run, task, options.edition_a, options.edition_b);
+    const std::string output_file = options.output_file.value_or(options.input + ".min");
+    check_writable(output_file, "--output");
+    const ScratchRoot scratch(scratch_parent(options.run));
+    TrialRunner runner{editions, task, limits_of(options.run), parts_of(options.run, task), scratch.path()};
+    if (!options.processes) runner.in_process = built_in_rows(task, editions, own_directory());
+
+    std::optional<std::regex> kept_text;
+    if (options.kept_text) {
+        try {
+            kept_text.emplace(*options.kept_text);
+        } catch (const std::regex_error&) {
+            throw Failure("--keep takes a regular expression, not '" + *options.kept_text + "'");
+        }
+        if (!std::regex_search(bytes, *kept_text)) throw Failure(fmt::format("{} holds no match of --keep '{}'", options.input, *options.kept_text));
+    }
+    const Trial original = runner.run(bytes);
+    if (original.classes.size() == 1)
+        throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
+    const TrialTest kept = kept_while_reducing(runner, original, options.partition);
+    confirmed(runner, kept, bytes, visible_name(options.input));
+    const auto started = std::chrono::steady_clock::now();
+    KeptText keeps_text;
+    if (kept_text) keeps_text = [&kept_text](const std::string& candidate) { return std::regex_search(candidate, *kept_text); };
+    const search::Reduction reduction = reduce_showing(runner, kept, bytes, workers_of(options.run), keeps_text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    confirmed(runner, kept, reduction.input, "the reduced input");
+
+    write_text_file(output_file, reduction.input);
+    std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),
+                           reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
+                           shown_input(reduction.input), visible_name(output_file)).c_str(), stdout);
+    show_runs(runner, output_file, reduction.input, options.partition);
+    return 0;
+}
+
+int merge(const MergeOptions& options)
+{
+    check_writable(options.output_file, "--output");
+    std::vector<Results> shards;
+    for (const auto& file : options.shards) shards.push_back(read_results(file));
+    write_results_file(options.output_file, editions::merge(shards));
+    return 0;
+}
+
+// With --html or --junit, the files only; else the text. The exit status is compare's on the same run.
+int report(const ReportCommandOptions& options)
+{
+    for (const auto& [file, option] : {std::pair{options.html_file, "--html"}, {options.junit_file, "--junit"}})
+        if (file) check_writable(*file, option);
+    const Results results = read_results(options.results_file);
+    ReportOptions report = report_options(options.text, options.all_rows);
+    report.strict = options.strict;
+    if (options.expect_file) {
+        const Expectation expectation = read_expectation(*options.expect_file);
+        require_blessed_run(expectation, *options.expect_file, results.task.name, results.editions, results.parts);
+        check_expectation(report, results, expectation, *options.expect_file);
+    }
+    if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
+    if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, false));
+    if (!options.html_file && !options.junit_file) std::fputs(text_report(results, report).c_str(), stdout);
+    return difference_status(results, report, false);
+}
+
+Results compared(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir)
+{
+    return run_comparison(options, inputs, answers_dir, std::nullopt, std::nullopt);
+}
+
+}  // namespace editions

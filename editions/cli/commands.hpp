@@ -1,0 +1,131 @@
+// What each subcommand does with its options, once the command line is read.
+// Each returns the exit status: 0 nothing unexpected, 1 a difference the
+// command was asked to look for, 2 (as a thrown Failure) a usage error or a tool failure.
+#pragma once
+
+#include "run/cache.hpp"
+#include "run/generator.hpp"
+#include "run/run.hpp"
+#include "tasks/inputs.hpp"
+#include "tasks/task.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+struct Results;
+
+// What every command that runs editions takes, checked as the command line is read.
+struct RunOptions {
+    std::string task;                      // a built-in task's name; empty with task_file
+    std::optional<std::string> task_file;  // --task FILE
+    EditionChoice choice;
+    std::string parts = "out,stdout,status";
+    Limits limits;
+    std::optional<unsigned> workers;  // none: one per core
+    bool sandbox = false;
+    std::vector<std::string> sandbox_writable;  // more directories a sandboxed run may read and write
+    std::optional<std::string> scratch_dir;  // none: default_scratch_parent
+    CacheChoice cache;                       // compare, bless and diff only
+};
+
+// What the text report shows, the same for compare and report.
+struct TextChoice {
+    bool inputs = false;          // --inputs: the matrix
+    bool details = false;         // --details: the matrix, each divergent input's classes, the pairs
+    bool all_partitions = false;  // --partitions
+    bool only_changed = false;    // --only-changed
+    std::string colour = "auto";  // --color: auto, always or never
+};
+
+struct CompareOptions {
+    RunOptions run;
+    std::vector<std::string> inputs;
+    std::optional<std::string> answers_dir;
+    std::optional<std::string> keep_dir;
+    std::optional<Shard> shard;
+    std::optional<std::string> json_file, html_file, junit_file;
+    std::optional<std::string> expect_file;
+    bool strict = false;  // with expect_file, an input without an expectation is a difference too
+    bool unanimous = false;
+    bool all_rows = false;
+    TextChoice text;
+};
+int compare(const CompareOptions& options);
+
+struct BlessOptions {
+    RunOptions run;
+    std::vector<std::string> inputs;
+    std::string write_file;
+};
+int bless(const BlessOptions& options);
+
+struct DiffOptions {
+    RunOptions run;
+    std::string input;
+    std::string edition_a, edition_b;
+};
+int diff(const DiffOptions& options);
+
+struct StressOptions {
+    RunOptions run;
+    std::string edition_a, edition_b;         // empty with --expect
+    std::optional<std::uint64_t> seed;        // none: a fresh one, printed
+    std::optional<std::uint64_t> runs;        // with neither bound, default_stress_runs
+    std::optional<std::chrono::milliseconds> time;
+    std::string save_dir = ".";
+    std::optional<std::string> expect_file;
+    bool processes = false;  // run the programs for every input, not their answer functions in-process
+    std::optional<GeneratorCommand> generator;  // none: the task's seeded generators
+    std::size_t keep_going = 1;  // distinct disagreements to find; past 1, each saved under the editions it separates
+};
+inline constexpr std::uint64_t default_stress_runs = 1000;
+int stress(const StressOptions& options);
+
+struct ReduceOptions {
+    RunOptions run;
+    std::string input;
+    std::string edition_a, edition_b;  // empty with --partition
+    std::optional<std::string> output_file;  // none: INPUT.min
+    bool partition = false;
+    std::optional<std::string> kept_text;  // a regular expression the reduced input still matches
+    bool processes = false;
+};
+int reduce(const ReduceOptions& options);
+
+struct MergeOptions {
+    std::vector<std::string> shards;
+    std::string output_file;
+};
+int merge(const MergeOptions& options);
+
+struct ReportCommandOptions {
+    std::string results_file;
+    std::optional<std::string> html_file;
+    std::optional<std::string> junit_file;
+    std::optional<std::string> expect_file;
+    bool strict = false;
+    bool all_rows = false;
+    TextChoice text;
+};
+int report(const ReportCommandOptions& options);
+
+// The fewest inputs of a set that still tell its editions apart, copied to a directory.
+struct CoverOptions {
+    std::vector<std::string> sources;  // RESULTS.json, or TASK INPUTS...
+    RunOptions run;
+    std::optional<std::string> answers_dir;
+    std::string output_dir;
+};
+int cover(const CoverOptions& options);
+
+
+// Runs every chosen edition on the inputs, as compare does, for a command that works on its results.
+Results compared(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir);
+
+}  // namespace editions

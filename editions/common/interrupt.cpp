@@ -1,0 +1,65 @@
+#include "common/interrupt.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace editions {
+
+namespace {
+
+std::atomic<int> signal_that_came{0};
+int readable_once_interrupted = -1;
+
+sigset_t interrupting_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    return set;
+}
+
+}  // namespace
+
+void watch_for_interrupts()
+{
+    const sigset_t set = interrupting_signals();
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    readable_once_interrupted = eventfd(0, EFD_CLOEXEC);
+    if (readable_once_interrupted < 0) return;
+    std::thread([set] {
+        int signal = 0;
+        while (sigwait(&set, &signal) != 0) {
+        }
+        signal_that_came = signal;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t wrote = write(readable_once_interrupted, &one, sizeof one);
+    }).detach();
+}
+
+int interrupt_descriptor() { return readable_once_interrupted; }
+
+int interrupting_signal() { return signal_that_came; }
+
+void stop_if_interrupted()
+{
+    if (signal_that_came != 0) throw Interrupted();
+}
+
+[[noreturn]] void end_as_interrupted()
+{
+    const int signal = signal_that_came;
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);  // not reached: the signal's default action ends the process
+}
+
+}  // namespace editions

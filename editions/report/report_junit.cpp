@@ -1,0 +1,113 @@
+#include "report/reports.hpp"
+
+#include "common/bytes.hpp"
+#include "report/markup.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace editions {
+
+namespace {
+
+// The editions in the class of `edition`, by name: what a changed partition changed for it.
+std::vector<std::string> company(const Partition& partition, const std::string& edition)
+{
+    for (const auto& members : partition)
+        if (std::find(members.begin(), members.end(), edition) != members.end()) return members;
+    return {};
+}
+
+std::string partition_words(const Partition& partition)
+{
+    std::string text;
+    for (const auto& members : partition) {
+        if (!text.empty()) text += " | ";
+        for (std::size_t m = 0; m < members.size(); ++m) text.append(m > 0 ? " " : "").append(visible_name(members[m]));
+    }
+    return text;
+}
+
+std::string answer_words(const Run& run)
+{
+    if (run.ending == Ending::timed_out) return "timed out";
+    if (run.ending != Ending::exited) return visible_name(ending_text(run));
+    if (!run.answer) return "no answer file";
+    if (run.answer->empty()) return "an empty answer file";
+    return "the answer " + quoted_bytes(*run.answer);
+}
+
+struct Failed {
+    std::string message;
+    std::string text;
+};
+
+// Why the edition's case fails on this input, if it does: a wrong answer against the .ans file, its class
+// changed since bless, no partition recorded under --strict, or with `unanimous` a class other than A.
+std::optional<Failed> failure(const Results& results, const ReportOptions& options, bool unanimous_required, std::size_t i, std::size_t e)
+{
+    const InputResult& input = results.inputs[i];
+    const std::string& name = results.editions[e].name;
+    const auto verdict = options.verdicts ? std::optional<Verdict>((*options.verdicts)[i]) : std::nullopt;
+    if (input.expected && !credited(input, e))
+        return Failed{"wrong answer: " + answer_words(input.runs[e]),
+                      fmt::format("expected {}\ngot {}", quoted_bytes(*input.expected), answer_words(input.runs[e]))};
+    if (verdict == Verdict::changed && i < options.recorded.size() && options.recorded[i]) {
+        const Partition now = partition_of(results, input);
+        if (company(*options.recorded[i], name) != company(now, name))
+            return Failed{fmt::format("the partition changed: was {}; now {}", partition_words(*options.recorded[i]), partition_words(now)), ""};
+    }
+    if (verdict == Verdict::not_recorded && options.strict) return Failed{"no partition of the editions was recorded for this input", ""};
+    if (unanimous_required && input.classes.size() > 1 && class_of_each(input.classes, input.runs.size())[e] != 0)
+        return Failed{fmt::format("the editions fall into {} classes, and this one is not in A", input.classes.size()), ""};
+    return std::nullopt;
+}
+
+std::string summary(const Results& results, const InputResult& input)
+{
+    std::string text;
+    for (std::size_t c = 0; c < input.classes.size(); ++c) {
+        text += class_letter(c) + ":";
+        for (const auto member : input.classes[c]) text.append(" ").append(visible_name(results.editions[member].name));
+        text += "\n";
+    }
+    if (input.expected) text += "expected: " + expected_letters(input) + "\n";
+    return text;
+}
+
+}  // namespace
+
+// One suite per edition, one case per input, as the Ant JUnit format that Jenkins and GitLab read has them.
+// Names are made visible before markup is escaped: XML 1.0 allows neither control characters nor bytes that are no UTF-8.
+std::string junit_report(const Results& results, const ReportOptions& options, bool unanimous_required)
+{
+    std::size_t all_failures = 0;
+    std::string suites;
+    for (std::size_t e = 0; e < results.editions.size(); ++e) {
+        const std::string edition = escape_markup(visible_name(results.editions[e].name));
+        std::size_t failures = 0;
+        double suite_seconds = 0;
+        std::string cases;
+        for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+            const auto& input = results.inputs[i];
+            const double seconds = input.runs[e].wall_seconds;
+            suite_seconds += seconds;
+            cases += fmt::format("    <testcase classname=\"{}.{}\" name=\"{}\" time=\"{:.6f}\">\n", escape_markup(results.task.name), edition,
+                                 escape_markup(visible_name(input.input)), seconds);
+            if (const auto failed = failure(results, options, unanimous_required, i, e)) {
+                ++failures;
+                cases += "      <failure message=\"" + escape_markup(failed->message) + "\" type=\"editions\">" + escape_markup(failed->text) +
+                         "</failure>\n";
+            }
+            cases += "      <system-out>" + escape_markup(summary(results, input)) + "</system-out>\n    </testcase>\n";
+        }
+        all_failures += failures;
+        suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"0\" time=\"{:.6f}\">\n{}  </testsuite>\n",
+                              edition, results.inputs.size(), failures, suite_seconds, cases);
+    }
+    return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"editions compare {}\" tests=\"{}\" failures=\"{}\">\n{}</testsuites>\n",
+                       escape_markup(results.task.name), results.inputs.size() * results.editions.size(), all_failures, suites);
+}
+
+}  // namespace editions

@@ -1,0 +1,560 @@
+#include "report/reports.hpp"
+
+#include "common/bytes.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+namespace editions {
+
+namespace {
+
+// A report meant for a terminal stops listing partitions where a screen of this many lines would end.
+constexpr std::size_t screen_lines = 80;
+// Inputs named as examples of a partition, and changed or new inputs named in the recap.
+constexpr std::size_t example_inputs = 3;
+constexpr std::size_t recap_names = 5;
+
+// A class takes the colour of its first edition, so an edition's usual
+// company keeps one colour down its column, whatever letter its class gets.
+std::size_t class_colour(const std::vector<std::size_t>& members)
+{
+    return members.front() % std::size(class_palette);
+}
+
+// The select graphic rendition of each palette colour on a terminal of 16
+// colours: twelve distinct ones, near the palette where one is near.
+constexpr int base_colours[] = {34, 33, 32, 31, 35, 91, 95, 90, 93, 36, 94, 92};
+static_assert(std::size(base_colours) == std::size(class_palette));
+
+std::string coloured(const std::string& text, std::size_t colour, Colours colours)
+{
+    switch (colours) {
+    case Colours::none: return text;
+    case Colours::base16: return fmt::format("\x1b[1;{}m{}\x1b[0m", base_colours[colour], text);
+    case Colours::xterm256: return fmt::format("\x1b[1;38;5;{}m{}\x1b[0m", nearest_xterm_colour(class_palette[colour]), text);
+    }
+    return text;
+}
+
+std::string letter(const InputResult& input, std::size_t c, Colours colours)
+{
+    return coloured(class_letter(c), class_colour(input.classes[c]), colours);
+}
+
+// Pads text that may hold colour codes or multi-byte characters to a width of visible characters.
+std::string pad(const std::string& text, std::size_t visible, std::size_t width)
+{
+    return text + std::string(width > visible ? width - visible : 0, ' ');
+}
+
+std::size_t display_width(const std::string& text)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b') {  // a colour: up to its final letter
+            i = text.find('m', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++width;
+    }
+    return width;
+}
+
+// Columns as wide as their widest cell, numbers to the right, the last column unpadded.
+std::string table(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right_aligned)
+{
+    std::vector<std::size_t> widths(right_aligned.size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+    std::string out;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::size_t blanks = widths[c] - display_width(row[c]);
+            if (c > 0) out += "  ";
+            if (right_aligned[c]) out += std::string(blanks, ' ') + row[c];
+            else out += c + 1 < row.size() ? row[c] + std::string(blanks, ' ') : row[c];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string plural(std::size_t count, const std::string& one, const std::string& many)
+{
+    return fmt::format("{} {}", count, count == 1 ? one : many);
+}
+
+std::string answer_text(const Run& run)
+{
+    if (!run.answer) return run.answer_kind == AnswerKind::absent ? "(no file)" : "(" + answer_kind_text(run.answer_kind) + ")";
+    if (run.answer->empty()) return "(empty file)";
+    return quoted_bytes(*run.answer) + (run.answer_cut ? " (cut at the capture limit)" : "");
+}
+
+std::string stream_text(const std::string& bytes, bool truncated)
+{
+    if (bytes.empty()) return "(empty)";
+    return quoted_bytes(bytes) + (truncated ? " (cut at the capture limit)" : "");
+}
+
+// Bytes always stand between quotes, so no file's bytes read like "(no file)" or "(empty file)".
+std::string behaviour_text(const Results& results, const Run& run)
+{
+    std::string text;
+    if (results.task.answer_file)
+        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_truncated);
+    else  // the answer is standard output: one stream, no file
+        text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut.has_value());
+    if (results.parts.standard_error) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
+    return text + " · " + visible_name(ending_text(run));
+}
+
+// The expected column: every class that holds the expected answer (A,E), or the letter after the classes when none does.
+std::string expected_cell(const InputResult& input, Colours colours)
+{
+    const auto classes = expected_classes(input);
+    if (classes.empty()) return class_letter(input.classes.size());
+    std::string cell;
+    for (const auto c : classes) {
+        if (!cell.empty()) cell += ',';
+        cell += letter(input, c, colours);
+    }
+    return cell;
+}
+
+bool changed(const ReportOptions& options, std::size_t i)
+{
+    return options.verdicts && (*options.verdicts)[i] == Verdict::changed;
+}
+
+// Which inputs the matrix and the detail show: --only-changed narrows them to what the check
+// found changed (or, with nothing checked, to the inputs that split); --all widens them to every input.
+bool row_shown(const InputResult& input, std::size_t i, const ReportOptions& options)
+{
+    if (options.only_changed) return options.verdicts ? changed(options, i) : input.classes.size() > 1;
+    return options.all_rows || !unanimous(input) || changed(options, i);
+}
+
+// What an edition's answer was against the expected one, worst first where several hold.
+enum class AnswerCheck { right, wrong, no_answer, crashed, timed_out };
+
+AnswerCheck answer_check(const InputResult& input, std::size_t e)
+{
+    const Run& run = input.runs[e];
+    if (credited(input, e)) return AnswerCheck::right;
+    if (run.ending == Ending::timed_out) return AnswerCheck::timed_out;
+    if (run.ending != Ending::exited) return AnswerCheck::crashed;
+    if (!run.answer || run.answer->empty()) return AnswerCheck::no_answer;
+    return AnswerCheck::wrong;
+}
+
+std::string seconds_text(double seconds)
+{
+    if (seconds >= 1) return fmt::format("{:.2f} s", seconds);
+    return fmt::format("{:.1f} ms", seconds * 1000);
+}
+
+std::string memory_text(std::int64_t kib)
+{
+    if (kib >= 1024 * 1024) return fmt::format("{:.1f} GiB", static_cast<double>(kib) / (1024.0 * 1024.0));
+    if (kib >= 1024) return fmt::format("{:.1f} MiB", static_cast<double>(kib) / 1024.0);
+    return fmt::format("{} KiB", kib);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// One row per edition: how often it is in the largest class, its answers against the .ans files where there are any, its time and memory.
+void scoreboard(std::string& out, const Results& results, const std::vector<std::string>& labels)
+{
+    const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> heading = {"edition", "", "in A"};
+    if (any_expected) heading.insert(heading.end(), {"right", "wrong", "no answer", "crashed", "timed out"});
+    heading.insert(heading.end(), {"median", "worst", "memory"});
+    rows.push_back(heading);
+    for (std::size_t e = 0; e < results.editions.size(); ++e) {
+        std::size_t in_largest = 0;
+        std::size_t checks[5] = {};
+        std::vector<double> times;
+        std::int64_t memory = 0;
+        for (const auto& input : results.inputs) {
+            if (!input.classes.empty() && std::find(input.classes[0].begin(), input.classes[0].end(), e) != input.classes[0].end()) ++in_largest;
+            if (input.expected) ++checks[static_cast<std::size_t>(answer_check(input, e))];
+            times.push_back(input.runs[e].wall_seconds);
+            memory = std::max(memory, input.runs[e].peak_rss_kib);
+        }
+        const std::string name = visible_name(results.editions[e].name);
+        const std::string label = visible_name(labels[e]);
+        std::vector<std::string> row = {label, label == name ? "" : name, fmt::format("{}/{}", in_largest, results.inputs.size())};
+        if (any_expected)
+            for (const auto count : checks) row.push_back(std::to_string(count));
+        const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+        row.insert(row.end(), {seconds_text(median(times)), seconds_text(worst), memory_text(memory)});
+        rows.push_back(row);
+    }
+    std::vector<bool> right_aligned(heading.size(), true);
+    right_aligned[0] = right_aligned[1] = false;
+    out += table(rows, right_aligned);
+}
+
+// A partition as its classes: each letter, coloured, with the labels of its editions.
+std::string partition_text(const InputResult& input, const std::vector<std::string>& labels, Colours colours)
+{
+    if (input.classes.size() == 1) return letter(input, 0, colours) + " every edition";
+    std::string text;
+    for (std::size_t c = 0; c < input.classes.size(); ++c) {
+        if (c > 0) text += "  ";
+        text += letter(input, c, colours);
+        for (const auto member : input.classes[c]) text.append(" ").append(visible_name(labels[member]));
+    }
+    return text;
+}
+
+struct PartitionCount {
+    std::size_t first = 0;               // the first input that shows it
+    std::vector<std::size_t> inputs;     // every one, in order
+};
+
+// Each distinct partition once, most frequent first, a tie to the one seen first.
+std::vector<PartitionCount> distinct_partitions(const Results& results)
+{
+    std::map<Classes, std::size_t> index;
+    std::vector<PartitionCount> found;
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        const auto [at, added] = index.try_emplace(results.inputs[i].classes, found.size());
+        if (added) found.push_back({i, {}});
+        found[at->second].inputs.push_back(i);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.inputs.size() > b.inputs.size(); });
+    return found;
+}
+
+}  // namespace
+
+std::string common_folder(const Results& results)
+{
+    if (results.inputs.empty()) return "";
+    std::string folder = results.inputs.front().input;
+    for (const auto& input : results.inputs)
+        folder.erase(static_cast<std::size_t>(std::mismatch(folder.begin(), folder.end(), input.input.begin(), input.input.end()).first - folder.begin()));
+    const auto slash = folder.rfind('/');
+    return slash == std::string::npos ? "" : folder.substr(0, slash + 1);
+}
+
+namespace {
+
+std::size_t line_count(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Two lines a partition: its count and classes, then the first inputs that show it.
+void partitions(std::string& out, const Results& results, const std::vector<std::string>& labels, const ReportOptions& options,
+                std::size_t lines_after)
+{
+    const auto found = distinct_partitions(results);
+    if (found.empty()) return;
+    const std::size_t room = screen_lines > line_count(out) + lines_after + 3 ? (screen_lines - line_count(out) - lines_after - 3) / 2 : 1;
+    const std::size_t shown = options.all_partitions ? found.size() : std::min(found.size(), std::max<std::size_t>(room, 1));
+    const std::string folder = common_folder(results);
+    out += fmt::format("\n{} of the editions, most frequent first{}:\n", plural(found.size(), "partition", "partitions"),
+                       folder.empty() ? "" : " (inputs in " + visible_name(folder) + ")");
+    const std::size_t count_width = std::to_string(found.front().inputs.size()).size();
+    for (std::size_t p = 0; p < shown; ++p) {
+        const auto& partition = found[p];
+        out += fmt::format("  {:>{}}  {}\n", partition.inputs.size(), count_width, partition_text(results.inputs[partition.first], labels, options.colours));
+        std::string examples;
+        for (std::size_t k = 0; k < std::min(example_inputs, partition.inputs.size()); ++k)
+            examples += (k > 0 ? "  " : "") + visible_name(results.inputs[partition.inputs[k]].input.substr(folder.size()));
+        if (partition.inputs.size() > example_inputs) examples += "  …";
+        out += fmt::format("  {:>{}}  {}\n", "", count_width, examples);
+    }
+    if (shown < found.size()) {
+        std::size_t hidden_inputs = 0;
+        for (std::size_t p = shown; p < found.size(); ++p) hidden_inputs += found[p].inputs.size();
+        out += fmt::format("({} more {} on {}: --partitions lists every one)\n", found.size() - shown,
+                           found.size() - shown == 1 ? "partition" : "partitions", plural(hidden_inputs, "input", "inputs"));
+    }
+}
+
+void matrix(std::string& out, const Results& results, const std::vector<std::string>& labels, const ReportOptions& options)
+{
+    const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
+    std::size_t input_width = 5;
+    for (const auto& input : results.inputs) input_width = std::max(input_width, display_width(visible_name(input.input)));
+
+    out += '\n' + pad("input", 5, input_width);
+    for (const auto& label : labels) out += "  " + visible_name(label);
+    if (any_expected) out += "  expected";
+    out += '\n';
+
+    std::size_t folded = 0;
+    const auto flush_folded = [&] {
+        if (folded == 0) return;
+        out += fmt::format("({} on which every edition agrees)\n", plural(folded, "input", "inputs"));
+        folded = 0;
+    };
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        const auto& input = results.inputs[i];
+        if (!row_shown(input, i, options)) {
+            if (!options.only_changed) ++folded;
+            continue;
+        }
+        flush_folded();
+        const auto class_of = class_of_each(input.classes, input.runs.size());
+        const std::string shown = visible_name(input.input);
+        out += pad(shown, display_width(shown), input_width);
+        for (std::size_t e = 0; e < labels.size(); ++e) {
+            const std::string cell = letter(input, class_of[e], options.colours);
+            out += "  " + pad(cell, display_width(cell), display_width(visible_name(labels[e])));
+        }
+        if (input.expected) {
+            out += "  " + expected_cell(input, options.colours);
+        } else if (any_expected) {
+            out += "  -";
+        }
+        if (changed(options, i)) out += "   ! partition changed";
+        if (options.verdicts && (*options.verdicts)[i] == Verdict::not_recorded) out += "   (no expectation)";
+        out += '\n';
+    }
+    flush_folded();
+}
+
+void class_details(std::string& out, const Results& results, const ReportOptions& options)
+{
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        const auto& input = results.inputs[i];
+        if (!row_shown(input, i, options)) continue;
+        out += '\n' + visible_name(input.input) + '\n';
+        const auto expected = expected_classes(input);
+        for (std::size_t c = 0; c < input.classes.size(); ++c) {
+            std::string names;
+            for (const auto member : input.classes[c]) names.append(" ").append(visible_name(results.editions[member].name));
+            if (std::find(expected.begin(), expected.end(), c) != expected.end()) names += " expected";
+            out += fmt::format("  {}{}\n     {}\n", letter(input, c, options.colours), names,
+                               behaviour_text(results, input.runs[input.classes[c].front()]));
+        }
+        if (input.expected && expected.empty())
+            out += fmt::format("  {} expected\n     {} {}\n", class_letter(input.classes.size()), answer_convention(results.task),
+                               quoted_bytes(*input.expected));
+    }
+}
+
+// Editions in one class on every input stand as one group ("tavoli_h = tavoli_i"): the first of each names it.
+std::vector<std::size_t> group_of_each(const Results& results)
+{
+    std::vector<std::size_t> group(results.editions.size());
+    for (std::size_t e = 0; e < group.size(); ++e) {
+        group[e] = e;
+        for (std::size_t f = 0; f < e && !results.inputs.empty(); ++f) {
+            const auto found = agreement(results, f, e);
+            if (group[f] == f && found.agree == found.compared) {
+                group[e] = f;
+                break;
+            }
+        }
+    }
+    return group;
+}
+
+// Sorted by agreement, most first; pairs that never agree are counted, not listed.
+void pairwise(std::string& out, const Results& results)
+{
+    const std::size_t count = results.editions.size();
+    const auto group = group_of_each(results);
+    const auto name = [&](std::size_t e) {
+        if (e == count) return std::string("expected");
+        std::string text;
+        for (std::size_t f = 0; f < count; ++f)
+            if (group[f] == e) text += (text.empty() ? "" : " = ") + visible_name(results.editions[f].name);
+        return text;
+    };
+    struct Row {
+        std::string a, b;
+        Agreement found;
+    };
+    std::vector<Row> rows;
+    std::size_t never = 0;
+    for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t b = a + 1; b <= count; ++b) {
+            if (group[a] != a || (b < count && group[b] != b)) continue;
+            const auto found = agreement(results, a, b);
+            if (found.compared == 0) continue;
+            if (found.agree == 0)
+                ++never;
+            else
+                rows.push_back({name(a), name(b), found});
+        }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
+        return static_cast<std::uint64_t>(x.found.agree) * y.found.compared > static_cast<std::uint64_t>(y.found.agree) * x.found.compared;
+    });
+    std::vector<std::vector<std::string>> cells = {{"pair", "", "agree", "shortest difference"}};
+    for (const auto& row : rows)
+        cells.push_back({row.a, row.b, fmt::format("{}/{}", row.found.agree, row.found.compared),
+                         row.found.first_difference ? visible_name(results.inputs[*row.found.first_difference].input) : "-"});
+    out += '\n';
+    for (std::size_t e = 0; e < count; ++e)
+        if (group[e] == e && name(e).find(" = ") != std::string::npos) out += name(e) + ": one class on every input\n";
+    out += table(cells, {false, false, true, false});
+    if (never > 0) out += fmt::format("({} other pair{} agree on no input)\n", never, never == 1 ? "" : "s");
+}
+
+// A partition by edition names, each as its column label.
+std::string recorded_text(const Partition& partition, const Results& results)
+{
+    const auto labels = column_labels(results.editions);
+    std::string text;
+    for (const auto& members : partition) {
+        if (!text.empty()) text += " |";
+        for (const auto& name : members) {
+            const auto found = std::find_if(results.editions.begin(), results.editions.end(), [&](const Edition& e) { return e.name == name; });
+            text.append(" ").append(visible_name(found == results.editions.end() ? name : labels[static_cast<std::size_t>(found - results.editions.begin())]));
+        }
+    }
+    return text;
+}
+
+// Last, so a long report still ends with what the check found: the counts, then the first changed and new inputs.
+void expectation_recap(std::string& out, const Results& results, const ReportOptions& options)
+{
+    const auto& verdicts = *options.verdicts;
+    const auto count = [&](Verdict verdict) { return static_cast<std::size_t>(std::count(verdicts.begin(), verdicts.end(), verdict)); };
+    out += fmt::format("\nexpected partitions: {} changed, {} new, {} missing, {} as recorded\n", count(Verdict::changed),
+                       count(Verdict::not_recorded), options.missing_expectations, count(Verdict::as_expected));
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < verdicts.size() && named < recap_names; ++i) {
+        const std::string input = visible_name(results.inputs[i].input);
+        if (verdicts[i] == Verdict::changed) {
+            out += fmt::format("  changed {}: was{}, now{}\n", input,
+                               i < options.recorded.size() && options.recorded[i] ? recorded_text(*options.recorded[i], results) : " ?",
+                               recorded_text(partition_of(results, results.inputs[i]), results));
+            ++named;
+        } else if (verdicts[i] == Verdict::not_recorded) {
+            out += fmt::format("  new {}\n", input);
+            ++named;
+        }
+    }
+    const std::size_t unnamed = count(Verdict::changed) + count(Verdict::not_recorded) - named;
+    if (unnamed > 0) out += fmt::format("  (and {} more: --inputs --only-changed lists them)\n", unnamed);
+}
+
+std::size_t recap_lines(const ReportOptions& options)
+{
+    if (!options.verdicts) return 0;
+    const auto& verdicts = *options.verdicts;
+    const auto named = static_cast<std::size_t>(std::count_if(verdicts.begin(), verdicts.end(), [](Verdict v) { return v != Verdict::as_expected; }));
+    return 2 + std::min(named, recap_names) + (named > recap_names ? 1 : 0);
+}
+
+// Padding leaves blanks at the ends of lines; nobody needs them.
+std::string without_trailing_blanks(const std::string& text)
+{
+    std::string out;
+    std::string line;
+    for (const char c : text) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + '\n';
+        line.clear();
+    }
+    return out + line;
+}
+
+}  // namespace
+
+int nearest_xterm_colour(std::uint32_t rgb)
+{
+    const int red = static_cast<int>((rgb >> 16) & 0xFFu), green = static_cast<int>((rgb >> 8) & 0xFFu), blue = static_cast<int>(rgb & 0xFFu);
+    constexpr int levels[] = {0, 95, 135, 175, 215, 255};  // of each primary in the colour cube, 16 to 231
+    const auto distance = [&](int r, int g, int b) { return (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue); };
+    int best = 16;
+    int best_distance = distance(0, 0, 0);
+    for (int index = 16; index < 256; ++index) {
+        const int grey = 8 + 10 * (index - 232);  // the grey ramp, 232 to 255
+        const int found = index < 232 ? distance(levels[(index - 16) / 36], levels[(index - 16) / 6 % 6], levels[(index - 16) % 6])
+                                      : distance(grey, grey, grey);
+        if (found < best_distance) {
+            best = index;
+            best_distance = found;
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> column_labels(const std::vector<Edition>& editions)
+{
+    std::vector<std::string> labels;
+    for (const auto& edition : editions) labels.push_back(edition.name);
+    std::string prefix = labels.empty() ? std::string() : labels.front();
+    for (const auto& label : labels)
+        prefix.erase(static_cast<std::size_t>(std::mismatch(prefix.begin(), prefix.end(), label.begin(), label.end()).first - prefix.begin()));
+    const auto underscore = prefix.rfind('_');
+    if (labels.size() < 2 || underscore == std::string::npos) return labels;
+    const std::size_t cut = underscore + 1;
+    if (std::any_of(labels.begin(), labels.end(), [&](const auto& label) { return label.size() <= cut; })) return labels;
+    for (auto& label : labels) label.erase(0, cut);
+    return labels;
+}
+
+Agreement agreement(const Results& results, std::size_t a, std::size_t b)
+{
+    Agreement found;
+    const bool against_expected = b == results.editions.size();
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        const auto& input = results.inputs[i];
+        if (against_expected && !input.expected) continue;
+        const auto class_of = class_of_each(input.classes, input.runs.size());
+        const bool same = against_expected ? credited(input, a) : class_of[a] == class_of[b];
+        ++found.compared;
+        if (same)
+            ++found.agree;
+        else if (!found.first_difference || input.size < results.inputs[*found.first_difference].size)
+            found.first_difference = i;
+    }
+    return found;
+}
+
+std::string expected_letters(const InputResult& input) { return expected_cell(input, Colours::none); }
+
+// One class, and every edition credited with the expected answer when there is
+// one: an expected answer no edition gives is a class of its own, so the
+// header's "more than one class" counts the inputs all editions get wrong alike.
+bool unanimous(const InputResult& input)
+{
+    return input.classes.size() == 1 && (!input.expected || input.expected_editions.size() == input.runs.size());
+}
+
+std::string text_report(const Results& results, const ReportOptions& options)
+{
+    const auto divergent = static_cast<std::size_t>(std::count_if(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return !unanimous(i); }));
+    std::string out = fmt::format("{}: {}, {} editions, compared by {}; {} with more than one class\n\n",
+                                  results.task.name, plural(results.inputs.size(), "input", "inputs"),
+                                  results.editions.size(), parts_text(results.parts), divergent);
+    const auto labels = column_labels(results.editions);
+    scoreboard(out, results, labels);
+    const bool more = options.inputs || options.details || options.all_rows;
+    partitions(out, results, labels, options, more ? 0 : recap_lines(options));
+    if (more) matrix(out, results, labels, options);
+    if (options.details) {
+        class_details(out, results, options);
+        pairwise(out, results);
+    }
+    if (options.verdicts) expectation_recap(out, results, options);
+    return without_trailing_blanks(out);
+}
+
+}  // namespace editions

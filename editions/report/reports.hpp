@@ -1,0 +1,75 @@
+// The reports of a comparison, each a function of the results value alone,
+// so a saved run renders again without running anything.
+#pragma once
+
+#include "results/expect.hpp"
+#include "results/results.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// How a terminal report is coloured: the palette's nearest colours of 256,
+// or, where a terminal has only the 16 base colours, a distinct one of those.
+enum class Colours { none, base16, xterm256 };
+
+// The twelve colours of classes, which the page uses too, in their order.
+inline constexpr std::uint32_t class_palette[] = {0x1f77b4, 0xff7f0e, 0x2ca02c, 0xd62728, 0x9467bd, 0x8c564b,
+                                                  0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0xaec7e8, 0xffbb78};
+// The index (16 to 255) of the 256-colour terminal's colour nearest to 0xRRGGBB.
+int nearest_xterm_colour(std::uint32_t rgb);
+
+struct ReportOptions {
+    bool all_rows = false;  // the matrix, with no folding of the rows on which every edition agrees
+    Colours colours = Colours::none;
+    bool inputs = false;          // the matrix: a row per input, a column per edition
+    bool details = false;         // the matrix, each shown input's classes and what they did, the pairs
+    bool all_partitions = false;  // every partition, not only as many as fit a screen
+    bool only_changed = false;    // rows only of inputs whose partition changed, or, with no expectation, that split
+    std::optional<std::vector<Verdict>> verdicts;  // one per input, when an expectation was checked
+    std::vector<std::optional<Partition>> recorded;  // with verdicts: the partition each input was blessed with
+    std::size_t missing_expectations = 0;          // with verdicts: recorded inputs that no input matched
+    bool strict = false;                            // with verdicts: an input without an expectation fails too
+};
+
+// A screenful whatever the number of inputs: a scoreboard of the editions,
+// then each distinct partition once, most frequent first; the options add the
+// matrix, each divergent input's classes and the pairwise table.
+std::string text_report(const Results& results, const ReportOptions& options);
+
+// One self-contained page: the matrix as a coloured grid whose cells open
+// their bytes, the pairwise table as a heat map.
+std::string html_report(const Results& results, const ReportOptions& options);
+
+// One test suite per edition, one test case per input. A case fails on a
+// wrong answer against the .ans file, when the edition's class changed since
+// bless (both partitions in the message), with --strict when no partition was
+// recorded, or with `unanimous` when the input split and the edition is not in A.
+std::string junit_report(const Results& results, const ReportOptions& options, bool unanimous);
+
+// The label of each edition's column: the names without the prefix they all
+// share up to an underscore (tavoli_a to tavoli_k become a to k).
+std::vector<std::string> column_labels(const std::vector<Edition>& editions);
+
+// The folder every input is in, up to its last slash, so a list of inputs can name them within it.
+std::string common_folder(const Results& results);
+
+// How many inputs two editions agree on, and the shortest one where they do not (the first of the shortest).
+struct Agreement {
+    std::size_t agree = 0;
+    std::size_t compared = 0;
+    std::optional<std::size_t> first_difference;  // an index into Results::inputs
+};
+// With `b` equal to the number of editions, `a` is set against the expected answers.
+Agreement agreement(const Results& results, std::size_t a, std::size_t b);
+
+// The letters of the classes that hold the expected answer (A,E), or the letter after the classes when none does.
+std::string expected_letters(const InputResult& input);
+
+// True when every edition falls in one class (and the expected answer, if any, is theirs).
+bool unanimous(const InputResult& input);
+
+}  // namespace editions

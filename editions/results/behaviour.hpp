@@ -1,0 +1,49 @@
+// What of a run is compared, and the classes of one input: editions whose
+// runs behave alike form a class; classes go from the largest to the
+// smallest, a tie to the class whose first edition comes first.
+#pragma once
+
+#include "results/run_record.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+struct Parts {
+    bool out = true;              // the answer: the answer file, absent or its bytes (or standard output, for a task that answers there)
+    bool standard_output = true;
+    bool status = true;           // how the run ended
+    bool standard_error = false;  // off by default, as each program names itself there
+};
+
+// "out,stdout,status,stderr", any of them; throws Failure for another word or none.
+Parts parse_parts(const std::string& list);
+std::string parts_text(const Parts& parts);
+
+// How the runs ended, compared as data: the ending, its code, why it could not start.
+bool same_status(const Run& a, const Run& b);
+bool same_behaviour(const Run& a, const Run& b, const Parts& parts);
+
+// Each class lists indices into the runs, in order.
+using Classes = std::vector<std::vector<std::size_t>>;
+Classes classify(const std::vector<Run>& runs, const Parts& parts);
+
+// The class of each run: classes[class_of[i]] holds i.
+std::vector<std::size_t> class_of_each(const Classes& classes, std::size_t runs);
+
+// A, B, ..., Z, AA, AB, ...
+std::string class_letter(std::size_t index);
+
+struct Position {
+    std::size_t offset = 0;  // from 0
+    std::size_t line = 1;    // from 1; a line ends after LF
+    std::size_t column = 1;  // from 1, in bytes
+};
+
+// Where two byte strings first differ (one ending early counts), or nothing when they are equal.
+std::optional<Position> first_difference(const std::string& a, const std::string& b);
+
+}  // namespace editions

@@ -1,0 +1,66 @@
+// Expected partitions: bless records how each input's editions fall into
+// classes; a later comparison checks that they still fall so.
+#pragma once
+
+#include "results/results.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// An input's classes as edition names, each class sorted, the classes sorted: equal when the partitions are.
+using Partition = std::vector<std::vector<std::string>>;
+Partition partition_of(const std::vector<Edition>& editions, const Classes& classes);
+Partition partition_of(const Results& results, const InputResult& input);
+// Each class sorted, then the classes: the one order partitions are compared in.
+Partition sorted_partition(Partition partition);
+
+inline constexpr int bless_version = 2;
+
+struct RecordedInput {
+    std::string path;      // relative to the bless file's directory
+    std::string sha256;    // of the input's bytes
+    std::size_t position = 0;
+    Partition partition;
+};
+
+// What a bless file holds: the run it was made by, and each input's partition.
+struct Expectation {
+    std::string task;
+    std::vector<std::string> editions;  // sorted: a partition names them in no order
+    std::string parts;                  // as parts_text writes them
+    std::vector<RecordedInput> inputs;
+};
+
+// The bless file `bless_file` of a run: its inputs are recorded by their
+// bytes' digest and by their path from the file's directory, so they are
+// found again however the set is named on a later command line.
+nlohmann::json expectation_json(const Results& results, const std::filesystem::path& bless_file);
+// Throws Failure for a file that cannot be read, is no bless file, or was written by an older editions.
+Expectation read_expectation(const std::string& path);
+Expectation expectation_from_json(const nlohmann::json& json);
+
+// Throws Failure when the run would not be comparable with the blessed one:
+// another task, other editions or other parts compared.
+void require_blessed_run(const Expectation& expectation, const std::string& path, const std::string& task,
+                         const std::vector<Edition>& editions, const Parts& parts);
+
+enum class Verdict { as_expected, changed, not_recorded };
+
+struct Checked {
+    std::vector<Verdict> verdicts;  // one per input of the results
+    std::vector<std::optional<Partition>> recorded;  // one per input: the partition it was blessed with, if any
+    std::size_t missing = 0;        // recorded inputs (of the shard, in a shard) that no input matched
+};
+// Each input is matched to the recorded input with the same bytes, else to
+// the one at the same path (an input edited since); `bless_file` is where the
+// expectation was read from.
+Checked check(const Results& results, const Expectation& expectation, const std::filesystem::path& bless_file);
+
+}  // namespace editions

@@ -1,0 +1,435 @@
+#include "results/results.hpp"
+
+#include "common/bytes.hpp"
+#include "common/failure.hpp"
+#include "common/interrupt.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace editions {
+
+namespace {
+
+using nlohmann::json;
+
+const char* ending_word(Ending ending)
+{
+    switch (ending) {
+    case Ending::exited: return "exited";
+    case Ending::signalled: return "signalled";
+    case Ending::timed_out: return "timed_out";
+    case Ending::not_started: return "not_started";
+    }
+    return "";
+}
+
+Ending ending_from_word(const std::string& word)
+{
+    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started})
+        if (word == ending_word(ending)) return ending;
+    throw Failure("unknown ending '" + word + "' in a results file");
+}
+
+// What stands in place of an answer file that is not a regular file.
+constexpr std::array<std::pair<AnswerKind, const char*>, 4> answer_kind_words{{
+    {AnswerKind::fifo, "fifo"}, {AnswerKind::link, "link"}, {AnswerKind::directory, "directory"}, {AnswerKind::other, "other"}}};
+
+const char* answer_kind_word(AnswerKind kind)
+{
+    for (const auto& [known, word] : answer_kind_words)
+        if (known == kind) return word;
+    return "";
+}
+
+AnswerKind answer_kind_from_word(const std::string& word)
+{
+    for (const auto& [kind, known] : answer_kind_words)
+        if (word == known) return kind;
+    throw Failure("unknown answer_kind '" + word + "' in a results file");
+}
+
+// mkstemp makes a file only its owner may read; a results file gets the
+// permissions any new file of the user gets.
+int fchmod_like_a_new_file(const std::string& path)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return chmod(path.c_str(), 0666 & ~mask);
+}
+
+json run_json(const Run& run)
+{
+    json out = {
+        {"ending", ending_word(run.ending)},
+        {"answer", run.answer ? json(to_byte_string(*run.answer)) : json(nullptr)},
+        {"stdout", to_byte_string(run.standard_output)},
+        {"stderr", to_byte_string(run.standard_error)},
+        {"stdout_truncated", run.output_truncated},
+        {"stderr_truncated", run.error_truncated},
+        {"wall_seconds", run.wall_seconds},
+        {"cpu_seconds", run.cpu_seconds},
+        {"peak_rss_kib", run.peak_rss_kib},
+    };
+    if (run.ending == Ending::exited) out["exit_status"] = run.code;
+    if (run.ending == Ending::signalled) {
+        out["signal"] = run.code;
+        out["signal_name"] = signal_name(run.code);
+    }
+    if (run.ending == Ending::not_started) out["start_error"] = to_name_string(run.start_error);
+    if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
+    for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
+        if (*cut) out[name] = {{"size", (*cut)->size}, {"sha256", (*cut)->sha256}};
+    return out;
+}
+
+// One object of a results file and its place in the file: a value out of its
+// range is refused by that place, before a report would show it wrapped.
+struct Fields {
+    const json& object;
+    std::string where;  // "inputs[1].runs.tavoli_k"; empty at the top
+
+    std::string name(const std::string& field) const { return where.empty() ? field : where + "." + field; }
+
+    std::int64_t integer(const std::string& field, std::int64_t least, std::int64_t most = std::numeric_limits<std::int64_t>::max()) const
+    {
+        const json& value = object.at(field);
+        // A float is no whole number, whatever its value; an unsigned one past the signed range is past every bound here.
+        const bool whole = value.is_number_integer() &&
+                           !(value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+        const std::int64_t number = whole ? value.get<std::int64_t>() : 0;
+        if (!whole || number < least || number > most)
+            throw Failure(most == std::numeric_limits<std::int64_t>::max()
+                              ? fmt::format("{} is {}, not a whole number from {}", name(field), value.dump(), least)
+                              : fmt::format("{} is {}, not a whole number from {} to {}", name(field), value.dump(), least, most));
+        return number;
+    }
+
+    std::size_t count(const std::string& field) const { return static_cast<std::size_t>(integer(field, 0)); }
+
+    double seconds(const std::string& field) const
+    {
+        const json& value = object.at(field);
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
+            throw Failure(fmt::format("{} is {}, not a number of seconds from 0", name(field), value.dump()));
+        return value.get<double>();
+    }
+};
+
+constexpr std::int64_t largest_exit_status = 255;
+constexpr std::int64_t largest_signal = 64;  // SIGRTMAX on Linux
+
+Run run_from_json(const Fields& fields)
+{
+    const json& in = fields.object;
+    Run run;
+    run.ending = ending_from_word(in.at("ending").get<std::string>());
+    if (run.ending == Ending::exited) run.code = static_cast<int>(fields.integer("exit_status", 0, largest_exit_status));
+    if (run.ending == Ending::signalled) run.code = static_cast<int>(fields.integer("signal", 1, largest_signal));
+    if (run.ending == Ending::not_started) run.start_error = from_name_string(in.at("start_error").get<std::string>());
+    if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
+    run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
+    if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());
+    for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
+        if (in.contains(name)) *cut = CutBytes{in.at(name).at("size").get<std::uint64_t>(), in.at(name).at("sha256").get<std::string>()};
+    run.standard_output = from_byte_string(in.at("stdout").get<std::string>());
+    run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
+    run.output_truncated = in.at("stdout_truncated").get<bool>();
+    run.error_truncated = in.at("stderr_truncated").get<bool>();
+    run.wall_seconds = fields.seconds("wall_seconds");
+    run.cpu_seconds = fields.seconds("cpu_seconds");
+    run.peak_rss_kib = fields.integer("peak_rss_kib", 0);
+    return run;
+}
+
+std::vector<std::string> name_strings(const std::vector<std::string>& names)
+{
+    std::vector<std::string> strings;
+    for (const auto& name : names) strings.push_back(to_name_string(name));
+    return strings;
+}
+
+std::vector<std::string> names_from_strings(const std::vector<std::string>& strings)
+{
+    std::vector<std::string> names;
+    for (const auto& text : strings) names.push_back(from_name_string(text));
+    return names;
+}
+
+std::vector<std::string> edition_names(const Results& results)
+{
+    std::vector<std::string> names;
+    for (const auto& edition : results.editions) names.push_back(edition.name);
+    return names;
+}
+
+// What sets two shards apart, or nothing when they are shards of one run.
+std::optional<std::string> unlike(const Results& a, const Results& b)
+{
+    if (a.task.name != b.task.name || input_convention(a.task) != input_convention(b.task) ||
+        answer_convention(a.task) != answer_convention(b.task))
+        return "tasks";
+    if (edition_names(a) != edition_names(b)) return "editions";
+    if (parts_text(a.parts) != parts_text(b.parts)) return "compared parts";
+    if (a.input_set != b.input_set || a.total_inputs != b.total_inputs) return "input sets";
+    if (a.shard->count != b.shard->count) return "shard counts";
+    return std::nullopt;
+}
+
+}  // namespace
+
+void classify_input(InputResult& result, const Parts& parts)
+{
+    result.classes = classify(result.runs, parts);
+    result.expected_editions.clear();
+    if (!result.expected) return;
+    for (std::size_t e = 0; e < result.runs.size(); ++e)
+        if (result.runs[e].answer == result.expected) result.expected_editions.push_back(e);
+}
+
+bool credited(const InputResult& input, std::size_t edition)
+{
+    return std::find(input.expected_editions.begin(), input.expected_editions.end(), edition) != input.expected_editions.end();
+}
+
+std::vector<std::size_t> expected_classes(const InputResult& input)
+{
+    std::vector<std::size_t> classes;
+    for (std::size_t c = 0; c < input.classes.size(); ++c)
+        if (std::any_of(input.classes[c].begin(), input.classes[c].end(), [&](std::size_t e) { return credited(input, e); }))
+            classes.push_back(c);
+    return classes;
+}
+
+namespace {
+
+// One input of a results file.
+json input_json(const Results& results, const InputResult& input)
+{
+    json classes = json::array();
+    for (const auto& members : input.classes) {
+        json names = json::array();
+        for (const auto member : members) names.push_back(to_name_string(results.editions[member].name));
+        classes.push_back(names);
+    }
+    json runs = json::object();
+    for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
+    json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"size", input.size}, {"classes", classes}, {"runs", runs}};
+    if (input.expected) {
+        json credited_names = json::array();
+        for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
+        entry["expected"] = {{"answer", to_byte_string(*input.expected)}, {"editions", credited_names}, {"classes", expected_classes(input)}};
+    }
+    return entry;
+}
+
+// Everything but the inputs, which a results file writes one at a time.
+json to_json_without_inputs(const Results& results)
+{
+    json editions = json::array();
+    for (const auto& edition : results.editions) editions.push_back({{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}});
+    json out = {
+        {"version", results_version},
+        {"task", results.task.name},
+        {"input", input_convention(results.task)},
+        {"answer", answer_convention(results.task)},
+        {"compare", parts_text(results.parts)},
+        {"editions", editions},
+        {"total_inputs", results.total_inputs},
+        {"input_set", results.input_set},
+    };
+    if (results.shard) out["shard"] = {{"index", results.shard->index}, {"count", results.shard->count}};
+    return out;
+}
+
+}  // namespace
+
+json to_json(const Results& results)
+{
+    json out = to_json_without_inputs(results);
+    json inputs = json::array();
+    for (const auto& input : results.inputs) inputs.push_back(input_json(results, input));
+    out["inputs"] = std::move(inputs);
+    return out;
+}
+
+Results results_from_json(const json& in)
+{
+    try {
+        // Compared as a JSON value: a version too large for an int is another version, not a conversion out of range.
+        if (in.at("version") != results_version)
+            throw Failure("results file of version " + in.at("version").dump() + "; this editions reads version " +
+                          std::to_string(results_version));
+        Results results;
+        results.task.name = in.at("task").get<std::string>();
+        if (const auto input = in.at("input").get<std::string>(); input != "stdin") results.task.input_file = input;
+        if (const auto answer = in.at("answer").get<std::string>(); answer != "stdout") results.task.answer_file = answer;
+        results.parts = parse_parts(in.at("compare").get<std::string>());
+        for (const auto& edition : in.at("editions"))
+            results.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
+                                        names_from_strings(edition.at("command").get<std::vector<std::string>>())});
+        const Fields top{in, ""};
+        results.total_inputs = top.count("total_inputs");
+        results.input_set = in.at("input_set").get<std::string>();
+        if (in.contains("shard")) {
+            const Fields shard{in.at("shard"), "shard"};
+            const auto count = shard.integer("count", 1);
+            results.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
+        }
+        for (const auto& entry : in.at("inputs")) {
+            const Fields fields{entry, fmt::format("inputs[{}]", results.inputs.size())};
+            InputResult input;
+            input.input = from_name_string(entry.at("input").get<std::string>());
+            input.sha256 = entry.at("sha256").get<std::string>();
+            input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
+            // Files written before the size was recorded read as inputs of no size.
+            if (entry.contains("size")) input.size = fields.count("size");
+            for (const auto& edition : results.editions)
+                input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
+            if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
+            // The classes are derived from the runs, so a file read back is classified the same way.
+            classify_input(input, results.parts);
+            results.inputs.push_back(std::move(input));
+        }
+        return results;
+    } catch (const json::exception& error) {
+        throw Failure(std::string("malformed results file: ") + error.what());
+    }
+}
+
+json run_to_json(const Run& run) { return run_json(run); }
+
+Run run_from_json_object(const json& object) { return run_from_json({object, "run"}); }
+
+Results read_results(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure("cannot read " + path);
+    try {
+        return results_from_json(json::parse(in));
+    } catch (const json::parse_error& error) {
+        throw Failure("cannot read " + path + ": " + error.what());
+    } catch (const Failure& error) {
+        throw Failure("cannot read " + path + ": " + error.what());
+    }
+}
+
+int write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return 0;
+}
+
+void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces)
+{
+    stop_if_interrupted();
+    struct stat info {};
+    // A device or a FIFO (/dev/stdout) takes the bytes as they come; a file is
+    // written beside its place and then renamed into it, so it is never seen half-written.
+    const bool special = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    std::string temporary = path + ".editions-XXXXXX";
+    const int fd = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : mkstemp(temporary.data());
+    if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
+    int error = 0;
+    write_pieces([&](std::string_view piece) {
+        if (error == 0) error = write_all(fd, piece);
+    });
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (special) {
+        if (error != 0) throw Failure("cannot write " + path + ": " + std::strerror(error));
+        return;
+    }
+    if (error == 0 && (fchmod_like_a_new_file(temporary) != 0 || rename(temporary.c_str(), path.c_str()) != 0)) error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        throw Failure("cannot write " + path + ": " + std::strerror(error));
+    }
+}
+
+void write_text_file(const std::string& path, const std::string& text)
+{
+    write_file_in_pieces(path, [&](const Piece& write) { write(text); });
+}
+
+void write_results_file(const std::string& path, const Results& results)
+{
+    json head = to_json_without_inputs(results);
+    std::string text = head.dump();
+    text.pop_back();  // its closing brace: the inputs follow, one a line
+    text += ",\"inputs\":[";
+    write_file_in_pieces(path, [&](const Piece& write) {
+        for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+            text += i == 0 ? "\n" : ",\n";
+            text += input_json(results, results.inputs[i]).dump();
+            if (text.size() >= (1u << 20)) {
+                write(text);
+                text.clear();
+            }
+        }
+        text += "\n]}\n";
+        write(text);
+    });
+}
+
+void check_writable(const std::string& path, const std::string& option)
+{
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    struct stat info {};
+    const auto refuse = [&](const std::string& why) { throw Failure(option + ": cannot write " + path + ": " + why); };
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) refuse("it is a directory");
+        if (access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+        if (!S_ISREG(info.st_mode)) return;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) refuse(std::strerror(errno));
+}
+
+Results merge(const std::vector<Results>& shards)
+{
+    if (shards.empty()) throw Failure("nothing to merge");
+    const Results& first = shards.front();
+    std::set<std::size_t> given;
+    for (const auto& shard : shards) {
+        if (!shard.shard) throw Failure("cannot merge a results file written without --shard: it is a whole run");
+        if (const auto difference = unlike(first, shard)) throw Failure("cannot merge shards of different " + *difference);
+        if (!given.insert(shard.shard->index).second)
+            throw Failure(fmt::format("cannot merge: shard {}/{} is given twice", shard.shard->index, shard.shard->count));
+    }
+    // Every index is from 1 to the count, so the first one missing is at most one past those given.
+    const std::size_t count = first.shard->count;
+    for (std::size_t index = 1; given.size() < count; ++index)
+        if (given.count(index) == 0) throw Failure(fmt::format("cannot merge: shard {}/{} is missing", index, count));
+
+    Results merged = first;
+    merged.shard.reset();
+    merged.inputs.clear();
+    for (const auto& shard : shards) merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
+    std::sort(merged.inputs.begin(), merged.inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    for (std::size_t i = 1; i < merged.inputs.size(); ++i)
+        if (merged.inputs[i].position == merged.inputs[i - 1].position)
+            throw Failure("input " + merged.inputs[i].input + " is in more than one shard");
+    return merged;
+}
+
+}  // namespace editions

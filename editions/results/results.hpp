@@ -1,0 +1,91 @@
+// A whole comparison as one value, which every report is a function of; JSON
+// in and out, and the merge of shards.
+#pragma once
+
+#include "results/behaviour.hpp"
+#include "results/run_record.hpp"
+#include "tasks/inputs.hpp"
+#include "tasks/task.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace editions {
+
+// 3: the task is any task file's, so its name comes with its input and answer conventions.
+inline constexpr int results_version = 3;
+
+struct InputResult {
+    std::string input;       // the path as given
+    std::string sha256;      // of its bytes
+    std::size_t position = 0;  // where it stands among all the inputs, before sharding
+    std::uint64_t size = 0;    // of its bytes: the report names the shortest input that shows a difference
+    std::vector<Run> runs;   // one per edition, in the editions' order
+    Classes classes;
+    std::optional<std::string> expected;  // the expected answer's bytes
+    // The editions whose answer file holds those bytes, in order. The answer
+    // file is all an expected answer holds, so editions of different classes
+    // (that differ on standard output, say) may all have it.
+    std::vector<std::size_t> expected_editions;
+};
+
+// True when the edition's answer is the expected one.
+bool credited(const InputResult& input, std::size_t edition);
+// The classes that hold a credited edition, in order; none when no edition has the expected answer.
+std::vector<std::size_t> expected_classes(const InputResult& input);
+
+struct Results {
+    Task task;
+    std::vector<Edition> editions;
+    Parts parts;
+    std::size_t total_inputs = 0;  // of the whole run, every shard together
+    std::string input_set;         // the fingerprint of the whole run's inputs (set_fingerprint)
+    std::optional<Shard> shard;
+    std::vector<InputResult> inputs;  // in input order
+};
+
+// Fills in the classes of an input and where its expected answer falls.
+void classify_input(InputResult& result, const Parts& parts);
+
+nlohmann::json to_json(const Results& results);
+// Throws Failure for another version or a malformed file.
+Results results_from_json(const nlohmann::json& json);
+
+// One run as a results file holds it, and back; the reading throws Failure
+// or nlohmann::json::exception for a malformed run.
+nlohmann::json run_to_json(const Run& run);
+Run run_from_json_object(const nlohmann::json& json);
+
+// Reads and writes results files; throws Failure when that fails.
+Results read_results(const std::string& path);
+void write_text_file(const std::string& path, const std::string& text);
+
+// Writes every byte to the descriptor, whatever a signal or a short write does;
+// 0, or the errno of the failure (ENOSPC for a write that took nothing).
+int write_all(int fd, std::string_view bytes);
+
+// Writes a file through `write_pieces`, which hands its bytes a piece at a
+// time to the function it is given; the file appears whole or not at all.
+using Piece = std::function<void(std::string_view)>;
+void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces);
+
+// The results as to_json gives them, one input a line, built and written an
+// input at a time, so a large set's file never stands whole in memory.
+void write_results_file(const std::string& path, const Results& results);
+
+// Throws Failure, naming the option, when `path` could not be written: called
+// for every output before the first run, so no run's work is lost to a bad path.
+void check_writable(const std::string& path, const std::string& option);
+
+// Joins the shards of one run, in input order; throws Failure unless they are
+// every shard of one run, each once: one task, editions, parts and input set.
+Results merge(const std::vector<Results>& shards);
+
+}  // namespace editions

@@ -1,0 +1,59 @@
+// What one run of a program did, as a value: how it ended, what it left
+// under the answer's name, what it wrote and what it cost. The run guard
+// makes these; results, caches and reports hold and compare them without
+// knowing how a program is run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace editions {
+
+enum class Ending { exited, signalled, timed_out, not_started };
+
+// What is kept of bytes past the capture limit besides their first bytes: how
+// many there were in all and their SHA-256, so two runs that wrote different
+// bytes never look alike, however much they wrote.
+struct CutBytes {
+    std::uint64_t size = 0;
+    std::string sha256;
+    friend bool operator==(const CutBytes&, const CutBytes&) = default;
+};
+
+// What stands under the answer file's name when the run ends. Only a regular
+// file is read; a link is never followed, a FIFO never opened for long.
+enum class AnswerKind { absent, file, fifo, link, directory, other };
+
+struct Run {
+    Ending ending = Ending::not_started;
+    int code = 0;                     // the exit status, or the signal number
+    std::string start_error;          // why the program could not be started
+    AnswerKind answer_kind = AnswerKind::absent;
+    // The answer file's first bytes up to the capture limit, when it is a regular file;
+    // or standard output, when that is the answer (standard_output is empty then).
+    std::optional<std::string> answer;
+    std::optional<CutBytes> answer_cut;  // when the file held more (it is read up to the file-size limit)
+    std::string standard_output;
+    std::string standard_error;
+    bool output_truncated = false;    // more than the capture limit was written
+    bool error_truncated = false;
+    std::optional<CutBytes> output_cut, error_cut;  // all that was written, when it was more
+    double wall_seconds = 0;
+    double cpu_seconds = 0;
+    std::int64_t peak_rss_kib = 0;
+    std::optional<std::filesystem::path> directory;  // the scratch directory, when kept
+};
+
+// How a run ended, in words: "exit 0", "signal SIGSEGV", "timed out", "could not start: ...".
+std::string ending_text(const Run& run);
+
+// What stands in place of the answer file, in words: "a FIFO", "a symbolic link", ...; empty for a file or none.
+std::string answer_kind_text(AnswerKind kind);
+
+// The name of a signal ("SIGSEGV", "SIGRTMIN+6"), or its number alone for one
+// without a name (32 and 33, which the C library keeps for itself).
+std::string signal_name(int signal);
+
+}  // namespace editions

@@ -1,0 +1,244 @@
+#include "run/cache.hpp"
+
+#include "common/digest.hpp"
+#include "common/failure.hpp"
+#include "common/interrupt.hpp"
+#include "results/results.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace editions {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Written first in every entry and in every key: a new layout of either is a new version, and old entries are misses.
+constexpr std::string_view format_line = "editions run cache 1\n";
+
+// A temporary file left by a writer that was killed is removed once it is this old; a younger one may be being written.
+constexpr auto abandoned_after = std::chrono::hours(1);
+
+// A word with its length before it, so no word's bytes (a newline in a name) can pass for the next line.
+std::string counted(std::string_view word)
+{
+    return fmt::format("{} {}", word.size(), word);
+}
+
+// The digest of a file's bytes; a file that cannot be read is known by its path alone (it will not start, or not as itself).
+std::string file_digest(const std::optional<std::string>& path, const std::string& word)
+{
+    const int fd = path ? open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return "unreadable " + counted(word);
+    Sha256 hasher;
+    std::array<char, 65536> buffer{};
+    ssize_t got = 0;
+    while ((got = read(fd, buffer.data(), buffer.size())) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            close(fd);
+            return "unreadable " + counted(word);
+        }
+        hasher.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    close(fd);
+    return "sha256 " + hasher.hex();
+}
+
+// The lines of the key that follow from the command line alone, one per field.
+std::string settings_text(const Limits& limits, const Parts& parts)
+{
+    std::string text(format_line);
+    text += fmt::format("timeout_ms {}\n", limits.timeout.count());
+    text += fmt::format("memory_bytes {}\n", limits.memory_bytes);
+    text += fmt::format("file_bytes {}\n", limits.file_bytes);
+    text += fmt::format("capture_bytes {}\n", limits.capture_bytes);
+    // The process limit is the user's task count at the start plus an allowance: it changes from command to command
+    // while what it bounds does not, so the allowance stands for it.
+    if (limits.sandbox) {
+        text += fmt::format("sandbox processes {}\n", Sandbox::process_allowance);
+        for (const auto& dir : limits.sandbox->writable) text += "sandbox writable " + counted(dir.string()) + "\n";
+    } else {
+        text += "sandbox none\n";
+    }
+    text += "parts " + parts_text(parts) + "\n";
+    return text;
+}
+
+bool is_key(std::string_view name)
+{
+    return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// What write_text_file writes an entry to before renaming it into place.
+bool is_temporary(std::string_view name)
+{
+    return name.size() > 64 && is_key(name.substr(0, 64)) && name.substr(64).starts_with(".editions-");
+}
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_whole(int fd)
+{
+    std::string bytes;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return bytes;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// The run an entry holds, when it is whole and is the entry of `key`: the format line, the key, the digest of the rest, the rest.
+std::optional<Run> run_in_entry(std::string_view entry, const std::string& key)
+{
+    const std::string head = fmt::format("{}{}\n", format_line, key);
+    constexpr std::size_t digest_line = 65;
+    if (!entry.starts_with(head) || entry.size() < head.size() + digest_line || entry[head.size() + 64] != '\n') return std::nullopt;
+    const std::string_view body = entry.substr(head.size() + digest_line);
+    if (entry.substr(head.size(), 64) != sha256_hex(body)) return std::nullopt;
+    try {
+        return run_from_json_object(nlohmann::json::parse(body));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+struct Entry {
+    fs::path path;
+    fs::file_time_type used;
+    std::uint64_t size = 0;
+};
+
+// The cache's entries; temporary files that a killed writer left are removed on the way.
+std::vector<Entry> entries_in(const fs::path& dir)
+{
+    std::vector<Entry> entries;
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& item : fs::directory_iterator(dir, error)) {
+        const std::string name = item.path().filename().string();
+        const bool temporary = is_temporary(name);
+        if (!is_key(name) && !temporary) continue;  // not ours: never removed
+        std::error_code gone;  // another process may remove it meanwhile
+        const auto size = item.file_size(gone);
+        if (gone) continue;
+        const auto used = item.last_write_time(gone);
+        if (gone) continue;
+        if (temporary) {
+            if (now - used > abandoned_after) fs::remove(item.path(), gone);
+            continue;
+        }
+        entries.push_back({item.path(), used, size});
+    }
+    return entries;
+}
+
+}  // namespace
+
+RunCache::RunCache(const fs::path& dir, std::uint64_t size_bound, const std::vector<Edition>& editions, const Limits& limits,
+                   const Parts& parts)
+    : dir_(dir), size_bound_(size_bound), settings_(settings_text(limits, parts))
+{
+    std::error_code error;
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), error);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw Failure(fmt::format("cannot make the cache directory {}: {}", dir.string(), std::strerror(errno)));
+    if (!fs::is_directory(dir, error) || access(dir.c_str(), W_OK | X_OK) != 0)
+        throw Failure(fmt::format("cannot use the cache directory {}: {}", dir.string(), error ? error.message() : "not a writable directory"));
+    for (const auto& edition : editions) {
+        if (edition.command.empty()) continue;
+        const std::string& first = edition.command.front();
+        if (!executables_.contains(first)) executables_[first] = file_digest(executable_path(first), first);
+        const std::string& program = edition.command.back();
+        if (!executables_.contains(program)) executables_[program] = file_digest(program, program);
+    }
+}
+
+std::string RunCache::key_text(const RunRequest& request) const
+{
+    std::string text = settings_;
+    text += fmt::format("command {}\n", request.command.size());
+    for (std::size_t w = 0; w < request.command.size(); ++w) {
+        // The launcher and the program are known by their bytes, wherever they are; the words between, as they are.
+        const bool executable = w == 0 || w + 1 == request.command.size();
+        text += executable ? "executable " + executables_.at(request.command[w]) + "\n" : "word " + counted(request.command[w]) + "\n";
+    }
+    // No file name: the input is standard input, the answer standard output.
+    text += "input_name " + (request.input_name ? counted(*request.input_name) : "standard") + "\n";
+    text += "input sha256 " + sha256_hex(request.input_bytes) + "\n";
+    text += "output_name " + (request.output_name ? counted(*request.output_name) : "standard") + "\n";
+    if (request.working_directory) text += "working_directory " + counted(request.working_directory->string()) + "\n";
+    return text;
+}
+
+Run RunCache::run(const RunRequest& request, const std::function<Run()>& run_now) const
+{
+    const std::string key = sha256_hex(key_text(request));
+    if (auto stored = find(key)) return std::move(*stored);
+    Run run = run_now();
+    store(key, run);
+    return run;
+}
+
+std::optional<Run> RunCache::find(const std::string& key) const
+{
+    const int fd = open((dir_ / key).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const auto bytes = read_whole(fd);
+    auto run = bytes ? run_in_entry(*bytes, key) : std::nullopt;
+    // Used now: the last to go when the cache is trimmed.
+    if (run) futimens(fd, nullptr);
+    close(fd);
+    return run;
+}
+
+void RunCache::store(const std::string& key, const Run& run) const
+{
+    // A program that did not start says something of this machine now, not of its bytes; an
+    // interrupted run, nothing at all. A run that timed out did what it does within its limits, and is kept.
+    if (run.ending == Ending::not_started || interrupting_signal() != 0) return;
+    const std::string body = run_to_json(run).dump();
+    try {
+        write_text_file((dir_ / key).string(), fmt::format("{}{}\n{}\n{}", format_line, key, sha256_hex(body), body));
+    } catch (const Failure&) {
+        // A full disk or a removed directory costs this run's entry only: the comparison is right without it.
+    }
+}
+
+void RunCache::trim() const
+{
+    auto entries = entries_in(dir_);
+    std::uint64_t total = 0;
+    for (const auto& entry : entries) total += entry.size;
+    if (total <= size_bound_) return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    for (const auto& entry : entries) {
+        if (total <= size_bound_) break;
+        std::error_code gone;
+        fs::remove(entry.path, gone);
+        total -= entry.size;
+    }
+}
+
+std::optional<RunCache> open_cache(const CacheChoice& choice, const std::vector<Edition>& editions, const Limits& limits,
+                                   const Parts& parts)
+{
+    if (choice.off || !choice.dir || choice.dir->empty()) return std::nullopt;
+    return std::optional<RunCache>(std::in_place, *choice.dir, choice.size_bound, editions, limits, parts);
+}
+
+}  // namespace editions

@@ -1,0 +1,65 @@
+// Results of runs kept between commands, so that a comparison run again after
+// one edition changed runs only that edition. A run is known by a key made of
+// everything its result follows from: the bytes of its program (and launcher),
+// of its input, the file names, the limits, the sandbox and the parts
+// compared. Each entry is a file of its own named by the key's hex digits,
+// written beside its place and renamed into it, and checked (its key and a
+// digest of its contents) when read: processes may share the directory, and
+// anything in it may be deleted at any time; a bad entry is only a miss.
+#pragma once
+
+#include "results/behaviour.hpp"
+#include "run/run.hpp"
+#include "tasks/task.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// What the command line chose: --cache DIR (or EDITIONS_CACHE), --no-cache, --cache-size.
+struct CacheChoice {
+    std::optional<std::string> dir;
+    bool off = false;
+    std::uint64_t size_bound = 1ull << 30;
+};
+
+class RunCache {
+public:
+    // Makes the directory (mode 0700) when it is missing and hashes every
+    // edition's executables once. Throws Failure when the directory cannot be
+    // made or written.
+    RunCache(const std::filesystem::path& dir, std::uint64_t size_bound, const std::vector<Edition>& editions,
+             const Limits& limits, const Parts& parts);
+
+    // The run the request asks for: the stored one when there is a good entry
+    // under its key (touched, so it is used recently), else `run_now`'s, stored
+    // when it is worth keeping. Safe to call from many threads at once.
+    Run run(const RunRequest& request, const std::function<Run()>& run_now) const;
+
+    // Removes the least recently used entries until the entries take at most
+    // the size bound.
+    void trim() const;
+
+private:
+    // The text the key of a request is the digest of: a line per field of the request.
+    std::string key_text(const RunRequest& request) const;
+    std::optional<Run> find(const std::string& key) const;
+    void store(const std::string& key, const Run& run) const;
+
+    std::filesystem::path dir_;
+    std::uint64_t size_bound_;
+    std::string settings_;                            // the key's lines that every run of the command shares
+    std::map<std::string, std::string> executables_;  // an executable's word in a command: the digest of its bytes
+};
+
+// The cache the choice asks for, or none.
+std::optional<RunCache> open_cache(const CacheChoice& choice, const std::vector<Edition>& editions, const Limits& limits,
+                                   const Parts& parts);
+
+}  // namespace editions

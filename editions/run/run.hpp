@@ -1,0 +1,90 @@
+// One isolated run of a program: a fresh scratch directory holding only the
+// input file, standard input from /dev/null (or the input, by a task's convention), a fixed environment, limits on
+// time, address space, file size and captured output. Whatever the program
+// does, when its run ends every process it started is gone and its directory
+// is removed. It knows nothing of tasks or classes: a command, a file to put
+// in, a file to take out.
+#pragma once
+
+#include "results/run_record.hpp"
+#include "run/sandbox.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace editions {
+
+struct Limits {
+    std::chrono::milliseconds timeout{10'000};     // wall time; then the program and all it started are killed
+    // Address space; 0 sets no limit. A sanitizer build's programs reserve
+    // terabytes of it for their shadow memory, so there the default is none.
+#ifdef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT
+    std::uint64_t memory_bytes = 0;
+#else
+    std::uint64_t memory_bytes = 1ull << 30;
+#endif
+    std::uint64_t file_bytes = 64ull << 20;         // the largest file a run may write
+    std::uint64_t capture_bytes = 1ull << 20;       // kept of standard output and of standard error each
+    std::optional<Sandbox> sandbox;                 // none: a program may do what the user may
+};
+
+// What a run is given: the command (launcher words first), the input's bytes
+// and the file's name in the scratch directory (none: they are the program's
+// standard input), and the name of the answer file (none: the answer is its
+// standard output). The bytes are the caller's, not a copy: they outlive the run.
+struct RunRequest {
+    std::vector<std::string> command;
+    std::optional<std::string> input_name;
+    std::string_view input_bytes;
+    std::optional<std::string> output_name;
+    bool keep_directory = false;  // leave the scratch directory for the caller (Run::directory)
+    // Where the program starts, when not in its scratch directory (a tool that
+    // reads files beside it); the input and answer files stay in the scratch directory.
+    std::optional<std::filesystem::path> working_directory = std::nullopt;
+};
+
+// Runs one program in a new directory under `scratch_root`, which it removes
+// afterwards unless the request keeps it. A program that cannot start is a
+// Run. Throws std::runtime_error when the run itself cannot be guarded (no
+// scratch directory, no pipe, no process), and Interrupted when a signal
+// came; either way only once the program and all it started are gone.
+Run run_isolated(const RunRequest& request, const Limits& limits, const std::filesystem::path& scratch_root);
+
+// Calls `work` in a process of its own, a child subreaper that shares the
+// caller's memory and descriptors while the calling thread waits, and keeps
+// there every run that `work` makes: a run then costs no keeper process of its
+// own. Rethrows what `work` threw; throws std::runtime_error when there can be
+// no such process.
+void keep_runs_of(const std::function<void()>& work);
+
+// A scratch directory of one worker's own, made under the scratch root and
+// used by each of its runs in turn: emptied after every run, so a run finds
+// only its input there, and removed at the end. Workers that share no
+// directory never wait on one another's directory lock.
+class RunDirectory {
+public:
+    explicit RunDirectory(const std::filesystem::path& scratch_root);  // throws std::runtime_error
+    ~RunDirectory();
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The same run in the worker's directory, emptied when it ends; a request to
+// keep the directory is not for this one.
+Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory);
+
+// The path exec takes a command's first word for: as given when it holds a
+// slash, else the first executable of that name on PATH (a launcher such as wine).
+std::optional<std::string> executable_path(const std::string& program);
+
+}  // namespace editions

@@ -1,0 +1,29 @@
+// Many runs on N workers: every edition on every input, each run in a slot of
+// its own, so the results come back in input order whatever N is.
+#pragma once
+
+#include "run/cache.hpp"
+#include "run/run.hpp"
+#include "tasks/inputs.hpp"
+#include "tasks/task.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+namespace editions {
+
+struct Schedule {
+    std::size_t workers = 1;
+    bool keep_directories = false;  // leave each run's scratch directory (Run::directory)
+    bool progress_line = false;     // done, total, rate and time left on standard error
+    const RunCache* cache = nullptr;  // runs stored there are taken from it, not run again
+};
+
+// runs[i][e] is edition e on input i. Throws Failure when a scratch directory
+// cannot be made, after the runs under way have ended.
+std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const std::vector<Edition>& editions,
+                                      const Task& task, const Limits& limits,
+                                      const std::filesystem::path& scratch_root, const Schedule& schedule);
+
+}  // namespace editions

@@ -1,0 +1,132 @@
+#include "run/stress.hpp"
+
+#include "common/progress_line.hpp"
+#include "common/workers.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace editions {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The finds so far: the lowest index of each signature, the `wanted` lowest
+// of them kept. The search need go no further than the index of the last of
+// them once there are `wanted`, nor past the first input that could not be
+// made: every input below that index is tried, so what is kept at the end is
+// what a search in index order keeps, whatever order the finds came in.
+class Finds {
+public:
+    Finds(std::size_t wanted, std::uint64_t total) : wanted_(std::max<std::size_t>(wanted, 1)), total_(total) {}
+
+    // The index no input at or past need be started.
+    std::uint64_t end() const { return std::min(found_end(), unmade_); }
+
+    void add(Found found)
+    {
+        const auto same = std::find_if(kept_.begin(), kept_.end(), [&](const Found& kept) { return kept.signature == found.signature; });
+        if (same != kept_.end()) {
+            if (same->index < found.index) return;
+            kept_.erase(same);
+        }
+        const auto place = std::find_if(kept_.begin(), kept_.end(), [&](const Found& kept) { return kept.index > found.index; });
+        kept_.insert(place, std::move(found));
+        if (kept_.size() > wanted_) kept_.pop_back();
+    }
+
+    void unmade(std::uint64_t index, std::exception_ptr why)
+    {
+        if (index >= unmade_) return;
+        unmade_ = index;
+        unmade_why_ = std::move(why);
+    }
+
+    // The finds in index order; throws the failure to make an input the search reached before it had them all.
+    std::vector<Found> taken()
+    {
+        if (unmade_why_ && unmade_ < found_end()) std::rethrow_exception(unmade_why_);
+        return std::move(kept_);
+    }
+
+private:
+    std::uint64_t found_end() const { return kept_.size() == wanted_ ? kept_.back().index : total_; }
+
+    std::size_t wanted_;
+    std::uint64_t total_;
+    std::vector<Found> kept_;
+    std::uint64_t unmade_ = std::numeric_limits<std::uint64_t>::max();
+    std::exception_ptr unmade_why_;
+};
+
+}  // namespace
+
+InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::optional<catalog::Task> built_in, std::uint64_t seed,
+                         const Limits& limits, const std::filesystem::path& scratch_root)
+{
+    if (generator)
+        return [generator = *generator, seed, limits, scratch_root](std::uint64_t index) {
+            return MadeInput{generate_with(generator, seed, index, limits, scratch_root), "the generator"};
+        };
+    return [task = built_in.value(), seed](std::uint64_t index) {
+        search::GeneratedInput input = search::generate_input(task, seed, index);
+        return MadeInput{std::move(input.bytes), std::string(search::family_name(input.family))};
+    };
+}
+
+StressTally stress(const TrialRunner& runner, const TrialTest& test, const SignatureOf& signature_of, const InputMaker& inputs,
+                     const StressBounds& bounds, unsigned workers, bool progress_line)
+{
+    const auto started = Clock::now();
+    const std::uint64_t total = bounds.runs.value_or(std::numeric_limits<std::uint64_t>::max());
+    const auto deadline = bounds.time ? std::optional(started + std::chrono::duration_cast<Clock::duration>(*bounds.time)) : std::nullopt;
+
+    std::atomic<std::uint64_t> next{0}, tried{0};
+    // Inputs at or past it are not started: the finds' end, or 0 on a failure of the search itself.
+    std::atomic<std::uint64_t> end{total};
+    Finds finds(bounds.distinct, total);
+    std::exception_ptr failure;
+    std::mutex lock;
+    ProgressLine progress(progress_line, started, [](std::uint64_t count, double seconds) {
+        const double rate = seconds > 0 ? static_cast<double>(count) / seconds : 0;
+        return fmt::format("{} inputs tried, {:.0f}/s, {:.1f} s", count, rate, seconds);
+    });
+
+    const auto work = [&] {
+        for (std::uint64_t index; (index = next++) < end.load();) {
+            if (deadline && Clock::now() >= *deadline) return;
+            try {
+                MadeInput input = inputs(index);
+                Trial trial = runner.score(input.bytes);
+                progress.show(++tried);
+                if (!test(trial)) continue;
+                std::string signature = signature_of(trial);
+                const std::lock_guard guard(lock);
+                finds.add(Found{index, std::move(input), std::move(trial), std::move(signature)});
+                end = std::min(end.load(), finds.end());
+            } catch (const GeneratorFailure&) {
+                const std::lock_guard guard(lock);
+                finds.unmade(index, std::current_exception());
+                end = std::min(end.load(), finds.end());
+            } catch (...) {
+                const std::lock_guard guard(lock);
+                if (!failure) failure = std::current_exception();
+                end = 0;
+                return;
+            }
+        }
+    };
+    on_workers(workers, work);
+    if (failure) std::rethrow_exception(failure);
+    return {finds.taken(), tried.load(), std::chrono::duration<double>(Clock::now() - started).count()};
+}
+
+}  // namespace editions

@@ -1,0 +1,62 @@
+#include "run/trial.hpp"
+
+#include "common/failure.hpp"
+#include "run/remove_tree.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace editions {
+
+RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory)
+{
+    return {edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
+}
+
+Trial run_trial(const std::vector<Edition>& editions, const Task& task, const std::string& input_bytes,
+                const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root)
+{
+    Trial trial;
+    for (const auto& edition : editions) trial.runs.push_back(run_isolated(run_request(edition, task, input_bytes), limits, scratch_root));
+    trial.classes = classify(trial.runs, parts);
+    return trial;
+}
+
+std::optional<std::filesystem::path> memory_scratch(const std::vector<std::filesystem::path>& candidates, std::uint64_t room)
+{
+    for (const auto& candidate : candidates) {
+        struct statfs system {};
+        if (candidate.empty() || access(candidate.c_str(), W_OK | X_OK) != 0 || statfs(candidate.c_str(), &system) != 0) continue;
+        // tmpfs alone: ramfs has no bound, so a run could take all the memory there.
+        const bool in_memory = system.f_type == TMPFS_MAGIC;
+        const auto free_bytes = static_cast<std::uint64_t>(system.f_bavail) * static_cast<std::uint64_t>(system.f_bsize);
+        if (in_memory && free_bytes >= room && std::filesystem::is_directory(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path default_scratch_parent(std::uint64_t room)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const auto memory = memory_scratch({runtime != nullptr ? runtime : "", "/dev/shm"}, room);
+    return memory.value_or(std::filesystem::temp_directory_path());
+}
+
+ScratchRoot::ScratchRoot(const std::optional<std::filesystem::path>& parent)
+{
+    std::string pattern = (parent.value_or(std::filesystem::temp_directory_path()) / ".editions-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw Failure("cannot make a scratch directory in " + std::filesystem::path(pattern).parent_path().string() + ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+ScratchRoot::~ScratchRoot()
+{
+    remove_tree(path_);
+}
+
+}  // namespace editions

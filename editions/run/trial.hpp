@@ -1,0 +1,55 @@
+// One input on a set of editions: every edition's run and the classes they
+// form. Commands that make or shrink inputs run each candidate through this.
+#pragma once
+
+#include "results/behaviour.hpp"
+#include "run/run.hpp"
+#include "tasks/task.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+struct Trial {
+    std::vector<Run> runs;  // in the editions' order
+    Classes classes;
+};
+
+// The run of one edition on one input, by the task's conventions: its input and answer as files or as standard streams.
+RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory = false);
+
+// Runs the editions one after another on the input and classifies them.
+Trial run_trial(const std::vector<Edition>& editions, const Task& task, const std::string& input_bytes,
+                const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root);
+
+// Of the candidates, the first that is a writable directory on a memory file
+// system (tmpfs) with `room` bytes free, or nothing.
+std::optional<std::filesystem::path> memory_scratch(const std::vector<std::filesystem::path>& candidates, std::uint64_t room);
+
+// Where runs happen unless told: each run costs a directory made, a file
+// written and read and the directory emptied, which a disk may make wait for
+// its discards; in memory they cost nothing more than the system calls. So
+// $XDG_RUNTIME_DIR, else /dev/shm, when it has `room` bytes free (as many
+// workers as may run at once, each writing files of up to its file size);
+// else the system's temporary directory ($TMPDIR, else /tmp).
+std::filesystem::path default_scratch_parent(std::uint64_t room);
+
+// A scratch root of its own (under `parent`, else the system's temporary
+// directory), removed with everything in it at the end.
+class ScratchRoot {
+public:
+    explicit ScratchRoot(const std::optional<std::filesystem::path>& parent = std::nullopt);
+    ~ScratchRoot();
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace editions

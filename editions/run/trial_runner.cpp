@@ -1,0 +1,188 @@
+#include "run/trial_runner.hpp"
+
+#include "common/digest.hpp"
+#include "common/failure.hpp"
+
+#include <program_answers.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace editions {
+
+Trial TrialRunner::run(const std::string& input) const
+{
+    Trial trial = run_trial(editions, task, input, limits, parts, scratch_root);
+    for (std::size_t e = 0; e < editions.size(); ++e)
+        if (trial.runs[e].ending == Ending::not_started)
+            throw Failure("cannot start " + editions[e].name + ": " + trial.runs[e].start_error);
+    return trial;
+}
+
+namespace {
+
+// The first `cap` bytes, and when there were more, their size and digest, as a run keeps a stream.
+std::string kept(const std::string& bytes, std::uint64_t cap, bool& truncated, std::optional<CutBytes>& cut)
+{
+    if (bytes.size() <= cap) return bytes;
+    truncated = true;
+    cut = CutBytes{bytes.size(), sha256_hex(bytes)};
+    return bytes.substr(0, static_cast<std::size_t>(cap));
+}
+
+}  // namespace
+
+Run run_of(const textio::Outcome& outcome, const Limits& limits)
+{
+    Run run;
+    run.ending = Ending::exited;
+    run.code = outcome.status;
+    run.answer_kind = AnswerKind::file;
+    bool answer_truncated = false;
+    run.answer = kept(outcome.file, limits.capture_bytes, answer_truncated, run.answer_cut);
+    run.standard_output = kept(outcome.standard_output, limits.capture_bytes, run.output_truncated, run.output_cut);
+    run.standard_error = kept(outcome.standard_error, limits.capture_bytes, run.error_truncated, run.error_cut);
+    return run;
+}
+
+Trial TrialRunner::score(const std::string& input) const
+{
+    if (!in_process) return run(input);
+    Trial trial;
+    for (const catalog::Program& row : *in_process) trial.runs.push_back(run_of(program_answers::outcome_of(row, input), limits));
+    trial.classes = classify(trial.runs, parts);
+    return trial;
+}
+
+std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, const std::vector<Edition>& editions,
+                                                           const std::filesystem::path& program_dir)
+{
+    if (!task.built_in) return std::nullopt;
+    std::vector<catalog::Program> rows;
+    for (const Edition& edition : editions) {
+        const auto row = std::find_if(catalog::programs.begin(), catalog::programs.end(),
+                                      [&](const catalog::Program& program) { return program.name == edition.name; });
+        const std::vector<std::string> own_command{(program_dir / edition.name).string()};
+        if (row == catalog::programs.end() || edition.command != own_command) return std::nullopt;
+        rows.push_back(*row);
+    }
+    return rows;
+}
+
+Trial confirmed(const TrialRunner& runner, const TrialTest& test, const std::string& input, const std::string& what)
+{
+    Trial trial = runner.run(input);
+    if (!runner.in_process) return trial;
+    const Trial scored = runner.score(input);
+    if (test(trial) && partition_of(runner.editions, trial.classes) == partition_of(runner.editions, scored.classes)) return trial;
+    std::string names;
+    for (const auto& edition : runner.editions) names += (names.empty() ? "" : ", ") + edition.name;
+    throw Failure("cannot confirm " + what + ": the answer functions of " + names +
+                  " split there unlike their programs, a fault of this tool (--processes runs the programs alone)");
+}
+
+DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
+{
+    const auto where = [](const std::optional<std::string>& x, const std::optional<std::string>& y) -> std::optional<std::size_t> {
+        if (x == y) return std::nullopt;
+        if (!x || !y) return 0;
+        return first_difference(*x, *y)->line;
+    };
+    DifferenceShape shape;
+    if (parts.out) shape.push_back(a.answer_kind != b.answer_kind ? std::optional<std::size_t>(0) : where(a.answer, b.answer));
+    if (parts.standard_output) shape.push_back(where(a.standard_output, b.standard_output));
+    if (parts.standard_error) shape.push_back(where(a.standard_error, b.standard_error));
+    if (parts.status) shape.push_back(same_status(a, b) ? std::nullopt : std::optional<std::size_t>(1));
+    return shape;
+}
+
+namespace {
+
+// The lines of the bytes, each with its line end, so a line that lacks one differs from the same line with it.
+std::vector<std::string_view> lines_of(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
+        lines.push_back(bytes.substr(0, end));
+        bytes.remove_prefix(end);
+    }
+    return lines;
+}
+
+// The numbers, from 1, of the lines on which two answers differ; a line one of them lacks differs.
+std::string differing_lines(const std::string& a, const std::string& b)
+{
+    const auto lines_a = lines_of(a), lines_b = lines_of(b);
+    std::string numbers;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::max(lines_a.size(), lines_b.size()); ++i) {
+        if (i < lines_a.size() && i < lines_b.size() && lines_a[i] == lines_b[i]) continue;
+        numbers += fmt::format("{}{}", count++ == 0 ? "" : ", ", i + 1);
+    }
+    return count == 0 ? "" : fmt::format(" {} {}", count == 1 ? "line" : "lines", numbers);
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial)
+{
+    return {editions[trial.classes.at(0).front()].name, editions[trial.classes.at(1).front()].name};
+}
+
+std::string disagreement_signature(const std::vector<Edition>& editions, const Parts& parts, const Trial& trial)
+{
+    std::string split;
+    for (const auto& members : trial.classes) {
+        if (!split.empty()) split += " |";
+        for (const std::size_t e : members) split += " " + editions[e].name;
+    }
+    const Run& a = trial.runs[trial.classes.at(0).front()];
+    const Run& b = trial.runs[trial.classes.at(1).front()];
+    std::vector<std::string> differing;
+    if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut))
+        differing.push_back("out" + (a.answer && b.answer ? differing_lines(*a.answer, *b.answer) : std::string()));
+    if (parts.standard_output && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) differing.emplace_back("stdout");
+    if (parts.standard_error && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) differing.emplace_back("stderr");
+    if (parts.status && !same_status(a, b)) differing.emplace_back("status");
+    std::string text = split.substr(1) + ":";
+    for (std::size_t i = 0; i < differing.size(); ++i) text += (i == 0 ? " " : "; ") + differing[i];
+    return text;
+}
+
+TrialTest differ_as(const Parts& parts, DifferenceShape shape)
+{
+    return [parts, shape = std::move(shape)](const Trial& trial) {
+        return trial.classes.size() > 1 && difference_shape(trial.runs[0], trial.runs[1], parts) == shape;
+    };
+}
+
+TrialTest editions_differ()
+{
+    return [](const Trial& trial) { return trial.classes.size() > 1; };
+}
+
+TrialTest splits_as(const std::vector<Edition>& editions, Partition partition)
+{
+    return [editions, partition = std::move(partition)](const Trial& trial) { return partition_of(editions, trial.classes) == partition; };
+}
+
+TrialTest splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded)
+{
+    return [editions, recorded = std::move(recorded)](const Trial& trial) {
+        return std::find(recorded.begin(), recorded.end(), partition_of(editions, trial.classes)) == recorded.end();
+    };
+}
+
+search::Reduction reduce_showing(const TrialRunner& runner, const TrialTest& test, const std::string& input, unsigned workers,
+                                 const KeptText& kept)
+{
+    const auto shows = [&](const std::string& candidate) {
+        return (!kept || kept(candidate)) && test(runner.score(candidate));
+    };
+    return search::reduce(runner.task.built_in, input, search::on_threads(shows, workers), std::max(workers, 1u));
+}
+
+}  // namespace editions

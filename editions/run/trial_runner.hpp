@@ -1,0 +1,91 @@
+// What the commands that make or shrink inputs look for: the editions are run
+// on a candidate input and a test is put to their classes (two editions
+// differ; the editions split in a given way; in none of the recorded ways).
+#pragma once
+
+#include "results/expect.hpp"
+#include "run/trial.hpp"
+
+#include <program_run.hpp>
+#include <program_table.hpp>
+#include "search/reduce.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace editions {
+
+// Runs a fixed set of editions on any input, under the same limits and parts.
+struct TrialRunner {
+    std::vector<Edition> editions;
+    Task task;
+    Limits limits;
+    Parts parts;
+    std::filesystem::path scratch_root;
+    // When every edition is a built-in one: their rows, whose answer functions
+    // (the code the programs run) score an input in-process.
+    std::optional<std::vector<catalog::Program>> in_process = std::nullopt;
+
+    // Throws Failure when an edition cannot be started: no input can tell anything then.
+    Trial run(const std::string& input) const;
+    // The editions' answer functions on the input when they are in-process, else their runs.
+    Trial score(const std::string& input) const;
+};
+
+// The rows of the editions when the task is a built-in one and each edition
+// is its own program as built beside this command (no launcher, no other
+// executable under its name).
+std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, const std::vector<Edition>& editions,
+                                                           const std::filesystem::path& program_dir);
+
+// What a program's run would record when it gives this outcome: its exit
+// status, its answer file and streams, kept up to the capture limit.
+Run run_of(const textio::Outcome& outcome, const Limits& limits);
+
+// How two runs differ: for each part compared, nothing when it is the same,
+// else the line of its first difference (0 when one run has the part and the
+// other not: an answer file; 1 for the status).
+using DifferenceShape = std::vector<std::optional<std::size_t>>;
+DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts);
+
+// What tells one disagreement from another, in words: how the editions split
+// into classes and, between the first editions of the first two classes, the
+// parts that differ and the lines of the answer that do ("tavoli_h | tavoli_i:
+// out lines 2, 3; status"). An answer on one side only, or one that differs
+// only past the bytes kept of it, is "out" with no lines.
+std::string disagreement_signature(const std::vector<Edition>& editions, const Parts& parts, const Trial& trial);
+
+// The first editions of the first two classes: the two a disagreement separates.
+std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial);
+
+// What an input is searched for, read from the editions' trial on it.
+using TrialTest = std::function<bool(const Trial&)>;
+TrialTest editions_differ();
+// The first two editions differ in the same parts, each first on the same
+// line: a reduction keeps the difference it started from, rather than
+// sliding to another one the shrinking makes (a 29 turned into 08).
+TrialTest differ_as(const Parts& parts, DifferenceShape shape);
+TrialTest splits_as(const std::vector<Edition>& editions, Partition partition);
+TrialTest splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
+
+// The programs' runs on the input. When the runner is in-process, they must
+// pass the test and split as the answer functions do: else the answer
+// functions are not what the programs run, a fault of this tool (a Failure).
+Trial confirmed(const TrialRunner& runner, const TrialTest& test, const std::string& input, const std::string& what);
+
+// What a reduced input must still hold besides passing the test (a match of
+// the user's regular expression); none: anything.
+using KeptText = std::function<bool(const std::string&)>;
+
+// Shrinks an input that passes the test (checked by the caller) while it still
+// does and keeps what `kept` asks for, testing up to `workers` candidates at
+// once; the result is the same whatever `workers` is.
+search::Reduction reduce_showing(const TrialRunner& runner, const TrialTest& test, const std::string& input, unsigned workers,
+                                 const KeptText& kept = nullptr);
+
+}  // namespace editions

@@ -1,0 +1,138 @@
+#include "tasks/inputs.hpp"
+
+#include "common/digest.hpp"
+#include "common/failure.hpp"
+#include "common/workers.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace editions {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string read_file(const fs::path& path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) throw Failure("cannot read input " + path.string() + ": not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || !in.is_open()) throw Failure("cannot read input " + path.string());
+    return bytes;
+}
+
+fs::path answer_path(const fs::path& input, const std::optional<fs::path>& answers_dir)
+{
+    const std::string stem = input.extension() == ".in" ? input.stem().string() : input.filename().string();
+    return (answers_dir ? *answers_dir : input.parent_path()) / (stem + ".ans");
+}
+
+}  // namespace
+
+bool natural_less(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            std::size_t end_a = i, end_b = j;
+            while (end_a < a.size() && is_digit(a[end_a])) ++end_a;
+            while (end_b < b.size() && is_digit(b[end_b])) ++end_b;
+            // Compare the values: without leading zeros, the shorter run is the smaller number.
+            std::size_t start_a = i, start_b = j;
+            while (start_a + 1 < end_a && a[start_a] == '0') ++start_a;
+            while (start_b + 1 < end_b && b[start_b] == '0') ++start_b;
+            const auto digits_a = a.substr(start_a, end_a - start_a), digits_b = b.substr(start_b, end_b - start_b);
+            if (digits_a.size() != digits_b.size()) return digits_a.size() < digits_b.size();
+            if (digits_a != digits_b) return digits_a < digits_b;
+            i = end_a;
+            j = end_b;
+        } else {
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
+        }
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;  // 01 and 1 still have an order
+}
+
+std::string input_bytes(const Input& input) { return input.bytes_held ? input.bytes : read_file(input.path); }
+
+namespace {
+
+// An input's bytes and digest, and its expected answer when it has one.
+Input read_input(const std::string& path, const std::optional<fs::path>& answers_dir, Bytes bytes)
+{
+    Input input{path, read_file(path), std::nullopt};
+    input.sha256 = sha256_hex(input.bytes);
+    input.size = input.bytes.size();
+    if (bytes == Bytes::let_go) {
+        std::string().swap(input.bytes);  // an assignment would keep the buffer
+        input.bytes_held = false;
+    }
+    const auto answer = answer_path(path, answers_dir);
+    std::error_code error;
+    if (fs::is_regular_file(answer, error)) input.expected = read_file(answer);
+    return input;
+}
+
+}  // namespace
+
+std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir, Bytes bytes)
+{
+    std::vector<std::string> paths;
+    for (const auto& argument : arguments) {
+        std::error_code error;
+        if (!fs::is_directory(argument, error)) {
+            paths.push_back(argument);
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(argument, error))
+            if (entry.is_regular_file() && entry.path().extension() != ".ans") names.push_back(entry.path().filename().string());
+        if (error) throw Failure("cannot read directory " + argument + ": " + error.message());
+        std::sort(names.begin(), names.end(), natural_less);
+        for (const auto& name : names) paths.push_back((fs::path(argument) / name).string());
+    }
+    if (paths.empty()) throw Failure("no inputs");
+    std::vector<Input> inputs(paths.size());
+    // Reading and hashing a large set on one thread kept every worker waiting
+    // for the first run, so the inputs are read on as many threads as the
+    // machine has; an input that cannot be read stops the set, the first one
+    // in the set's order whatever the threads did.
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::optional<std::pair<std::size_t, std::exception_ptr>> failed;
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < paths.size();) {
+            try {
+                inputs[i] = read_input(paths[i], answers_dir, bytes);
+            } catch (...) {
+                const std::lock_guard held(lock);
+                if (!failed || i < failed->first) failed.emplace(i, std::current_exception());
+            }
+        }
+    };
+    on_workers(std::min<std::size_t>(paths.size(), std::max(1u, std::thread::hardware_concurrency())), work);
+    if (failed) std::rethrow_exception(failed->second);
+    return inputs;
+}
+
+std::string set_fingerprint(const std::vector<std::string>& digests)
+{
+    std::string joined;
+    for (const auto& digest : digests) joined += digest;
+    return sha256_hex(joined);
+}
+
+}  // namespace editions

@@ -1,0 +1,47 @@
+// The inputs of a comparison: files as given, directories as every regular
+// file in them in natural order (2.in before 10.in; .ans files are expected
+// answers, not inputs), each with its expected answer when one exists.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+struct Input {
+    std::string path;                     // as given, or the directory as given joined with the name
+    std::string bytes;
+    std::optional<std::string> expected;  // the bytes of NAME.ans beside NAME.in, or in the answers directory
+    std::string sha256{};                 // of its bytes, when they were let go (below)
+    std::uint64_t size = 0;               // of its bytes, held or not
+    bool bytes_held = true;               // false: `bytes` is empty, and the file is read again when needed
+};
+
+// A set of many inputs is not held in memory: each is read to take its
+// digest and let go, and read again when its runs start.
+enum class Bytes { held, let_go };
+
+// True when `a` comes before `b` with runs of digits compared by their value.
+bool natural_less(const std::string& a, const std::string& b);
+
+// Reads every input; throws Failure for one that is missing or cannot be read.
+std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
+                               const std::optional<std::filesystem::path>& answers_dir, Bytes bytes = Bytes::held);
+
+// The bytes of an input, whether held or let go; throws Failure when it cannot be read.
+std::string input_bytes(const Input& input);
+
+// What a shard knows the whole run's inputs by: the SHA-256 of their SHA-256s
+// (`digests`) in order, so shards of one set agree on it whatever paths they were given.
+std::string set_fingerprint(const std::vector<std::string>& digests);
+
+// The inputs a shard takes: the 1-based `index`-th of every `count`.
+struct Shard {
+    std::size_t index = 1;
+    std::size_t count = 1;
+};
+
+}  // namespace editions
