@@ -1,6 +1,11 @@
 #include "run/remove_tree.hpp"
 
+#include "common/bytes.hpp"
+#include "common/failure.hpp"
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -127,6 +132,14 @@ bool empty_tree(const std::filesystem::path& directory)
     const bool emptied = top >= 0 && unlink_listed(top) ? close(top) == 0 : clear(top);
     close(top_parent);
     return emptied;
+}
+
+std::filesystem::path make_directory_in(const std::filesystem::path& parent, const std::string& prefix)
+{
+    std::string pattern = (parent / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw Failure("cannot make a scratch directory in " + visible_name(parent.string()) + ": " + std::strerror(errno));
+    return pattern;
 }
 
 }  // namespace editions

@@ -619,15 +619,6 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     return finish(run);
 }
 
-// A new directory of a name that starts with `prefix` under the scratch root.
-fs::path make_directory_in(const fs::path& scratch_root, const char* prefix)
-{
-    std::string pattern = (scratch_root / (std::string(prefix) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch directory in " + scratch_root.string() + ": " + std::strerror(errno));
-    return pattern;
-}
-
 }  // namespace
 
 Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path& scratch_root)
@@ -666,10 +657,6 @@ void keep_runs_of(const std::function<void()>& work)
     if (!WIFEXITED(status)) throw std::runtime_error("a keeper of runs was killed: " + signal_name(WTERMSIG(status)));
     if (keeper.failure) std::rethrow_exception(keeper.failure);
 }
-
-RunDirectory::RunDirectory(const fs::path& scratch_root) : path_(make_directory_in(scratch_root, "worker")) {}
-
-RunDirectory::~RunDirectory() { remove_tree(path_); }
 
 Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory)
 {

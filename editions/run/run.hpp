@@ -7,6 +7,7 @@
 #pragma once
 
 #include "results/run_record.hpp"
+#include "run/remove_tree.hpp"
 #include "run/sandbox.hpp"
 
 #include <chrono>
@@ -67,16 +68,8 @@ void keep_runs_of(const std::function<void()>& work);
 // used by each of its runs in turn: emptied after every run, so a run finds
 // only its input there, and removed at the end. Workers that share no
 // directory never wait on one another's directory lock.
-class RunDirectory {
-public:
-    explicit RunDirectory(const std::filesystem::path& scratch_root);  // throws std::runtime_error
-    ~RunDirectory();
-    RunDirectory(const RunDirectory&) = delete;
-    RunDirectory& operator=(const RunDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct RunDirectory : OwnedDirectory {
+    explicit RunDirectory(const std::filesystem::path& scratch_root) : OwnedDirectory(scratch_root, "worker") {}
 };
 
 // The same run in the worker's directory, emptied when it ends; a request to

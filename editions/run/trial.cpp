@@ -46,17 +46,4 @@ std::filesystem::path default_scratch_parent(std::uint64_t room)
     return memory.value_or(std::filesystem::temp_directory_path());
 }
 
-ScratchRoot::ScratchRoot(const std::optional<std::filesystem::path>& parent)
-{
-    std::string pattern = (parent.value_or(std::filesystem::temp_directory_path()) / ".editions-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw Failure("cannot make a scratch directory in " + std::filesystem::path(pattern).parent_path().string() + ": " + std::strerror(errno));
-    path_ = pattern;
-}
-
-ScratchRoot::~ScratchRoot()
-{
-    remove_tree(path_);
-}
-
 }  // namespace editions

@@ -40,16 +40,9 @@ std::filesystem::path default_scratch_parent(std::uint64_t room);
 
 // A scratch root of its own (under `parent`, else the system's temporary
 // directory), removed with everything in it at the end.
-class ScratchRoot {
-public:
-    explicit ScratchRoot(const std::optional<std::filesystem::path>& parent = std::nullopt);
-    ~ScratchRoot();
-    ScratchRoot(const ScratchRoot&) = delete;
-    ScratchRoot& operator=(const ScratchRoot&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct ScratchRoot : OwnedDirectory {
+    explicit ScratchRoot(const std::optional<std::filesystem::path>& parent = std::nullopt)
+        : OwnedDirectory(parent.value_or(std::filesystem::temp_directory_path()), ".editions") {}
 };
 
 }  // namespace editions
