@@ -341,7 +341,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app("Runs the editions of a task on inputs, each in a scratch directory of its own, and groups them by behaviour.", "editions");
     // Set before the subcommands are added, which take it from here: a usage error is one line, as every error is.
-    app.failure_message([](const CLI::App*, const CLI::Error& error) { return fmt::format("editions: {}\n", error.what()); });
+    app.failure_message([](const CLI::App*, const CLI::Error& error) { return fmt::format("editions: {}\n", visible_message(error.what())); });
     app.require_subcommand(1);
     app.set_version_flag("-V,--version", std::string("editions ") + EDITIONS_VERSION + " (commit " + EDITIONS_COMMIT + ")");
     app.footer(help_footer);
@@ -363,7 +363,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     } catch (const Failure& error) {  // an option's value, refused as it was read
-        std::fputs(fmt::format("editions: {}\n", error.what()).c_str(), stderr);
+        std::fputs(fmt::format("editions: {}\n", visible_message(error.what())).c_str(), stderr);
         return 2;
     }
     try {
@@ -379,7 +379,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         if (interrupting_signal() != 0) end_as_interrupted();  // a failure on the way out of an interrupted run
         std::fflush(stdout);
-        std::fputs(fmt::format("editions: {}\n", error.what()).c_str(), stderr);
+        std::fputs(fmt::format("editions: {}\n", visible_message(error.what())).c_str(), stderr);
         return 2;
     }
 }

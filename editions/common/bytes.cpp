@@ -68,7 +68,10 @@ int hex_digit(char c)
 
 }  // namespace
 
-std::string visible_bytes(const std::string& bytes, std::size_t limit)
+namespace {
+
+// Bytes as visible_bytes shows them, a backslash doubled or kept as it is.
+std::string visible(const std::string& bytes, std::size_t limit, bool double_backslash)
 {
     std::string text;
     const std::string_view shown(bytes.data(), std::min(bytes.size(), limit));
@@ -79,7 +82,7 @@ std::string visible_bytes(const std::string& bytes, std::size_t limit)
         if (byte == '\r') text += "␍";
         else if (byte == '\n') text += "␊";
         else if (byte == '\t') text += "␉";
-        else if (byte == '\\') text += "\\\\";
+        else if (byte == '\\' && double_backslash) text += "\\\\";
         else if (byte >= 0x20 && byte <= 0x7E) text += shown[i];
         else if (length < 2 || !printable_above_ascii(code)) text += escaped_byte(shown[i]);
         else {
@@ -90,6 +93,12 @@ std::string visible_bytes(const std::string& bytes, std::size_t limit)
     if (shown.size() < bytes.size()) text += fmt::format("… ({} bytes)", bytes.size());
     return text;
 }
+
+}  // namespace
+
+std::string visible_bytes(const std::string& bytes, std::size_t limit) { return visible(bytes, limit, true); }
+
+std::string visible_message(const std::string& message) { return visible(message, std::numeric_limits<std::size_t>::max(), false); }
 
 std::string quoted_bytes(const std::string& bytes, std::size_t limit)
 {

@@ -22,6 +22,13 @@ std::string quoted_bytes(const std::string& bytes, std::size_t limit = 200);
 // The whole of a name (an input's path, an edition, a command word) made visible.
 std::string visible_name(const std::string& name);
 
+// A message of the command's own with names in it, as it goes to the
+// terminal: every byte that visible_bytes shows as \xNN (or as ␍, ␊, ␉) shown
+// so, and nothing else changed, so the names in it that are visible already
+// (visible_name) stay as they are. Every error line passes through it, so a
+// name from outside cannot act on the terminal even where it was not made visible.
+std::string visible_message(const std::string& message);
+
 // Any bytes as a JSON string: each byte is the character of the same number
 // (U+0000 to U+00FF), so ASCII reads as itself. from_byte_string undoes it and
 // throws Failure for a character above U+00FF or broken UTF-8.

@@ -168,7 +168,7 @@ RunCache::RunCache(const fs::path& dir, std::uint64_t size_bound, const std::vec
     }
 }
 
-std::string RunCache::key_text(const RunRequest& request) const
+std::string RunCache::key_text(const RunRequest& request, const std::string& input_sha256) const
 {
     std::string text = settings_;
     text += fmt::format("command {}\n", request.command.size());
@@ -179,15 +179,15 @@ std::string RunCache::key_text(const RunRequest& request) const
     }
     // No file name: the input is standard input, the answer standard output.
     text += "input_name " + (request.input_name ? counted(*request.input_name) : "standard") + "\n";
-    text += "input sha256 " + sha256_hex(request.input_bytes) + "\n";
+    text += "input sha256 " + input_sha256 + "\n";
     text += "output_name " + (request.output_name ? counted(*request.output_name) : "standard") + "\n";
     if (request.working_directory) text += "working_directory " + counted(request.working_directory->string()) + "\n";
     return text;
 }
 
-Run RunCache::run(const RunRequest& request, const std::function<Run()>& run_now) const
+Run RunCache::run(const RunRequest& request, const std::string& input_sha256, const std::function<Run()>& run_now) const
 {
-    const std::string key = sha256_hex(key_text(request));
+    const std::string key = sha256_hex(key_text(request, input_sha256));
     if (auto stored = find(key)) return std::move(*stored);
     Run run = run_now();
     store(key, run);

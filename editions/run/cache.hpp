@@ -39,8 +39,10 @@ public:
 
     // The run the request asks for: the stored one when there is a good entry
     // under its key (touched, so it is used recently), else `run_now`'s, stored
-    // when it is worth keeping. Safe to call from many threads at once.
-    Run run(const RunRequest& request, const std::function<Run()>& run_now) const;
+    // when it is worth keeping. `input_sha256` is the digest of the request's
+    // input bytes, which the caller took once for all its editions. Safe to
+    // call from many threads at once.
+    Run run(const RunRequest& request, const std::string& input_sha256, const std::function<Run()>& run_now) const;
 
     // Removes the least recently used entries until the entries take at most
     // the size bound.
@@ -48,7 +50,7 @@ public:
 
 private:
     // The text the key of a request is the digest of: a line per field of the request.
-    std::string key_text(const RunRequest& request) const;
+    std::string key_text(const RunRequest& request, const std::string& input_sha256) const;
     std::optional<Run> find(const std::string& key) const;
     void store(const std::string& key, const Run& run) const;
 

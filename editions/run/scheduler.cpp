@@ -86,7 +86,7 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
                 const auto bytes = under_way.take(input);
                 const RunRequest request = run_request(editions[edition], task, *bytes, schedule.keep_directories);
                 const auto run_now = [&] { return own ? run_isolated(request, limits, *own) : run_isolated(request, limits, scratch_root); };
-                runs[input][edition] = schedule.cache ? schedule.cache->run(request, run_now) : run_now();
+                runs[input][edition] = schedule.cache ? schedule.cache->run(request, inputs[input].sha256, run_now) : run_now();
                 under_way.done(input);
             } catch (...) {
                 std::lock_guard lock(failure_mutex);

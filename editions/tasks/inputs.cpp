@@ -1,5 +1,6 @@
 #include "tasks/inputs.hpp"
 
+#include "common/bytes.hpp"
 #include "common/digest.hpp"
 #include "common/failure.hpp"
 #include "common/workers.hpp"
@@ -66,7 +67,14 @@ bool natural_less(const std::string& a, const std::string& b)
     return a < b;  // 01 and 1 still have an order
 }
 
-std::string input_bytes(const Input& input) { return input.bytes_held ? input.bytes : read_file(input.path); }
+std::string input_bytes(const Input& input)
+{
+    if (input.bytes_held) return input.bytes;
+    std::string bytes = read_file(input.path);
+    // Its runs are recorded, blessed and cached under the digest it was first read with.
+    if (sha256_hex(bytes) != input.sha256) throw Failure("cannot read input " + visible_name(input.path) + ": it changed after it was first read");
+    return bytes;
+}
 
 namespace {
 

@@ -31,7 +31,8 @@ bool natural_less(const std::string& a, const std::string& b);
 std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
                                const std::optional<std::filesystem::path>& answers_dir, Bytes bytes = Bytes::held);
 
-// The bytes of an input, whether held or let go; throws Failure when it cannot be read.
+// The bytes of an input, whether held or let go; throws Failure when it cannot
+// be read, or when its file no longer holds the bytes its digest was taken of.
 std::string input_bytes(const Input& input);
 
 // What a shard knows the whole run's inputs by: the SHA-256 of their SHA-256s

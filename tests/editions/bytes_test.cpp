@@ -44,6 +44,19 @@ TEST(VisibleBytes, KeepsPrintableUtf8AndEscapesWhatATerminalWouldActOn)
     EXPECT_EQ(visible_name(std::string(300, 'a') + "\n"), std::string(300, 'a') + "␊");
 }
 
+TEST(VisibleMessage, EscapesWhatATerminalActsOnAndLeavesVisibleNamesAlone)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"cannot read a\x1b[2J\xff.in", "cannot read a\\x1B[2J\\xFF.in"},
+        {"line\r\n", "line␍␊"},
+        {"back\\slash café", "back\\slash café"},  // one backslash stays one
+        {"\xe2\x80\xae" "txt", "\\xE2\\x80\\xAEtxt"},
+    };
+    for (const auto& [message, shown] : cases) EXPECT_EQ(visible_message(message), shown);
+    // A name made visible already passes through unchanged, so a message may hold both kinds.
+    for (const std::string name : {"x\xff\xfe\\y", "\x1b]0;t\x07", "a\nb"}) EXPECT_EQ(visible_message(visible_name(name)), visible_name(name));
+}
+
 TEST(QuotedBytes, QuotesTheBytesAndKeepsTheCutOutside)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

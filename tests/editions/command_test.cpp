@@ -721,6 +721,27 @@ TEST(Compare, HostileNamesAndBytesComeThroughEveryReport)
     EXPECT_EQ(diffed.out.rfind(dir + "/inputs/\\x1B]0;title\\x07.in: tavoli_h and a\\xFFb\n", 0), 0u) << diffed.out;
 }
 
+TEST(Errors, NamesFromOutsideCannotActOnTheTerminal)
+{
+    // Each error line names a word of the user's: a missing input, an option's value, an option CLI11 refuses, an edition.
+    const std::string hostile = "a\x1b]0;t\x07\xff";
+    const std::vector<std::vector<std::string>> commands = {
+        {"compare", "tavoli", hostile + ".in"},
+        {"compare", "tavoli", "examples/tavoli-set", "--timeout", hostile},
+        {"compare", "tavoli", "examples/tavoli-set", "--" + hostile},
+        {"compare", "tavoli", "examples/tavoli-set", "--programs", hostile},
+        {"diff", "tavoli", "examples/tavoli.in", "tavoli_a", hostile},
+    };
+    for (const auto& command : commands) {
+        const Printed printed = editions_command(command);
+        EXPECT_EQ(printed.status, 2) << command.back();
+        EXPECT_FALSE(holds_raw_hostile_bytes(printed.err)) << printed.err;
+        EXPECT_NE(printed.err.find("a\\x1B]0;t\\x07\\xFF"), std::string::npos) << printed.err;
+    }
+    // A backslash of a name stays one: a message is made visible, not quoted.
+    EXPECT_NE(editions_command({"compare", "tavoli", "a\\b.in"}).err.find("a\\b.in"), std::string::npos);
+}
+
 TEST(Compare, ColourOnATerminalUnlessNoColor)
 {
     // script(1) gives the command a terminal for its standard output (and error, where the progress line goes).

@@ -36,6 +36,19 @@ protected:
     fs::path dir_;
 };
 
+TEST_F(InputDirectory, AnInputLetGoIsReadAgainOnlyAsTheBytesItsDigestWasTakenOf)
+{
+    write("set/1.in", "4\n1 2 3 4\n");
+    const auto inputs = read_inputs({path("set/1.in")}, std::nullopt, Bytes::let_go);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_FALSE(inputs[0].bytes_held);
+    EXPECT_TRUE(inputs[0].bytes.empty());
+    EXPECT_EQ(input_bytes(inputs[0]), "4\n1 2 3 4\n");
+    // Runs of other bytes would be recorded, blessed and cached under the first bytes' digest.
+    write("set/1.in", "4\n1 2 3 5\n");
+    EXPECT_THROW(input_bytes(inputs[0]), Failure);
+}
+
 TEST_F(InputDirectory, ExpandsDirectoriesInNaturalOrderWithAnswersBeside)
 {
     write("set/10.in", "ten");
