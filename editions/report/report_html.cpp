@@ -110,7 +110,9 @@ std::string page_data(const Results& results, const ReportOptions& options)
     }
     nlohmann::json editions = nlohmann::json::array();
     for (const auto& edition : results.editions) editions.push_back(visible_name(edition.name));
-    const nlohmann::json data = {{"editions", editions}, {"verdicts", options.verdicts.has_value()}, {"openUpTo", open_up_to}, {"behaviours", behaviours.values()},
+    // A task that answers on standard output has one stream, which is the answer.
+    const nlohmann::json data = {{"editions", editions}, {"answerIsStdout", !results.task.answer_file}, {"verdicts", options.verdicts.has_value()},
+                                 {"openUpTo", open_up_to}, {"behaviours", behaviours.values()},
                                  {"expected", expected.values()}, {"partitions", partitions.values()}, {"inputs", inputs}};
     return script_safe(data.dump());
 }
@@ -340,8 +342,8 @@ function show(cell) {
     const run = data.behaviours[input.runs[e]];
     classIndex = partition.classOf[e];
     detail.append(cell.dataset.edition + ' (class ' + cell.dataset.class + ')\n');
-    addBytes('answer', run[0]);
-    addBytes('stdout', run[1]);
+    addBytes(data.answerIsStdout ? 'stdout' : 'answer', run[0]);
+    if (!data.answerIsStdout) addBytes('stdout', run[1]);
     addBytes('stderr', run[2]);
     detail.append(`ended   ${run[3]}\n        ${(input.wall[e] / 10).toFixed(1)} ms wall, ${(input.cpu[e] / 10).toFixed(1)} ms CPU, ${input.memory[e]} KiB peak`);
   }

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -281,6 +282,22 @@ std::vector<std::size_t> partition_key(const InputResult& input)
     key.push_back(input.expected ? 100 : 200);
     key.insert(key.end(), classes.begin(), classes.end());
     return key;
+}
+
+TEST(HtmlReport, ATaskThatAnswersOnStandardOutputShowsThatStreamOnce)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-stdout");
+    for (const char* program : {"sum_wide", "sum_narrow"}) std::filesystem::copy_file(std::filesystem::path(MISBEHAVE_DIR) / program, std::filesystem::path(dir) / program);
+    std::ofstream(dir + "/sum.toml") << "name = \"sum\"\ninput = \"stdin\"\nanswer = \"stdout\"\n"
+                                        "[editions]\nsum_wide = \"./sum_wide\"\nsum_narrow = \"./sum_narrow\"\n";
+    std::ofstream(dir + "/large.in") << "2147483647\n1\n";
+    const Printed compared = editions_command({"compare", "--task", dir + "/sum.toml", dir + "/large.in", "--html", dir + "/page.html"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html#open=0,1"});
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    const std::string lf = "<span class=\"cc\">LF</span>\n        ";
+    EXPECT_NE(dom.out.find("sum_narrow (class B)\nstdout  -2147483648" + lf + "\nstderr  (empty)\nended   exit 0\n"), std::string::npos) << dom.out;
 }
 
 TEST(HtmlReport, TenThousandInputsLoadFoldedAndOpenAnyCellInView)
