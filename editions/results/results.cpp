@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -64,13 +65,18 @@ AnswerKind answer_kind_from_word(const std::string& word)
     throw Failure("unknown answer_kind '" + word + "' in a results file");
 }
 
-// mkstemp makes a file only its owner may read; a results file gets the
-// permissions any new file of the user gets.
-int fchmod_like_a_new_file(const std::string& path)
+// A new file beside `path` to write it into, made with the permissions any
+// new file of the user gets (mkstemp's would be its owner's alone, and the
+// umask cannot be read without setting it, which other threads would see).
+// Its name is this process's and a count, so no other writer takes it.
+int open_temporary_beside(const std::string& path, std::string& temporary)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return chmod(path.c_str(), 0666 & ~mask);
+    static std::atomic<std::uint64_t> count{0};
+    for (;;) {
+        temporary = fmt::format("{}.editions-{}-{}", path, getpid(), count++);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;  // one left by an earlier process of the same number is passed by
+    }
 }
 
 json run_json(const Run& run)
@@ -347,8 +353,8 @@ void write_file_in_pieces(const std::string& path, const std::function<void(cons
     // A device or a FIFO (/dev/stdout) takes the bytes as they come; a file is
     // written beside its place and then renamed into it, so it is never seen half-written.
     const bool special = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-    std::string temporary = path + ".editions-XXXXXX";
-    const int fd = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : open_temporary_beside(path, temporary);
     if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
     int error = 0;
     write_pieces([&](std::string_view piece) {
@@ -359,7 +365,7 @@ void write_file_in_pieces(const std::string& path, const std::function<void(cons
         if (error != 0) throw Failure("cannot write " + path + ": " + std::strerror(error));
         return;
     }
-    if (error == 0 && (fchmod_like_a_new_file(temporary) != 0 || rename(temporary.c_str(), path.c_str()) != 0)) error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         unlink(temporary.c_str());
         throw Failure("cannot write " + path + ": " + std::strerror(error));

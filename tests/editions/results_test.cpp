@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace editions {
 namespace {
@@ -165,6 +170,27 @@ TEST(ResultsJson, RefusesAValueOutOfItsRangeNamingItsField)
     json signalled_40 = to_json(sample());
     for (const auto& [pointer, value] : signalled(40)) signalled_40[json::json_pointer(pointer)] = value;
     EXPECT_EQ(results_from_json(signalled_40).inputs[3].runs[0].code, 40);
+}
+
+TEST(ResultsFiles, WrittenFromManyThreadsWithTheUsersPermissionsAndTheUmaskLeftAlone)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("editions-files-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const mode_t before = umask(027);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 8; ++w)
+        writers.emplace_back([&dir, w] {
+            for (int i = 0; i < 500; ++i) write_text_file((dir / fmt::format("{}-{}.json", w, i)).string(), "{}");
+        });
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(umask(before), 027) << "a writer set the umask of every thread";
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++files;
+        EXPECT_EQ(entry.status().permissions(), std::filesystem::perms(0640)) << entry.path();
+    }
+    EXPECT_EQ(files, 8u * 500u) << "one file each, no temporary one left";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Merge, ShardsJoinIntoTheWholeRun)
