@@ -467,7 +467,8 @@ int stress(const StressOptions& options)
     std::error_code error;
     std::filesystem::create_directories(options.save_dir, error);
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
-    check_writable((std::filesystem::path(options.save_dir) / "x").string(), "--save");
+    if (access(options.save_dir.c_str(), W_OK | X_OK) != 0)
+        throw Failure("--save: cannot write in " + visible_name(options.save_dir) + ": " + std::strerror(errno));
     const ScratchRoot scratch(scratch_parent(options.run));
     TrialRunner runner{editions, task, limits_of(options.run), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.

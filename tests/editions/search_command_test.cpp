@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <unistd.h>
 
 namespace editions {
 namespace {
@@ -257,6 +258,25 @@ TEST(Stress, AnEditionAgainstItselfStopsAtItsLimit)
     const Printed time = editions_command({"stress", "tavoli", "tavoli_h", "tavoli_h", "--time", "0.3", "-j", "2"});
     EXPECT_EQ(time.status, 0) << time.err;
     EXPECT_NE(time.out.find("no disagreement found in "), std::string::npos) << time.out;
+}
+
+TEST(Stress, TheSaveFolderIsCheckedAsAFolder)
+{
+    // Whatever names it holds already: a folder x in it is no reason to refuse it.
+    const std::string dir = output_dir("stress-save");
+    std::filesystem::create_directories(dir + "/x");
+    const Printed found = editions_command({"stress", "vak", "vak", "vak_lut", "--seed", "2", "--runs", "200", "--save", dir});
+    EXPECT_EQ(found.status, 1) << found.out << found.err;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/vak-2-2.in")) << found.out;
+
+    if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+    std::filesystem::create_directories(dir + "/locked");
+    std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const Printed refused = editions_command({"stress", "vak", "vak", "vak_lut", "--runs", "1", "--save", dir + "/locked"});
+    std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "editions: --save: cannot write in " + dir + "/locked: Permission denied\n");
+    EXPECT_EQ(refused.out, "") << "refused before any input is tried";
 }
 
 TEST(Stress, ExpectStopsAtASplitTheFileDoesNotHold)
