@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <optional>
 
@@ -138,15 +137,9 @@ Expectation expectation_from_json(const json& in)
 
 Expectation read_expectation(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("cannot read " + path);
-    try {
-        return expectation_from_json(json::parse(in));
-    } catch (const json::exception& error) {
-        throw Failure("cannot read " + path + ": " + error.what());
-    } catch (const Failure& error) {
-        throw Failure("cannot read " + path + ": " + error.what());
-    }
+    Expectation expectation;
+    read_json_file(path, [&](const json& file) { expectation = expectation_from_json(file); });
+    return expectation;
 }
 
 void require_blessed_run(const Expectation& expectation, const std::string& path, const std::string& task,

@@ -322,17 +322,24 @@ json run_to_json(const Run& run) { return run_json(run); }
 
 Run run_from_json_object(const json& object) { return run_from_json({object, "run"}); }
 
-Results read_results(const std::string& path)
+void read_json_file(const std::string& path, const std::function<void(const json&)>& take)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Failure("cannot read " + path);
     try {
-        return results_from_json(json::parse(in));
-    } catch (const json::parse_error& error) {
+        take(json::parse(in));
+    } catch (const json::exception& error) {
         throw Failure("cannot read " + path + ": " + error.what());
     } catch (const Failure& error) {
         throw Failure("cannot read " + path + ": " + error.what());
     }
+}
+
+Results read_results(const std::string& path)
+{
+    Results results;
+    read_json_file(path, [&](const json& file) { results = results_from_json(file); });
+    return results;
 }
 
 int write_all(int fd, std::string_view bytes)

@@ -63,6 +63,10 @@ Results results_from_json(const nlohmann::json& json);
 nlohmann::json run_to_json(const Run& run);
 Run run_from_json_object(const nlohmann::json& json);
 
+// Hands the JSON of a file to `take`; throws Failure naming the path when the
+// file cannot be read or parsed, or when `take` finds it malformed.
+void read_json_file(const std::string& path, const std::function<void(const nlohmann::json&)>& take);
+
 // Reads and writes results files; throws Failure when that fails.
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);
