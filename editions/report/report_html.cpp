@@ -51,8 +51,8 @@ int ending_code(const Run& run)
 nlohmann::json behaviour_entry(const Run& run)
 {
     return {run.answer ? visible_bytes(*run.answer, 4096) : fmt::format("({})", run.answer_kind == AnswerKind::absent ? "absent" : answer_kind_text(run.answer_kind)),
-            visible_bytes(run.standard_output, 4096) + (run.output_truncated ? " (cut at the capture limit)" : ""),
-            visible_bytes(run.standard_error, 4096) + (run.error_truncated ? " (cut at the capture limit)" : ""),
+            visible_bytes(run.standard_output, 4096) + (run.output_cut ? " (cut at the capture limit)" : ""),
+            visible_bytes(run.standard_error, 4096) + (run.error_cut ? " (cut at the capture limit)" : ""),
             visible_name(ending_text(run)), ending_code(run), run.answer ? 1 : 0};
 }
 

@@ -107,10 +107,10 @@ std::string behaviour_text(const Results& results, const Run& run)
 {
     std::string text;
     if (results.task.answer_file)
-        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_truncated);
+        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_cut.has_value());
     else  // the answer is standard output: one stream, no file
         text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut.has_value());
-    if (results.parts.standard_error) text += " · stderr " + stream_text(run.standard_error, run.error_truncated);
+    if (results.parts.standard_error) text += " · stderr " + stream_text(run.standard_error, run.error_cut.has_value());
     return text + " · " + visible_name(ending_text(run));
 }
 

@@ -86,8 +86,8 @@ json run_json(const Run& run)
         {"answer", run.answer ? json(to_byte_string(*run.answer)) : json(nullptr)},
         {"stdout", to_byte_string(run.standard_output)},
         {"stderr", to_byte_string(run.standard_error)},
-        {"stdout_truncated", run.output_truncated},
-        {"stderr_truncated", run.error_truncated},
+        {"stdout_truncated", run.output_cut.has_value()},
+        {"stderr_truncated", run.error_cut.has_value()},
         {"wall_seconds", run.wall_seconds},
         {"cpu_seconds", run.cpu_seconds},
         {"peak_rss_kib", run.peak_rss_kib},
@@ -155,8 +155,9 @@ Run run_from_json(const Fields& fields)
         if (in.contains(name)) *cut = CutBytes{in.at(name).at("size").get<std::uint64_t>(), in.at(name).at("sha256").get<std::string>()};
     run.standard_output = from_byte_string(in.at("stdout").get<std::string>());
     run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
-    run.output_truncated = in.at("stdout_truncated").get<bool>();
-    run.error_truncated = in.at("stderr_truncated").get<bool>();
+    // A stream was cut exactly when its whole size and digest are kept.
+    if (in.at("stdout_truncated").get<bool>() != run.output_cut.has_value()) throw Failure("stdout_truncated disagrees with stdout_cut in a run");
+    if (in.at("stderr_truncated").get<bool>() != run.error_cut.has_value()) throw Failure("stderr_truncated disagrees with stderr_cut in a run");
     run.wall_seconds = fields.seconds("wall_seconds");
     run.cpu_seconds = fields.seconds("cpu_seconds");
     run.peak_rss_kib = fields.integer("peak_rss_kib", 0);

@@ -37,9 +37,8 @@ struct Run {
     std::optional<CutBytes> answer_cut;  // when the file held more (it is read up to the file-size limit)
     std::string standard_output;
     std::string standard_error;
-    bool output_truncated = false;    // more than the capture limit was written
-    bool error_truncated = false;
-    std::optional<CutBytes> output_cut, error_cut;  // all that was written, when it was more
+    // All that was written to a stream, when it was more than the capture limit.
+    std::optional<CutBytes> output_cut, error_cut;
     double wall_seconds = 0;
     double cpu_seconds = 0;
     std::int64_t peak_rss_kib = 0;

@@ -77,9 +77,9 @@ bool write_all(int fd, std::string_view bytes)
 // Keeps the first `cap` bytes of what comes, and the size and digest of all of it.
 struct Capture {
     std::string* bytes;
-    bool* truncated;
     std::uint64_t cap;
     std::optional<CutBytes>* cut;
+    bool truncated = false;  // more than the cap came: the digest is under way
     std::uint64_t size = 0;
     Sha256 digest{};
 
@@ -88,20 +88,20 @@ struct Capture {
     void take(const char* data, std::size_t count)
     {
         size += count;
-        if (*truncated) {
+        if (truncated) {
             digest.add({data, count});
             return;
         }
         const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(cap - bytes->size(), count));
         bytes->append(data, room);
         if (room == count) return;
-        *truncated = true;
+        truncated = true;
         digest.add(*bytes);
         digest.add({data + room, count - room});
     }
     void finish()
     {
-        if (*truncated) *cut = CutBytes{size, digest.hex()};
+        if (truncated) *cut = CutBytes{size, digest.hex()};
     }
 };
 
@@ -508,7 +508,6 @@ void answer_from_standard_output(Run& run)
     run.answer = std::move(run.standard_output);
     run.answer_cut = std::move(run.output_cut);
     run.standard_output.clear();
-    run.output_truncated = false;
     run.output_cut.reset();
 }
 
@@ -582,8 +581,8 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     Keeper keeper{start_dir.c_str(), argv.data(), envp.data(), &limits,
                   out->read_end.get(), out->write_end.get(), err->read_end.get(), err->write_end.get(),
                   started + limits.timeout,
-                  {&run.standard_output, &run.output_truncated, limits.capture_bytes, &run.output_cut},
-                  {&run.standard_error, &run.error_truncated, limits.capture_bytes, &run.error_cut}};
+                  {&run.standard_output, limits.capture_bytes, &run.output_cut},
+                  {&run.standard_error, limits.capture_bytes, &run.error_cut}};
     if (ruleset) {
         keeper.ruleset = ruleset->descriptor();
         keeper.process_limit = limits.sandbox->process_limit;
@@ -611,10 +610,8 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
         if (!keeper.start_failed) answer_from_standard_output(run);
         return finish(run);
     }
-    bool answer_truncated = false;
     std::string answer;
-    run.answer_kind = read_answer(dir / *request.output_name, limits.file_bytes,
-                                  {&answer, &answer_truncated, limits.capture_bytes, &run.answer_cut});
+    run.answer_kind = read_answer(dir / *request.output_name, limits.file_bytes, {&answer, limits.capture_bytes, &run.answer_cut});
     if (run.answer_kind == AnswerKind::file) run.answer = std::move(answer);
     return finish(run);
 }

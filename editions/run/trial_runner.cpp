@@ -24,10 +24,9 @@ Trial TrialRunner::run(const std::string& input) const
 namespace {
 
 // The first `cap` bytes, and when there were more, their size and digest, as a run keeps a stream.
-std::string kept(const std::string& bytes, std::uint64_t cap, bool& truncated, std::optional<CutBytes>& cut)
+std::string kept(const std::string& bytes, std::uint64_t cap, std::optional<CutBytes>& cut)
 {
     if (bytes.size() <= cap) return bytes;
-    truncated = true;
     cut = CutBytes{bytes.size(), sha256_hex(bytes)};
     return bytes.substr(0, static_cast<std::size_t>(cap));
 }
@@ -40,10 +39,9 @@ Run run_of(const textio::Outcome& outcome, const Limits& limits)
     run.ending = Ending::exited;
     run.code = outcome.status;
     run.answer_kind = AnswerKind::file;
-    bool answer_truncated = false;
-    run.answer = kept(outcome.file, limits.capture_bytes, answer_truncated, run.answer_cut);
-    run.standard_output = kept(outcome.standard_output, limits.capture_bytes, run.output_truncated, run.output_cut);
-    run.standard_error = kept(outcome.standard_error, limits.capture_bytes, run.error_truncated, run.error_cut);
+    run.answer = kept(outcome.file, limits.capture_bytes, run.answer_cut);
+    run.standard_output = kept(outcome.standard_output, limits.capture_bytes, run.output_cut);
+    run.standard_error = kept(outcome.standard_error, limits.capture_bytes, run.error_cut);
     return run;
 }
 

@@ -22,7 +22,6 @@ editions::Run cut(std::string first_bytes, std::string digest)
 {
     editions::Run run = exited(first_bytes, first_bytes);
     run.answer_cut = CutBytes{first_bytes.size() + 1000, digest};
-    run.output_truncated = true;
     run.output_cut = CutBytes{first_bytes.size() + 1000, digest};
     return run;
 }

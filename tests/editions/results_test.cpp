@@ -132,6 +132,10 @@ TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
     json broken = to_json(sample());
     broken["inputs"][0]["runs"].erase("vak");
     EXPECT_THROW(results_from_json(broken), Failure);
+    // A stream said to be cut has its size and digest kept, and one not cut has none.
+    json cut_without_digest = to_json(sample());
+    cut_without_digest["inputs"][0]["runs"]["vak"]["stdout_truncated"] = true;
+    EXPECT_THROW(results_from_json(cut_without_digest), Failure);
 }
 
 TEST(ResultsJson, RefusesAValueOutOfItsRangeNamingItsField)

@@ -256,10 +256,10 @@ TEST(Run, LimitsHoldAsGiven)
 
     const editions::Run flood = run_one(misbehaving("flood"));
     EXPECT_EQ(flood.standard_output.size(), limits.capture_bytes);
-    EXPECT_TRUE(flood.output_truncated);
+    EXPECT_TRUE(flood.output_cut.has_value());
     ASSERT_TRUE(flood.output_cut);
     EXPECT_EQ(flood.output_cut->size, 16u << 20);
-    EXPECT_FALSE(flood.error_truncated);
+    EXPECT_FALSE(flood.error_cut.has_value());
     EXPECT_FALSE(flood.error_cut);
 }
 
@@ -422,7 +422,7 @@ TEST(Run, StandardOutputAsTheAnswerIsCutAtTheCaptureLimit)
     EXPECT_EQ(run.answer_cut->size, 3000u);
     EXPECT_EQ(run.answer_cut->sha256, sha256_hex(std::string(3000, '\0')));
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_FALSE(run.output_truncated);
+    EXPECT_FALSE(run.output_cut.has_value());
     EXPECT_EQ(run.output_cut, std::nullopt);
     EXPECT_EQ(run.standard_error, "on stderr\n");
 
