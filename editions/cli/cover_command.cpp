@@ -3,6 +3,7 @@
 #include "common/bytes.hpp"
 #include "common/digest.hpp"
 #include "common/failure.hpp"
+#include "common/write_all.hpp"
 #include "cover/cover.hpp"
 #include "report/reports.hpp"
 #include "results/results.hpp"

@@ -3,6 +3,7 @@
 #include "common/bytes.hpp"
 #include "common/failure.hpp"
 #include "common/interrupt.hpp"
+#include "common/write_all.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -341,17 +342,6 @@ Results read_results(const std::string& path)
     Results results;
     read_json_file(path, [&](const json& file) { results = results_from_json(file); });
     return results;
-}
-
-int write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t wrote = write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return 0;
 }
 
 void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces)

@@ -71,10 +71,6 @@ void read_json_file(const std::string& path, const std::function<void(const nloh
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);
 
-// Writes every byte to the descriptor, whatever a signal or a short write does;
-// 0, or the errno of the failure (ENOSPC for a write that took nothing).
-int write_all(int fd, std::string_view bytes);
-
 // Writes a file through `write_pieces`, which hands its bytes a piece at a
 // time to the function it is given; the file appears whole or not at all.
 using Piece = std::function<void(std::string_view)>;

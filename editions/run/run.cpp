@@ -2,6 +2,7 @@
 
 #include "common/digest.hpp"
 #include "common/interrupt.hpp"
+#include "common/write_all.hpp"
 #include "run/remove_tree.hpp"
 
 #include <algorithm>
@@ -62,17 +63,6 @@ struct Pipe {
         write_end.reset(ends[1]);
     }
 };
-
-bool write_all(int fd, std::string_view bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 // Keeps the first `cap` bytes of what comes, and the size and digest of all of it.
 struct Capture {
@@ -486,8 +476,8 @@ void set_ending(Run& run, int status, bool timed_out)
 void write_input(const fs::path& file, std::string_view bytes)
 {
     Descriptor input(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (input.get() < 0 || !write_all(input.get(), bytes))
-        throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+    const int error = input.get() < 0 ? errno : write_all(input.get(), bytes);
+    if (error != 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
 }
 
 // The input as a memory file, for the program's standard input: seekable as a
@@ -496,9 +486,11 @@ void write_input(const fs::path& file, std::string_view bytes)
 void fill_sealed_input(Descriptor& file, std::string_view bytes)
 {
     file.reset(memfd_create("input", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (file.get() < 0 || !write_all(file.get(), bytes) || lseek(file.get(), 0, SEEK_SET) != 0 ||
-        fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-        throw std::runtime_error(std::string("cannot make the input's memory file: ") + std::strerror(errno));
+    int error = file.get() < 0 ? errno : write_all(file.get(), bytes);
+    if (error == 0 && (lseek(file.get(), 0, SEEK_SET) != 0 ||
+                       fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0))
+        error = errno;
+    if (error != 0) throw std::runtime_error(std::string("cannot make the input's memory file: ") + std::strerror(error));
 }
 
 // Standard output as the answer, kept and cut as an answer file is.
