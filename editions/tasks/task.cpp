@@ -16,9 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file exec can run: a directory has the execute bit too, yet runs nothing.
+bool executable_file(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && access(path.c_str(), X_OK) == 0;
+}
+
 void require_executable(const std::string& name, const fs::path& path)
 {
-    if (access(path.c_str(), X_OK) != 0) throw Failure("cannot run " + name + ": " + path.string() + " is not an executable file");
+    if (!executable_file(path)) throw Failure("cannot run " + name + ": " + path.string() + " is not an executable file");
 }
 
 // What is wrong at a place in a task file, as the one line a user reads.
@@ -79,7 +86,7 @@ std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::nod
         const std::string name(key->str());
         if (name.empty() || name == "expected") error.at(key->source(), "an edition cannot be named '" + name + "'");
         const fs::path program = (folder / string_at(error, *value, "editions." + name)).lexically_normal();
-        if (!fs::is_regular_file(program) || access(program.c_str(), X_OK) != 0) error.at(value->source(), "edition " + name + ": " + program.string() + " is not an executable file");
+        if (!executable_file(program)) error.at(value->source(), "edition " + name + ": " + program.string() + " is not an executable file");
         editions.push_back({name, program});
     }
     return editions;

@@ -142,6 +142,7 @@ TEST(Compare, ExitStatusSaysWhatHappened)
         {{"compare", "chess", "examples/vak-set"}, 2, "editions: no task named 'chess' (vak or tavoli)\n"},
         {{"compare", "vak", "examples/vak-set", "--program", "old=/nonexistent/vak"}, 2,
          "editions: cannot run old: /nonexistent/vak is not an executable file\n"},
+        {{"compare", "vak", "examples/vak-set", "--program", "folder=/tmp"}, 2, "editions: cannot run folder: /tmp is not an executable file\n"},
         {{"compare", "vak", "examples/vak-set", "--program", "win=vak.exe", "--launcher", "no-such-launcher"}, 2,
          "editions: cannot start win: no-such-launcher: not found\n"},
         {{"compare", "vak", "examples/vak-set", "--program", "vak=" + vak}, 2, "editions: 'vak' is named twice\n"},
