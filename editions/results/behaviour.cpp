@@ -37,15 +37,18 @@ std::string parts_text(const Parts& parts)
     return text;
 }
 
+bool same_answer(const Run& a, const Run& b) { return a.answer_kind == b.answer_kind && a.answer == b.answer && a.answer_cut == b.answer_cut; }
+
+bool same_standard_output(const Run& a, const Run& b) { return a.standard_output == b.standard_output && a.output_cut == b.output_cut; }
+
+bool same_standard_error(const Run& a, const Run& b) { return a.standard_error == b.standard_error && a.error_cut == b.error_cut; }
+
 bool same_status(const Run& a, const Run& b) { return a.ending == b.ending && a.code == b.code && a.start_error == b.start_error; }
 
 bool same_behaviour(const Run& a, const Run& b, const Parts& parts)
 {
-    if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut)) return false;
-    if (parts.standard_output && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) return false;
-    if (parts.standard_error && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) return false;
-    if (parts.status && !same_status(a, b)) return false;
-    return true;
+    return (!parts.out || same_answer(a, b)) && (!parts.standard_output || same_standard_output(a, b)) &&
+           (!parts.standard_error || same_standard_error(a, b)) && (!parts.status || same_status(a, b));
 }
 
 Classes classify(const std::vector<Run>& runs, const Parts& parts)

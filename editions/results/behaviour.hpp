@@ -23,7 +23,13 @@ struct Parts {
 Parts parse_parts(const std::string& list);
 std::string parts_text(const Parts& parts);
 
-// How the runs ended, compared as data: the ending, its code, why it could not start.
+// Each part of two runs, compared as the classes compare it: what stands
+// under the answer's name and its bytes (all of them, past the capture
+// limit); each stream's bytes; how the runs ended, as data (the ending, its
+// code, why it could not start).
+bool same_answer(const Run& a, const Run& b);
+bool same_standard_output(const Run& a, const Run& b);
+bool same_standard_error(const Run& a, const Run& b);
 bool same_status(const Run& a, const Run& b);
 bool same_behaviour(const Run& a, const Run& b, const Parts& parts);
 

@@ -140,10 +140,9 @@ std::string disagreement_signature(const std::vector<Edition>& editions, const P
     const Run& a = trial.runs[trial.classes.at(0).front()];
     const Run& b = trial.runs[trial.classes.at(1).front()];
     std::vector<std::string> differing;
-    if (parts.out && (a.answer_kind != b.answer_kind || a.answer != b.answer || a.answer_cut != b.answer_cut))
-        differing.push_back("out" + (a.answer && b.answer ? differing_lines(*a.answer, *b.answer) : std::string()));
-    if (parts.standard_output && (a.standard_output != b.standard_output || a.output_cut != b.output_cut)) differing.emplace_back("stdout");
-    if (parts.standard_error && (a.standard_error != b.standard_error || a.error_cut != b.error_cut)) differing.emplace_back("stderr");
+    if (parts.out && !same_answer(a, b)) differing.push_back("out" + (a.answer && b.answer ? differing_lines(*a.answer, *b.answer) : std::string()));
+    if (parts.standard_output && !same_standard_output(a, b)) differing.emplace_back("stdout");
+    if (parts.standard_error && !same_standard_error(a, b)) differing.emplace_back("stderr");
     if (parts.status && !same_status(a, b)) differing.emplace_back("status");
     std::string text = split.substr(1) + ":";
     for (std::size_t i = 0; i < differing.size(); ++i) text += (i == 0 ? " " : "; ") + differing[i];
