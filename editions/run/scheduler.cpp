@@ -75,6 +75,12 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
         return fmt::format("{}/{} runs, {:.0f}/s, {:.0f} s left", done_so_far, total, rate, left);
     });
     BytesUnderWay under_way(inputs, editions.size());
+    // The first failure stops every worker and is thrown once they have stopped.
+    const auto record_failure = [&] {
+        std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+        failed = true;
+    };
 
     const auto work = [&] {
         // Each worker runs in a directory of its own, unless every run's directory is kept.
@@ -89,9 +95,7 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
                 runs[input][edition] = schedule.cache ? schedule.cache->run(request, inputs[input].sha256, run_now) : run_now();
                 under_way.done(input);
             } catch (...) {
-                std::lock_guard lock(failure_mutex);
-                if (!failure) failure = std::current_exception();
-                failed = true;
+                record_failure();
             }
             const std::uint64_t now_done = ++done;
             progress.show(now_done, now_done == total);
@@ -102,9 +106,7 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
         try {
             keep_runs_of(work);
         } catch (...) {
-            std::lock_guard lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-            failed = true;
+            record_failure();
         }
     };
     on_workers(std::min(schedule.workers, total), kept_work);
