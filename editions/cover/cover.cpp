@@ -161,15 +161,22 @@ private:
     std::optional<std::vector<std::size_t>> best_;
 };
 
+// The inputs every cover keeps, in order.
+std::vector<std::size_t> forced_inputs(const CoverProblem& problem)
+{
+    std::vector<std::size_t> forced;
+    for (std::size_t i = 0; i < problem.forced.size(); ++i)
+        if (problem.forced[i]) forced.push_back(i);
+    return forced;
+}
+
 }  // namespace
 
 std::vector<std::size_t> greedy_cover(const CoverProblem& problem)
 {
     const auto sets = sets_of(problem);
     Bits uncovered = left_by_forced(problem, sets);
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < sets.size(); ++i)
-        if (problem.forced[i]) kept.push_back(i);
+    std::vector<std::size_t> kept = forced_inputs(problem);
     while (!empty(uncovered)) {
         std::size_t best = 0, most = 0;
         for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -195,8 +202,7 @@ Cover smallest_cover(const CoverProblem& problem, std::uint64_t work)
     for (const auto c : candidates) candidate_sets.push_back(restricted[c]);
 
     Cover cover;
-    for (std::size_t i = 0; i < sets.size(); ++i)
-        if (problem.forced[i]) cover.kept.push_back(i);
+    cover.kept = forced_inputs(problem);
     Search search(std::move(candidate_sets), greedy.size() - cover.kept.size(), work);
     search.run(left);
     if (search.best()) {
