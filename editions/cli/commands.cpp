@@ -7,10 +7,10 @@
 #include "report/reports.hpp"
 #include "results/expect.hpp"
 #include "results/results.hpp"
-#include "run/scheduler.hpp"
-#include "run/stress.hpp"
-#include "run/trial.hpp"
-#include "run/trial_runner.hpp"
+#include "batch/scheduler.hpp"
+#include "trials/stress.hpp"
+#include "trials/trial.hpp"
+#include "trials/trial_runner.hpp"
 #include "tasks/inputs.hpp"
 
 #include <fmt/format.h>

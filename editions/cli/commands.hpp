@@ -3,9 +3,9 @@
 // command was asked to look for, 2 (as a thrown Failure) a usage error or a tool failure.
 #pragma once
 
-#include "run/cache.hpp"
-#include "run/generator.hpp"
-#include "run/run.hpp"
+#include "batch/cache.hpp"
+#include "trials/generator.hpp"
+#include "guard/run.hpp"
 #include "tasks/inputs.hpp"
 #include "tasks/task.hpp"
 

@@ -7,7 +7,7 @@
 #include "common/bytes.hpp"
 #include "common/failure.hpp"
 #include "common/interrupt.hpp"
-#include "run/sandbox.hpp"
+#include "guard/sandbox.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>

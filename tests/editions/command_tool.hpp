@@ -2,7 +2,7 @@
 // tree, the way the README does, and collects what it prints.
 #pragma once
 
-#include "run/trial.hpp"
+#include "trials/trial.hpp"
 
 #include <chrono>
 #include <fstream>

@@ -1,8 +1,8 @@
 // Isolated runs of test programs that misbehave: each ends as the report says,
 // within its limits, and the runs beside it are not disturbed.
 #include "common/digest.hpp"
-#include "run/scheduler.hpp"
-#include "run/trial.hpp"
+#include "batch/scheduler.hpp"
+#include "trials/trial.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // --sandbox: every escape a program can make as the user works without it and
 // is refused under it, while the real programs behave as they do unguarded.
 #include "command_tool.hpp"
-#include "run/sandbox.hpp"
+#include "guard/sandbox.hpp"
 #include "search/generate.hpp"
 
 #include <gtest/gtest.h>

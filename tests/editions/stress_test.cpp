@@ -1,7 +1,7 @@
 // The search of stress without processes: the signature that tells
 // disagreements apart, and which finds a search keeps on any number of
 // workers, scored by the vak editions' answer functions in-process.
-#include "run/stress.hpp"
+#include "trials/stress.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "results/expect.hpp"
-#include "run/trial.hpp"
+#include "trials/trial.hpp"
 
 #include <program_run.hpp>
 #include <program_table.hpp>

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "results/run_record.hpp"
-#include "run/remove_tree.hpp"
-#include "run/sandbox.hpp"
+#include "guard/remove_tree.hpp"
+#include "guard/sandbox.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "run/stress.hpp"
+#include "trials/stress.hpp"
 
 #include "common/progress_line.hpp"
 #include "common/workers.hpp"

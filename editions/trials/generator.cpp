@@ -1,4 +1,4 @@
-#include "run/generator.hpp"
+#include "trials/generator.hpp"
 
 #include "common/bytes.hpp"
 

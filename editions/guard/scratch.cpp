@@ -1,30 +1,11 @@
-#include "run/trial.hpp"
+#include "guard/scratch.hpp"
 
-#include "common/failure.hpp"
-#include "run/remove_tree.hpp"
-
-#include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <linux/magic.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 namespace editions {
-
-RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory)
-{
-    return {edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
-}
-
-Trial run_trial(const std::vector<Edition>& editions, const Task& task, const std::string& input_bytes,
-                const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root)
-{
-    Trial trial;
-    for (const auto& edition : editions) trial.runs.push_back(run_isolated(run_request(edition, task, input_bytes), limits, scratch_root));
-    trial.classes = classify(trial.runs, parts);
-    return trial;
-}
 
 std::optional<std::filesystem::path> memory_scratch(const std::vector<std::filesystem::path>& candidates, std::uint64_t room)
 {

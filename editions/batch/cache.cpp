@@ -1,4 +1,4 @@
-#include "run/cache.hpp"
+#include "batch/cache.hpp"
 
 #include "common/digest.hpp"
 #include "common/failure.hpp"

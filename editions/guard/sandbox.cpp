@@ -1,4 +1,4 @@
-#include "run/sandbox.hpp"
+#include "guard/sandbox.hpp"
 
 #include "common/failure.hpp"
 

@@ -1,9 +1,9 @@
-#include "run/run.hpp"
+#include "guard/run.hpp"
 
 #include "common/digest.hpp"
 #include "common/interrupt.hpp"
 #include "common/write_all.hpp"
-#include "run/remove_tree.hpp"
+#include "guard/remove_tree.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "run/remove_tree.hpp"
+#include "guard/remove_tree.hpp"
 
 #include "common/bytes.hpp"
 #include "common/failure.hpp"

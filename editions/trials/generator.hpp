@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/failure.hpp"
-#include "run/run.hpp"
+#include "guard/run.hpp"
 #include "tasks/task.hpp"
 
 #include <cstdint>

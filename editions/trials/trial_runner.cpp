@@ -1,4 +1,4 @@
-#include "run/trial_runner.hpp"
+#include "trials/trial_runner.hpp"
 
 #include "common/digest.hpp"
 #include "common/failure.hpp"

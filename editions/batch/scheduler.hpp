@@ -2,8 +2,8 @@
 // its own, so the results come back in input order whatever N is.
 #pragma once
 
-#include "run/cache.hpp"
-#include "run/run.hpp"
+#include "batch/cache.hpp"
+#include "guard/run.hpp"
 #include "tasks/inputs.hpp"
 #include "tasks/task.hpp"
 

@@ -6,8 +6,8 @@
 // each signature), whatever N is.
 #pragma once
 
-#include "run/generator.hpp"
-#include "run/trial_runner.hpp"
+#include "trials/generator.hpp"
+#include "trials/trial_runner.hpp"
 
 #include "search/generate.hpp"
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "results/behaviour.hpp"
-#include "run/run.hpp"
+#include "guard/run.hpp"
 #include "tasks/task.hpp"
 
 #include <cstdint>

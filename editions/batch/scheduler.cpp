@@ -1,9 +1,9 @@
-#include "run/scheduler.hpp"
+#include "batch/scheduler.hpp"
 
 #include "common/failure.hpp"
 #include "common/progress_line.hpp"
 #include "common/workers.hpp"
-#include "run/trial.hpp"
+#include "batch/run_request.hpp"
 
 #include <fmt/format.h>
 

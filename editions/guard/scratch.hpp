@@ -1,30 +1,15 @@
-// One input on a set of editions: every edition's run and the classes they
-// form. Commands that make or shrink inputs run each candidate through this.
+// Where runs happen: a scratch root of the command's own, and the parent it is
+// made in when the user names none.
 #pragma once
 
-#include "results/behaviour.hpp"
-#include "run/run.hpp"
-#include "tasks/task.hpp"
+#include "guard/remove_tree.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace editions {
-
-struct Trial {
-    std::vector<Run> runs;  // in the editions' order
-    Classes classes;
-};
-
-// The run of one edition on one input, by the task's conventions: its input and answer as files or as standard streams.
-RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory = false);
-
-// Runs the editions one after another on the input and classifies them.
-Trial run_trial(const std::vector<Edition>& editions, const Task& task, const std::string& input_bytes,
-                const Limits& limits, const Parts& parts, const std::filesystem::path& scratch_root);
 
 // Of the candidates, the first that is a writable directory on a memory file
 // system (tmpfs) with `room` bytes free, or nothing.

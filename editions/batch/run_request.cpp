@@ -1,0 +1,10 @@
+#include "batch/run_request.hpp"
+
+namespace editions {
+
+RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory)
+{
+    return {edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
+}
+
+}  // namespace editions
