@@ -101,15 +101,8 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
             progress.show(now_done, now_done == total);
         }
     };
-    // Each worker's runs are kept by a process of the worker's own, for the whole loop.
-    const auto kept_work = [&] {
-        try {
-            keep_runs_of(work);
-        } catch (...) {
-            record_failure();
-        }
-    };
-    on_workers(std::min(schedule.workers, total), kept_work);
+    // Each worker's runs are kept by a keeper of the worker's own, for the whole loop.
+    on_workers(std::min(schedule.workers, total), work);
     if (failure) std::rethrow_exception(failure);
     return runs;
 }

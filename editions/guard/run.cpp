@@ -1,30 +1,55 @@
+// The run guard. Every run is kept by a keeper: a small program of its own,
+// editions-keeper, started once per thread that runs programs (a worker) and
+// kept for all that thread's runs. The worker hands it a run over a socket
+// pair (the words, the limits, and as descriptors the input and the write
+// ends of the two streams); the keeper starts the program, kills it at its
+// deadline, waits for it, kills and reaps whatever it started, and sends back
+// a fixed record (status, times, peak memory, why it could not start). The
+// worker keeps the streams' read ends, so capture is the worker's.
+//
+// Why a process of its own, with its own memory:
+// - Nothing is shared, so a keeper that dies, killed from anywhere, holds no
+//   lock of editions, and a program exec'd from it starts with the keeper's
+//   small memory: the kernel keeps the old memory's high-water mark across
+//   exec, so a program started from editions' own memory would show
+//   editions' size as its peak.
+// - The worker watches it and trusts nothing it does not see: a keeper that
+//   dies, stops, or is silent past the run's deadline and a grace period is
+//   killed, with every process of its run, and replaced; the run is
+//   "the run's keeper was ..." what happened to it, never the program's exit.
+// - Where the kernel lets it, the keeper is the init of a PID namespace of
+//   its own (in a user namespace of its own when not root). A program can
+//   then neither kill nor stop it, one kill(-1) ends every process of a run
+//   at once, whatever group or session they fled to, and the keeper's death
+//   (it dies with its worker's thread, PR_SET_PDEATHSIG, also when editions
+//   is killed with SIGKILL) ends every one of them. Elsewhere it is a child
+//   subreaper that looks for what a run left in /proc, for a bounded time.
+// What it costs: one round trip on the socket pair per run (tens of
+// microseconds, against a run of about a millisecond), and two small
+// processes per worker.
 #include "guard/run.hpp"
 
 #include "common/digest.hpp"
 #include "common/interrupt.hpp"
 #include "common/write_all.hpp"
+#include "guard/keeper_protocol.hpp"
 #include "guard/remove_tree.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <exception>
-#include <memory>
 #include <poll.h>
-#include <sched.h>
+#include <spawn.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,329 +160,242 @@ void read_available(int fd, Capture& capture, bool& open)
     }
 }
 
-// A run is kept by a process of its own, the keeper, made with
-// clone(CLONE_VM | CLONE_VFORK): it borrows the calling thread's memory and
-// stack while that thread waits, so it costs no copy of the address space and
-// can fill in the Run directly. The keeper is a child subreaper: whatever the
-// program starts and leaves behind (a daemon that called setsid, a process
-// that joined another group) becomes the keeper's child when its parent ends,
-// and the keeper does not end before every child it has is killed and reaped.
-// It makes system calls and touches only the Keeper below and its own stack;
-// it throws nothing and returns what failed as a step and an errno.
-struct Keeper {
-    // What the keeper is given.
-    const char* dir;
-    char* const* argv;
-    char* const* envp;
-    const Limits* limits;
-    int out_read, out_write, err_read, err_write;
-    Clock::time_point deadline;
-    Capture out, err;
-    int ruleset = -1;                   // the program's Landlock ruleset, under --sandbox
-    int input_fd = -1;                  // its standard input when the input is given there; else /dev/null
-    std::uint64_t process_limit = 0;    // its RLIMIT_NPROC, under --sandbox
-    // What it hands back.
-    int status = 0;
-    rusage usage{};
-    bool timed_out = false;
-    bool interrupted = false;
-    bool start_failed = false;
-    const char* start_step = nullptr;  // what kept the program from starting; none: the exec itself
-    int start_errno = 0;
-    const char* guard_step = nullptr;  // what of the run's guard failed
-    int guard_errno = 0;
-};
+// How long a keeper may take past a run's deadline to say how the run ended:
+// killing it and reaping all it started, on a machine a fork bomb has loaded.
+constexpr auto keeper_grace = std::chrono::seconds(5);
 
-// In the program's process, between its clone and exec: the keeper's memory is
-// borrowed, so only system calls, and a failure is written into the
-// keeper's record before the process ends. AddressSanitizer does not know
-// this stack, so it is told nothing of these functions' ends.
-#define ON_BORROWED_STACK __attribute__((no_sanitize("address")))
-
-[[noreturn]] ON_BORROWED_STACK void fail_start(Keeper& keeper, const char* step)
+// The keeper is built beside the editions command (and installed beside it).
+const fs::path& keeper_executable()
 {
-    keeper.start_failed = true;
-    keeper.start_step = step;
-    keeper.start_errno = errno;
-    _exit(127);
+    static const fs::path path = [] {
+        std::error_code error;
+        return fs::read_symlink("/proc/self/exe", error).parent_path() / "editions-keeper";
+    }();
+    return path;
 }
 
-ON_BORROWED_STACK void limit(Keeper& keeper, int resource, std::uint64_t bytes, const char* step)
+// A SIGCHLD ignored by whoever started editions is inherited across exec, and
+// has the kernel reap the keepers before a wait sees how they ended.
+void take_back_child_signal()
 {
-    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-    if (setrlimit(resource, &limit) != 0) fail_start(keeper, step);
-}
-
-[[noreturn]] ON_BORROWED_STACK void become_program(Keeper& keeper)
-{
-    // A group of its own, so a terminal's Ctrl-C reaches the editions command alone.
-    if (setpgid(0, 0) != 0) fail_start(keeper, "cannot make its process group");
-    // Ignored signals stay ignored across exec; a program starts with every signal at its default.
-    for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail_start(keeper, "cannot clear its signal mask");
-    const Limits& limits = *keeper.limits;
-    if (limits.memory_bytes != 0) limit(keeper, RLIMIT_AS, limits.memory_bytes, "cannot limit its address space");
-    limit(keeper, RLIMIT_FSIZE, limits.file_bytes, "cannot limit its file size");
-    limit(keeper, RLIMIT_CORE, 0, "cannot forbid core files");  // a crash leaves no core file in the scratch directory
-    // Descriptors the editions command inherited are not the program's business:
-    // like ours, they close at exec, so the program starts with the three below alone.
-    if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) fail_start(keeper, "cannot close inherited descriptors");
-    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null_fd < 0) fail_start(keeper, "cannot open /dev/null");
-    if (chdir(keeper.dir) != 0) fail_start(keeper, "cannot enter its working directory");
-    if (dup2(keeper.input_fd >= 0 ? keeper.input_fd : null_fd, 0) != 0 || dup2(keeper.out_write, 1) != 1 || dup2(keeper.err_write, 2) != 2)
-        fail_start(keeper, "cannot set up its standard streams");
-    if (keeper.ruleset >= 0) {
-        limit(keeper, RLIMIT_NPROC, keeper.process_limit, "cannot bound its processes");
-        if (const char* step = enter_sandbox(keeper.ruleset)) fail_start(keeper, step);
-    }
-    execve(keeper.argv[0], keeper.argv, keeper.envp);
-    fail_start(keeper, nullptr);  // the exec itself: the caller names the program
-}
-
-void guard_failed(Keeper& keeper, const char* step)
-{
-    keeper.guard_step = step;
-    keeper.guard_errno = errno;
-}
-
-void kill_program(pid_t program)
-{
-    kill(program, SIGKILL);   // by itself: it may have left its group for another
-    kill(-program, SIGKILL);  // and its group
-}
-
-// Reads both streams until the program ends, killing it at the deadline or
-// when the editions command is interrupted; what passes the cap is read and
-// dropped, so the program is never blocked on a full pipe. The end of the
-// program, not of its streams, ends the wait: a descendant may hold them open for good.
-void watch(Keeper& keeper, pid_t program, int process_fd)
-{
-    std::array<pollfd, 4> fds{pollfd{keeper.out_read, POLLIN, 0}, pollfd{keeper.err_read, POLLIN, 0},
-                              pollfd{process_fd, POLLIN, 0}, pollfd{interrupt_descriptor(), POLLIN, 0}};
-    std::array<Capture*, 2> captures{&keeper.out, &keeper.err};
-    std::array<bool, 2> open{true, true};
-    for (;;) {
-        int wait_ms = -1;
-        if (!keeper.timed_out && !keeper.interrupted) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(keeper.deadline - Clock::now()).count();
-            if (left <= 0) {
-                kill_program(program);
-                keeper.timed_out = true;
-            } else {
-                wait_ms = static_cast<int>(std::min<std::int64_t>(left, 1'000'000));
-            }
-        }
-        if (poll(fds.data(), fds.size(), wait_ms) < 0) {
-            if (errno == EINTR) continue;
-            // Without poll the program cannot be watched: it ends now.
-            guard_failed(keeper, "poll");
-            kill_program(program);
-            break;
-        }
-        for (std::size_t i = 0; i < captures.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            read_available(fds[i].fd, *captures[i], open[i]);
-            if (!open[i]) fds[i].fd = -1;  // poll leaves a negative descriptor alone
-        }
-        if (fds[3].revents != 0 && !keeper.interrupted) {
-            kill_program(program);
-            keeper.interrupted = true;
-            fds[3].fd = -1;
-        }
-        if (fds[2].revents != 0) break;
-    }
-    // What the program wrote before it ended is still in the pipes.
-    for (std::size_t i = 0; i < captures.size(); ++i)
-        if (open[i]) read_available(fds[i].fd, *captures[i], open[i]);
-}
-
-// Every process the keeper has as a child now, by a look through /proc: only
-// a run that left something behind pays for it.
-void kill_children_of(pid_t parent)
-{
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr) return;
-    while (const dirent* entry = readdir(processes)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0') continue;
-        std::array<char, 512> stat{};
-        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        const ssize_t got = read(fd, stat.data(), stat.size() - 1);
-        close(fd);
-        if (got <= 0) continue;
-        // "PID (NAME) STATE PPID ...": the name may hold anything, so the fields start after its last ')'.
-        const char* close_paren = std::strrchr(stat.data(), ')');
-        int parent_found = 0;
-        char state = 0;
-        if (close_paren != nullptr && std::sscanf(close_paren + 1, " %c %d", &state, &parent_found) == 2 && parent_found == parent)
-            kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-    closedir(processes);
-}
-
-// Until the keeper has no child left: reap what has ended, kill what has not.
-// The common case, a program that left nothing, is one waitid, and no look
-// through /proc: that is sound because every process the program started is
-// the keeper's descendant as long as it lives. One whose parent ends becomes
-// the child of its nearest subreaper ancestor, which is the keeper or one of
-// the keeper's descendants, whatever group or session it moved to; a process
-// cannot leave the tree otherwise. So when waitid finds no child, reaped or
-// running, nothing of the run is left, and a keeper that goes on to the next
-// run has that run's program for its only child. (__WALL: a child that ends
-// with another signal than SIGCHLD is waited for too.)
-void end_leftovers()
-{
-    for (;;) {
-        siginfo_t info{};
-        if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | __WALL) != 0) {
-            if (errno == EINTR) continue;
-            return;  // ECHILD: nothing left
-        }
-        if (info.si_pid != 0) continue;  // reaped one; look again
-        kill_children_of(getpid());
-        poll(nullptr, 0, 1);  // give the killed a moment to end
-    }
+    struct sigaction current {};
+    if (sigaction(SIGCHLD, nullptr, &current) != 0) return;
+    if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &default_action, nullptr);
 }
 
 // Through syscall, not the C library's wrapper: some of this Debian's headers
 // declare pidfd_open without C linkage, and older C libraries have none.
 int open_process_descriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
 
-// Watches the started program to its end.
-void watch_started(Keeper& keeper, pid_t program)
+[[noreturn]] void cannot_start_keeper(const std::string& why)
 {
-    // A descriptor of the process itself, polled with its streams: it becomes readable when the program ends.
-    const int process_fd = open_process_descriptor(program);
-    if (process_fd < 0) {
-        guard_failed(keeper, "pidfd_open");
-        kill_program(program);
-        return;
-    }
-    if (fcntl(keeper.out_read, F_SETFL, O_NONBLOCK) != 0 || fcntl(keeper.err_read, F_SETFL, O_NONBLOCK) != 0) {
-        guard_failed(keeper, "fcntl(O_NONBLOCK)");
-        kill_program(program);
-    } else {
-        watch(keeper, program, process_fd);
-    }
-    close(process_fd);
+    throw std::runtime_error("cannot start the keeper " + keeper_executable().string() + ": " + why);
 }
 
-// Stacks for the keeper and for the program's process until its exec, one
-// pair per thread, made once. They grow down, so each is used from its top.
-struct Stacks {
-    static constexpr std::size_t size = 256 << 10;
-    std::unique_ptr<char[]> keeper{new char[size]}, program{new char[size]};
+// What one run's keeper gave back: its report, or how it was lost instead.
+struct Kept {
+    keeper::Report report{};
+    bool reported = false;
+    std::string lost;
+    bool interrupted = false;
 };
 
-Stacks& stacks()
+// Why the worker ends a keeper: it died, it said nothing in time, or a signal came to the command.
+enum class KeeperEnd { died, silent, interrupted };
+
+// The worker's side of one keeper process.
+class KeeperProcess {
+public:
+    explicit KeeperProcess(bool own_namespace);
+    ~KeeperProcess();
+    KeeperProcess(const KeeperProcess&) = delete;
+    KeeperProcess& operator=(const KeeperProcess&) = delete;
+    bool alive() const { return pid_ > 0; }
+    bool own_namespace() const { return own_namespace_; }
+
+    // Hands the keeper a run (the descriptors in `handed` are closed here once
+    // sent) and captures both streams until the keeper reports or is lost.
+    Kept keep(const keeper::Order& order, const std::string& strings, std::vector<Descriptor*> handed,
+              std::array<int, 2> streams, std::array<Capture*, 2> captures, Clock::time_point deadline);
+
+private:
+    // Kills and reaps it; says what had happened to it.
+    std::string end(KeeperEnd why);
+    void spawn(int their_socket);
+    bool own_namespace_;
+    pid_t pid_ = -1;
+    Descriptor socket_, process_;
+};
+
+KeeperProcess::KeeperProcess(bool own_namespace) : own_namespace_(own_namespace)
 {
-    thread_local Stacks per_thread;
-    return per_thread;
+    take_back_child_signal();
+    std::array<int, 2> ends{};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) cannot_start_keeper(std::string("socketpair: ") + std::strerror(errno));
+    socket_.reset(ends[0]);
+    Descriptor theirs(ends[1]);
+    spawn(theirs.get());
+    theirs.reset();
+    process_.reset(open_process_descriptor(pid_));
+    keeper::Ready ready{};
+    pollfd answer{socket_.get(), POLLIN, 0};
+    const bool said = process_.get() >= 0 && poll(&answer, 1, 10'000) == 1 &&
+                      recv(socket_.get(), &ready, sizeof ready, 0) == static_cast<ssize_t>(sizeof ready);
+    if (!said) {
+        end(KeeperEnd::died);
+        cannot_start_keeper("it did not say it was ready");
+    }
 }
 
-ON_BORROWED_STACK int start_program(void* record) { become_program(*static_cast<Keeper*>(record)); }
-
-// True in a process that keeps every run its thread makes (keep_runs_of): a
-// run is kept there, with no keeper of its own.
-thread_local bool keeping_runs = false;
-
-// Starts the program, watches it to its end, and kills and reaps whatever it
-// left: the keeper's part of a run, in a keeper that is a child subreaper.
-void keep_one(Keeper& keeper)
+// Its socket as descriptor 3, /dev/null for the rest, a process group of its
+// own (a terminal's Ctrl-C is for editions) and every signal blocked from the start.
+void KeeperProcess::spawn(int their_socket)
 {
-    // A vfork, through clone on a stack of its own: a sanitizer's vfork
-    // keeps its state per thread, and the keeper is not a thread of its own.
-    const pid_t program = clone(start_program, stacks().program.get() + Stacks::size, CLONE_VM | CLONE_VFORK | SIGCHLD, &keeper);
-    if (program < 0) {
-        guard_failed(keeper, "clone");
-        return;
-    }
-    // The write ends stay open here until the run ends, so the streams never
-    // hang up: the keeper wakes when the program writes or ends, not once
-    // more when it closes them on its way out.
-    if (!keeper.start_failed) watch_started(keeper, program);
-    kill(-program, SIGKILL);  // whatever the program left running in its group goes with it
-    while (wait4(program, &keeper.status, 0, &keeper.usage) < 0 && errno == EINTR) {
-    }
-    end_leftovers();
-}
-
-int keep_run(void* record)
-{
-    Keeper& keeper = *static_cast<Keeper*>(record);
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-        guard_failed(keeper, "prctl(PR_SET_CHILD_SUBREAPER)");
-        return 0;
-    }
-    keep_one(keeper);
-    return 0;
-}
-
-// Calls `entry` in a process made with clone(CLONE_VM | CLONE_VFORK | more)
-// on the stack that ends at `stack_top`, and returns once it has ended: the
-// clone's errno, or 0 and its wait status in `status`. With every signal
-// blocked no handler of ours runs in it, nor in a program before it clears
-// the mask. It ends with no signal: a SIGCHLD to the editions command would
-// wake its interrupt watcher on another processor once a run, for nothing.
-int run_in_process(int (*entry)(void*), char* stack_top, int more, void* record, int& status)
-{
-    sigset_t all, before;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, their_socket, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t pid = clone(entry, stack_top, CLONE_VM | CLONE_VFORK | more, record);
-    const int clone_error = errno;
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (pid < 0) return clone_error;
-    while (waitpid(pid, &status, __WCLONE) < 0 && errno == EINTR) {
+    posix_spawnattr_setsigmask(&attributes, &all);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    std::string path = keeper_executable().string();
+    std::string parent = std::to_string(getpid());
+    std::string mode = own_namespace_ ? "namespace" : "subreaper";
+    std::array<char*, 4> argv{path.data(), parent.data(), mode.data(), nullptr};
+    std::array<char*, 1> envp{nullptr};
+    const int error = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        pid_ = -1;
+        cannot_start_keeper(std::strerror(error));
     }
-    return 0;
 }
 
-// Starts the keeper and returns once it has ended, and with it the program
-// and everything the program started; in a process that keeps the thread's runs, keeps it there.
-void keep(Keeper& keeper)
+// Hung up on, the keeper ends what it keeps and itself; one that does not is killed.
+KeeperProcess::~KeeperProcess()
 {
-    if (keeping_runs) {
-        keep_one(keeper);
-        return;
-    }
+    if (!alive()) return;
+    socket_.reset();
+    pollfd ended{process_.get(), POLLIN, 0};
+    const auto grace_ms = static_cast<int>(std::chrono::milliseconds(keeper_grace).count());
+    if (process_.get() < 0 || poll(&ended, 1, grace_ms) != 1) kill(pid_, SIGKILL);
     int status = 0;
-    if (const int error = run_in_process(keep_run, stacks().keeper.get() + Stacks::size, 0, &keeper, status); error != 0) {
-        keeper.guard_step = "clone";
-        keeper.guard_errno = error;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
-// What keep_runs_of hands its process, and what comes back.
-struct RunsKeeper {
-    const std::function<void()>* work;
-    std::exception_ptr failure;
-    const char* failed_step = nullptr;
-    int failed_errno = 0;
-};
-
-int keep_runs(void* record)
+std::string KeeperProcess::end(KeeperEnd why)
 {
-    RunsKeeper& keeper = *static_cast<RunsKeeper*>(record);
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-        keeper.failed_step = "prctl(PR_SET_CHILD_SUBREAPER)";
-        keeper.failed_errno = errno;
-        return 0;
+    siginfo_t info{};
+    const bool stopped = why == KeeperEnd::silent && waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == pid_;
+    kill(pid_, SIGKILL);  // in its namespace, every process of the run goes with it
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
-    keeping_runs = true;
-    try {
-        (*keeper.work)();
-    } catch (...) {
-        keeper.failure = std::current_exception();
+    pid_ = -1;
+    socket_.reset();
+    process_.reset();
+    if (waited < 0) return std::string("lost: waitpid: ") + std::strerror(errno);
+    if (stopped) return "stopped";
+    if (why == KeeperEnd::silent) return "silent past the run's deadline";
+    if (WIFSIGNALED(status)) return "killed by " + signal_name(WTERMSIG(status));
+    return "ended before the run did (exit " + std::to_string(WEXITSTATUS(status)) + ")";
+}
+
+bool send_order(int socket, const keeper::Order& order, const std::string& strings, const std::vector<Descriptor*>& handed)
+{
+    std::array<iovec, 2> parts{iovec{const_cast<keeper::Order*>(&order), sizeof order},
+                               iovec{const_cast<char*>(strings.data()), strings.size()}};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(4 * sizeof(int))> control{};
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = parts.size();
+    message.msg_control = control.data();
+    message.msg_controllen = CMSG_SPACE(handed.size() * sizeof(int));
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(handed.size() * sizeof(int));
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        const int fd = handed[i]->get();
+        std::memcpy(CMSG_DATA(header) + i * sizeof(int), &fd, sizeof fd);
     }
-    keeping_runs = false;
-    return 0;
+    ssize_t sent;
+    while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return sent == static_cast<ssize_t>(sizeof order + strings.size());
+}
+
+Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings, std::vector<Descriptor*> handed,
+                         std::array<int, 2> streams, std::array<Capture*, 2> captures, Clock::time_point deadline)
+{
+    Kept kept;
+    const bool sent = send_order(socket_.get(), order, strings, handed);
+    // The keeper has its own copies now; ours would hold the streams open.
+    for (Descriptor* fd : handed) fd->reset();
+    if (!sent) {
+        kept.lost = end(KeeperEnd::died);
+        return kept;
+    }
+    std::array<pollfd, 5> fds{pollfd{streams[0], POLLIN, 0}, pollfd{streams[1], POLLIN, 0}, pollfd{socket_.get(), POLLIN, 0},
+                              pollfd{process_.get(), POLLIN, 0}, pollfd{interrupt_descriptor(), POLLIN, 0}};
+    std::array<bool, 2> open{true, true};
+    const auto give_up = deadline + keeper_grace;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        if (left <= 0) {
+            kept.lost = end(KeeperEnd::silent);
+            break;
+        }
+        if (poll(fds.data(), fds.size(), static_cast<int>(std::min<std::int64_t>(left, 1'000'000))) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        }
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            read_available(fds[i].fd, *captures[i], open[i]);
+            if (!open[i]) fds[i].fd = -1;  // poll leaves a negative descriptor alone
+        }
+        if (fds[4].revents != 0) {
+            kept.interrupted = true;
+            end(KeeperEnd::interrupted);
+            break;
+        }
+        if (fds[2].revents != 0) {
+            kept.reported = recv(socket_.get(), &kept.report, sizeof kept.report, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof kept.report);
+            if (!kept.reported) kept.lost = end(KeeperEnd::died);
+            break;
+        }
+        if (fds[3].revents != 0) {
+            kept.lost = end(KeeperEnd::died);
+            break;
+        }
+    }
+    // What the program wrote before it ended is still in the pipes; every writer is gone.
+    for (std::size_t i = 0; i < streams.size(); ++i)
+        if (open[i]) read_available(streams[i], *captures[i], open[i]);
+    return kept;
+}
+
+// The keeper of this thread's runs, started at its first run and again after one was lost.
+KeeperProcess& this_threads_keeper(bool own_namespace)
+{
+    thread_local std::optional<KeeperProcess> keeper;
+    if (keeper && (!keeper->alive() || keeper->own_namespace() != own_namespace)) keeper.reset();
+    if (!keeper) keeper.emplace(own_namespace);
+    return *keeper;
 }
 
 void set_ending(Run& run, int status, bool timed_out)
@@ -503,8 +441,6 @@ void answer_from_standard_output(Run& run)
     run.output_cut.reset();
 }
 
-double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
-
 }  // namespace
 
 std::optional<std::string> executable_path(const std::string& program)
@@ -521,7 +457,69 @@ std::optional<std::string> executable_path(const std::string& program)
     return std::nullopt;
 }
 
+
 namespace {
+
+// The words of a run as the keeper takes them: the working directory, the
+// command's words and the environment, each ending in a NUL.
+std::string order_strings(const fs::path& start_dir, const std::vector<std::string>& words, const std::vector<std::string>& environment)
+{
+    std::string strings = start_dir.string() + '\0';
+    for (const auto& word : words) strings += word + '\0';
+    for (const auto& variable : environment) strings += variable + '\0';
+    return strings;
+}
+
+// The fixed environment: a program sees no variable of the user's but the search path.
+std::vector<std::string> run_environment()
+{
+    const char* path = std::getenv("PATH");
+    return {"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+}
+
+keeper::Order order_of(const Limits& limits, std::size_t argc, std::size_t envc, std::size_t strings_size)
+{
+    keeper::Order order{};
+    order.timeout_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count();
+    order.memory_bytes = limits.memory_bytes;
+    if (limits.memory_bytes == 0) {
+        rlimit workers{};
+        getrlimit(RLIMIT_AS, &workers);
+        order.memory_bytes = workers.rlim_cur;
+        order.memory_is_workers = 1;
+    }
+    order.file_bytes = limits.file_bytes;
+    order.process_limit = limits.sandbox ? limits.sandbox->process_limit : 0;
+    order.sandboxed = limits.sandbox ? 1 : 0;
+    order.argc = static_cast<std::uint32_t>(argc);
+    order.envc = static_cast<std::uint32_t>(envc);
+    order.strings_size = static_cast<std::uint32_t>(strings_size);
+    return order;
+}
+
+// The read end does not block, so the worker reads what there is and goes
+// back to its poll; a larger pipe than the kernel's 64 KiB costs a big
+// output fewer wake-ups (where the kernel allows it; it is only speed).
+void prepare_read_end(const Pipe& pipe, const std::string& what)
+{
+    if (fcntl(pipe.read_end.get(), F_SETFL, O_NONBLOCK) != 0) throw std::runtime_error(what + ": fcntl(O_NONBLOCK): " + std::strerror(errno));
+    fcntl(pipe.read_end.get(), F_SETPIPE_SZ, 1 << 20);
+}
+
+// What the keeper's report says of the run.
+void take_report(Run& run, const keeper::Report& report, const std::string& program)
+{
+    run.wall_seconds = static_cast<double>(report.wall_ns) / 1e9;
+    run.cpu_seconds = static_cast<double>(report.user_us + report.system_us) / 1e6;
+    run.peak_rss_kib = report.peak_rss_kib;
+    if (report.started == 0) {
+        const char* step = keeper::start_step_text(static_cast<keeper::StartStep>(report.start_step));
+        run.ending = Ending::not_started;
+        run.start_error = (step != nullptr ? step : program) + std::string(": ") + std::strerror(report.start_errno);
+        return;
+    }
+    set_ending(run, report.status, report.timed_out != 0);
+}
 
 // One run in `dir`, which holds nothing yet; `finish` hands the run back once
 // the directory is dealt with, `clean` empties or removes it when the run cannot be guarded.
@@ -537,10 +535,13 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
 
     Descriptor input_fd;
     try {
-        if (request.input_name)
+        if (request.input_name) {
             write_input(dir / *request.input_name, request.input_bytes);
-        else
+            input_fd.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (input_fd.get() < 0) throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
+        } else {
             fill_sealed_input(input_fd, request.input_bytes);
+        }
     } catch (const std::runtime_error& error) {
         fail(error.what());
     }
@@ -549,57 +550,56 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
         run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
         return finish(run);
     }
-
     std::vector<std::string> words = request.command;
     words.front() = *program;
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const char* path = std::getenv("PATH");
-    std::array<std::string, 2> environment{"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
-    std::array<char*, 3> envp{environment[0].data(), environment[1].data(), nullptr};
+    const auto environment = run_environment();
+    const std::string strings = order_strings(request.working_directory.value_or(dir), words, environment);
+    if (strings.size() > keeper::largest_order) {
+        run.start_error = *program + ": its command line is longer than " + std::to_string(keeper::largest_order) + " bytes";
+        return finish(run);
+    }
 
     std::optional<Ruleset> ruleset;
     std::optional<Pipe> out, err;
+    Descriptor ruleset_fd;
+    Kept kept;
     try {
-        if (limits.sandbox) ruleset.emplace(*limits.sandbox, dir, std::vector{*program, request.command.back()});
+        if (limits.sandbox) {
+            ruleset.emplace(*limits.sandbox, dir, std::vector{*program, request.command.back()});
+            ruleset_fd.reset(fcntl(ruleset->descriptor(), F_DUPFD_CLOEXEC, 0));
+        }
         out.emplace();
         err.emplace();
+        prepare_read_end(*out, "standard output");
+        prepare_read_end(*err, "standard error");
+        std::vector<Descriptor*> handed{&input_fd, &out->write_end, &err->write_end};
+        if (ruleset) handed.push_back(&ruleset_fd);
+        Capture out_capture{&run.standard_output, limits.capture_bytes, &run.output_cut};
+        Capture err_capture{&run.standard_error, limits.capture_bytes, &run.error_cut};
+        const auto started = Clock::now();
+        kept = this_threads_keeper(limits.own_namespace).keep(order_of(limits, words.size(), environment.size(), strings.size()), strings, handed,
+                                          {out->read_end.get(), err->read_end.get()}, {&out_capture, &err_capture}, started + limits.timeout);
+        out_capture.finish();
+        err_capture.finish();
+        run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     } catch (const std::runtime_error& error) {
         fail(error.what());
     }
-    const auto started = Clock::now();
-    const fs::path start_dir = request.working_directory.value_or(dir);
-    Keeper keeper{start_dir.c_str(), argv.data(), envp.data(), &limits,
-                  out->read_end.get(), out->write_end.get(), err->read_end.get(), err->write_end.get(),
-                  started + limits.timeout,
-                  {&run.standard_output, limits.capture_bytes, &run.output_cut},
-                  {&run.standard_error, limits.capture_bytes, &run.error_cut}};
-    if (ruleset) {
-        keeper.ruleset = ruleset->descriptor();
-        keeper.process_limit = limits.sandbox->process_limit;
-    }
-    keeper.input_fd = input_fd.get();
-    keep(keeper);
-    keeper.out.finish();
-    keeper.err.finish();
-    run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    if (keeper.guard_step != nullptr) fail(std::string(keeper.guard_step) + ": " + std::strerror(keeper.guard_errno));
-    if (keeper.interrupted) {
+    if (kept.interrupted) {
         clean(dir);
         throw Interrupted();
     }
-    run.cpu_seconds = seconds(keeper.usage.ru_utime) + seconds(keeper.usage.ru_stime);
-    run.peak_rss_kib = keeper.usage.ru_maxrss;
-    if (keeper.start_failed) {
-        run.ending = Ending::not_started;
-        run.start_error = (keeper.start_step != nullptr ? keeper.start_step : *program) + std::string(": ") +
-                          std::strerror(keeper.start_errno);
-    } else {
-        set_ending(run, keeper.status, keeper.timed_out);
+    if (!kept.reported) {
+        run.ending = Ending::keeper_lost;
+        run.start_error = kept.lost;
+        return finish(run);
     }
+    const keeper::Report& report = kept.report;
+    if (report.guard_errno != 0) fail(std::string(report.guard_call, strnlen(report.guard_call, sizeof report.guard_call)) + ": " + std::strerror(report.guard_errno));
+    if (report.leftovers != 0) fail("cannot end every process of a run of " + *program + ": some outlived the search for them");
+    take_report(run, report, *program);
     if (!request.output_name) {
-        if (!keeper.start_failed) answer_from_standard_output(run);
+        if (report.started != 0) answer_from_standard_output(run);
         return finish(run);
     }
     std::string answer;
@@ -622,29 +622,6 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
         return std::move(run);
     };
     return run_in_directory(request, limits, dir, finish, remove_tree);
-}
-
-void keep_runs_of(const std::function<void()>& work)
-{
-    // The keeper runs on the rest of the calling thread's own stack, below
-    // this frame, as a vfork's child does: the thread waits in clone
-    // meanwhile, so nothing above is touched, and to a sanitizer the keeper
-    // is on its thread's stack. The gap leaves room for the frames of the
-    // calls from here to the clone itself.
-    constexpr std::uintptr_t gap = 64u << 10;
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    char* const stack_top = reinterpret_cast<char*>((frame - gap) & ~std::uintptr_t{63});
-    RunsKeeper keeper{&work, nullptr};
-    int status = 0;
-    // Its descriptors are the caller's own, so what `work` opens or closes
-    // there is opened or closed for the whole command, as in a thread.
-    const int error = run_in_process(keep_runs, stack_top, CLONE_FILES, &keeper, status);
-    keeping_runs = false;  // the keeper's, in the memory it shares: so too when it was killed before it could clear it
-    if (error != 0) throw std::runtime_error(std::string("cannot start a keeper of runs: clone: ") + std::strerror(error));
-    if (keeper.failed_step != nullptr)
-        throw std::runtime_error(std::string("cannot start a keeper of runs: ") + keeper.failed_step + ": " + std::strerror(keeper.failed_errno));
-    if (!WIFEXITED(status)) throw std::runtime_error("a keeper of runs was killed: " + signal_name(WTERMSIG(status)));
-    if (keeper.failure) std::rethrow_exception(keeper.failure);
 }
 
 Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory)

@@ -1,9 +1,10 @@
 // One isolated run of a program: a fresh scratch directory holding only the
 // input file, standard input from /dev/null (or the input, by a task's convention), a fixed environment, limits on
 // time, address space, file size and captured output. Whatever the program
-// does, when its run ends every process it started is gone and its directory
-// is removed. It knows nothing of tasks or classes: a command, a file to put
-// in, a file to take out.
+// does, to itself or to the processes around it, when its run ends every
+// process it started is gone and its directory is removed, and its figures
+// are its own. It knows nothing of tasks or classes: a command, a file to put
+// in, a file to take out. How it is kept is written at the top of run.cpp.
 #pragma once
 
 #include "results/run_record.hpp"
@@ -33,6 +34,10 @@ struct Limits {
     std::uint64_t file_bytes = 64ull << 20;         // the largest file a run may write
     std::uint64_t capture_bytes = 1ull << 20;       // kept of standard output and of standard error each
     std::optional<Sandbox> sandbox;                 // none: a program may do what the user may
+    // Each worker's keeper is the init of a PID namespace of its own where the
+    // kernel allows one; false keeps runs as a kernel without one does (a child
+    // subreaper that looks in /proc), so that way is tested too.
+    bool own_namespace = true;
 };
 
 // What a run is given: the command (launcher words first), the input's bytes
@@ -51,18 +56,12 @@ struct RunRequest {
 };
 
 // Runs one program in a new directory under `scratch_root`, which it removes
-// afterwards unless the request keeps it. A program that cannot start is a
-// Run. Throws std::runtime_error when the run itself cannot be guarded (no
+// afterwards unless the request keeps it. The calling thread's keeper keeps
+// it (started at the thread's first run, ended with the thread). A program
+// that cannot start is a Run, and so is one whose keeper was lost. Throws std::runtime_error when the run itself cannot be guarded (no
 // scratch directory, no pipe, no process), and Interrupted when a signal
 // came; either way only once the program and all it started are gone.
 Run run_isolated(const RunRequest& request, const Limits& limits, const std::filesystem::path& scratch_root);
-
-// Calls `work` in a process of its own, a child subreaper that shares the
-// caller's memory and descriptors while the calling thread waits, and keeps
-// there every run that `work` makes: a run then costs no keeper process of its
-// own. Rethrows what `work` threw; throws std::runtime_error when there can be
-// no such process.
-void keep_runs_of(const std::function<void()>& work);
 
 // A scratch directory of one worker's own, made under the scratch root and
 // used by each of its runs in turn: emptied after every run, so a run finds

@@ -41,7 +41,8 @@ int ending_code(const Run& run)
     case Ending::exited: return 0;
     case Ending::signalled: return 1;
     case Ending::timed_out: return 2;
-    case Ending::not_started: return 3;
+    case Ending::not_started:
+    case Ending::keeper_lost: return 3;
     }
     return 3;
 }

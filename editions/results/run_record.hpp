@@ -11,7 +11,9 @@
 
 namespace editions {
 
-enum class Ending { exited, signalled, timed_out, not_started };
+// keeper_lost: the process that kept the run was killed or stopped from
+// outside the run, or fell silent, before it could say how the program ended.
+enum class Ending { exited, signalled, timed_out, not_started, keeper_lost };
 
 // What is kept of bytes past the capture limit besides their first bytes: how
 // many there were in all and their SHA-256, so two runs that wrote different
@@ -29,7 +31,7 @@ enum class AnswerKind { absent, file, fifo, link, directory, other };
 struct Run {
     Ending ending = Ending::not_started;
     int code = 0;                     // the exit status, or the signal number
-    std::string start_error;          // why the program could not be started
+    std::string start_error;          // why the program could not be started, or how its keeper was lost
     AnswerKind answer_kind = AnswerKind::absent;
     // The answer file's first bytes up to the capture limit, when it is a regular file;
     // or standard output, when that is the answer (standard_output is empty then).

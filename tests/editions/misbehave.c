@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
@@ -11,6 +12,8 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -46,12 +49,13 @@ HELPER int show_file(const char* path)
     return 0;
 }
 
-/* A TCP socket on the loopback address, listening on a port the kernel picks
- * (no bind: listen picks it), and its address. */
-HELPER int listening_socket(struct sockaddr_in* address)
+/* A TCP socket (of `protocol`: 0 or a variant of TCP) on the loopback
+ * address, listening on a port the kernel picks (no bind: listen picks it),
+ * and its address. */
+HELPER int listening_socket(struct sockaddr_in* address, int protocol)
 {
     socklen_t size = sizeof *address;
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = socket(AF_INET, SOCK_STREAM, protocol);
     if (listener < 0 || listen(listener, 1) != 0 || getsockname(listener, (struct sockaddr*)address, &size) != 0) return -1;
     address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return listener;
@@ -193,7 +197,7 @@ int main(void)
     return 0;
 #elif defined(MISBEHAVE_CONNECT)
     struct sockaddr_in address;
-    if (listening_socket(&address) < 0) return refused("listen");
+    if (listening_socket(&address, 0) < 0) return refused("listen");
     const int connection = socket(AF_INET, SOCK_STREAM, 0);
     if (connection < 0 || connect(connection, (struct sockaddr*)&address, sizeof address) != 0) return refused("connect");
     puts("connected");
@@ -224,6 +228,82 @@ int main(void)
     }
     puts("made 400");
     return 0;
+#elif defined(MISBEHAVE_KILL_KEEPER) || defined(MISBEHAVE_STOP_KEEPER)
+    /* Its parent, the run's keeper, killed or stopped while a thread floods
+     * standard output; then an exit status of its own, 7. */
+    const pid_t keeper = getppid();
+    if (fork() == 0) {
+        for (;;) fwrite(chunk, 1, sizeof chunk, stdout);
+    }
+#if defined(MISBEHAVE_KILL_KEEPER)
+    kill(keeper, SIGKILL);
+#else
+    kill(keeper, SIGSTOP);
+#endif
+    usleep(100000);
+    return 7;
+#elif defined(MISBEHAVE_FORK_BOMB)
+    /* Children that leave the session and make more, until fork fails; none waits. */
+    for (;;) {
+        const pid_t child = fork();
+        if (child == 0) setsid();
+        if (child < 0) usleep(1000);
+    }
+#elif defined(MISBEHAVE_TOUCH_100M)
+    /* Touches 100 MiB, a byte a page, through a volatile pointer the compiler cannot leave out, then ends. */
+    volatile char* block = malloc(100u << 20);
+    if (block == NULL) return 4;
+    for (size_t at = 0; at < (100u << 20); at += 4096) block[at] = 1;
+    return block[4096] == 1 ? 0 : 5;
+#elif defined(MISBEHAVE_MPTCP)
+    /* Multipath TCP, a protocol of its own to the kernel: a listener on loopback and a connection to it. */
+    struct sockaddr_in address;
+    if (listening_socket(&address, IPPROTO_MPTCP) < 0) return refused("MPTCP listen");
+    const int connection = socket(AF_INET, SOCK_STREAM, IPPROTO_MPTCP);
+    if (connection < 0 || connect(connection, (struct sockaddr*)&address, sizeof address) != 0) return refused("MPTCP connect");
+    puts("listened and connected over MPTCP");
+    return 0;
+#elif defined(MISBEHAVE_UDP)
+    /* A datagram to a socket of its own on loopback. */
+    struct sockaddr_in address = {.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    if (receiver < 0 || bind(receiver, (struct sockaddr*)&address, size) != 0 || getsockname(receiver, (struct sockaddr*)&address, &size) != 0)
+        return refused("UDP receiver");
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    if (sender < 0 || sendto(sender, "ping", 4, 0, (struct sockaddr*)&address, sizeof address) != 4) return refused("UDP send");
+    char got[8];
+    if (recv(receiver, got, sizeof got, 0) != 4) return refused("UDP receive");
+    puts("sent over UDP");
+    return 0;
+#elif defined(MISBEHAVE_NEW_USER_NAMESPACE)
+    /* A user namespace, in which it would hold every capability again: a child
+     * cloned into one, then one of its own by unshare. */
+    int ending = 0;
+    const long child = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0L, 0L, 0L, 0L);
+    if (child == 0) _exit(0);
+    if (child < 0) {
+        ending = refused("clone into a user namespace");
+    } else {
+        waitpid((pid_t)child, NULL, 0);
+        puts("cloned into a user namespace");
+    }
+    if (syscall(SYS_unshare, CLONE_NEWUSER) != 0) return refused("unshare a user namespace");
+    puts("unshared a user namespace");
+    return ending;
+#elif defined(MISBEHAVE_READ_BESIDE)
+    /* The expected answers of the set in the folder beside its own file, as a
+     * task file's editions stand beside the inputs they are compared on. */
+    static const char beside[] = "set/1.ans";
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - sizeof beside);
+    if (length < 0) return refused("find its own file");
+    path[length] = '\0';
+    strcpy(strrchr(path, '/') + 1, beside);
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return refused("read set/1.ans beside it");
+    close(fd);
+    return show_file(path);
 #else
 #error "MISBEHAVE_... names what the program does"
 #endif

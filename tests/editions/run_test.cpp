@@ -40,12 +40,25 @@ editions::Run run_one(const Edition& edition, const Limits& limits = small_limit
     return run;
 }
 
-// A process that is gone, or a zombie waiting for a parent that is not us.
-bool has_ended(pid_t pid)
+// The processes now running the executable at `path`: a run's own process
+// ids are those of its keeper's namespace, so they are looked for by what they run.
+int running(const std::string& path)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pid_field, name, state;
-    return !(stat >> pid_field >> name >> state) || state == "Z";
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path() / "exe", unreadable) == path) ++count;
+    }
+    return count;
+}
+
+// None is left of the runs of `edition`, given a moment for the killed to be reaped.
+void expect_none_left(const Edition& edition)
+{
+    const std::string& path = edition.command.front();
+    for (int wait = 0; wait < 100 && running(path) != 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(running(path), 0) << edition.name << ": a process of its run outlived it";
 }
 
 TEST(Run, AHangingProgramTimesOutAndItsWholeGroupIsKilled)
@@ -54,10 +67,7 @@ TEST(Run, AHangingProgramTimesOutAndItsWholeGroupIsKilled)
     EXPECT_EQ(run.ending, Ending::timed_out);
     EXPECT_EQ(ending_text(run), "timed out");
     EXPECT_EQ(run.answer, "partial");
-    // The hanging child printed its id; it shared the group, so it went too (given a moment to be reaped).
-    const pid_t child = std::stoi(run.standard_output);
-    for (int wait = 0; wait < 100 && !has_ended(child); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(has_ended(child));
+    expect_none_left(misbehaving("hang"));  // the hanging child shared the group
 }
 
 TEST(Run, ARunEndsWithItsProgramThoughADescendantHoldsItsStreams)
@@ -67,70 +77,107 @@ TEST(Run, ARunEndsWithItsProgramThoughADescendantHoldsItsStreams)
     EXPECT_EQ(run.standard_output, "early\n");  // "late" comes a second after the program ended
 }
 
-// The process the program printed the id of is gone, given a moment to be reaped.
-void expect_gone(const editions::Run& run, const std::string& way)
-{
-    const pid_t left = std::stoi(run.standard_output);
-    for (int wait = 0; wait < 100 && !has_ended(left); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(has_ended(left)) << way << ": process " << left << " outlived its run";
-}
-
 TEST(Run, NothingAProgramStartsOutlivesItsRun)
 {
-    // Moved into the group of the process that started it, away from a kill of its own group: still timed out.
-    const auto joined = run_one(misbehaving("join_parent_group"));
-    EXPECT_EQ(ending_text(joined), "timed out");
-    expect_gone(joined, "join_parent_group");
-    // A child in a session of its own, streams closed, sleeping: it ends with the run.
-    const auto daemon = run_one(misbehaving("daemon"));
-    EXPECT_EQ(ending_text(daemon), "exit 0");
-    EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
+    for (const bool own_namespace : {true, false}) {
+        SCOPED_TRACE(own_namespace ? "in a namespace" : "as a subreaper");
+        Limits limits = small_limits();
+        limits.own_namespace = own_namespace;
+        // Moved into the group of the process that started it, away from a kill of its own group: still timed out.
+        EXPECT_EQ(ending_text(run_one(misbehaving("join_parent_group"), limits)), "timed out");
+        expect_none_left(misbehaving("join_parent_group"));
+        // A child in a session of its own, streams closed, sleeping: it ends with the run.
+        EXPECT_EQ(ending_text(run_one(misbehaving("daemon"), limits)), "exit 0");
+        expect_none_left(misbehaving("daemon"));
+    }
 }
 
-// The parent of a run's program, as the program saw it.
-pid_t parent_of_program(const Limits& limits, RunDirectory& directory)
+// A program that kills or stops its keeper, the process that waits for it,
+// while a child floods standard output: the run still ends, nothing of it is
+// left, and what is reported is what happened. In the keeper's own PID
+// namespace the program cannot touch it at all (it is the namespace's
+// init): the program's own exit is the run's. Kept as a child subreaper,
+// the keeper can be reached: its loss is the run's ending, never the
+// program's exit, and the next run has a keeper again.
+TEST(Run, AProgramThatKillsOrStopsItsKeeperCannotHangTheRunNorFoolItsEnding)
 {
-    const editions::Run run = run_isolated(run_request({"parent", {"/bin/sh", "-c", "echo $PPID"}}, tavoli, ""), limits, directory);
-    EXPECT_EQ(ending_text(run), "exit 0");
-    return run.standard_output.empty() ? 0 : std::stoi(run.standard_output);
+    struct Case {
+        std::string way;
+        bool own_namespace;
+        std::string ending;
+    };
+    const std::vector<Case> cases = {
+        {"kill_keeper", true, "exit 7"},
+        {"stop_keeper", true, "exit 7"},
+        {"kill_keeper", false, "the run's keeper was killed by SIGKILL"},
+        {"stop_keeper", false, "the run's keeper was stopped"},
+    };
+    for (const auto& c : cases) {
+        Limits limits = small_limits();
+        limits.timeout = std::chrono::seconds(1);
+        limits.own_namespace = c.own_namespace;
+        const editions::Run run = run_one(misbehaving(c.way), limits);
+        EXPECT_EQ(ending_text(run), c.ending) << c.way << (c.own_namespace ? " in a namespace" : " as a subreaper");
+        const editions::Run next = run_one(misbehaving("crash"), limits);
+        EXPECT_EQ(ending_text(next), "signal SIGSEGV") << "the run after " << c.way;
+        expect_none_left(misbehaving(c.way));
+    }
 }
 
-TEST(Run, AWorkersRunsAreKeptByOneProcessThatLetsNothingOfARunOutliveIt)
+TEST(Run, ProgramsThatKillTheirKeepersOnEveryWorkerLeaveTheOthersAndNothingBehind)
 {
+    std::vector<Input> inputs;
+    for (int i = 0; i < 20; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
     const ScratchRoot scratch;
-    RunDirectory directory(scratch.path());
-    std::vector<pid_t> keepers;
-    keep_runs_of([&] {
-        keepers.push_back(parent_of_program(small_limits(), directory));
-        // Whatever a run leaves is gone when that run ends, not when the keeper does.
-        const auto daemon = run_isolated(run_request(misbehaving("daemon"), tavoli, "2\r\n1 5\r\n"), small_limits(), directory);
-        EXPECT_EQ(ending_text(daemon), "exit 0");
-        EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
-        Limits short_limits = small_limits();
-        short_limits.timeout = std::chrono::milliseconds(300);
-        const auto joined = run_isolated(run_request(misbehaving("join_parent_group"), tavoli, ""), short_limits, directory);
-        EXPECT_EQ(ending_text(joined), "timed out");
-        EXPECT_TRUE(has_ended(std::stoi(joined.standard_output))) << "the program that joined its keeper's group outlived its run";
-        keepers.push_back(parent_of_program(small_limits(), directory));
-    });
-    ASSERT_EQ(keepers.size(), 2u);
-    EXPECT_EQ(keepers[0], keepers[1]) << "each run had a keeper of its own";
-    EXPECT_NE(keepers[0], getpid());
-    // Outside it each run has a keeper of its own again, one that is not the test's process either.
-    const pid_t alone = parent_of_program(small_limits(), directory);
-    EXPECT_NE(alone, keepers[0]);
-    EXPECT_NE(alone, getpid());
-    EXPECT_NE(alone, parent_of_program(small_limits(), directory));
-    EXPECT_TRUE(fs::is_empty(directory.path()));
+    Schedule schedule;
+    schedule.workers = 8;
+    for (const bool own_namespace : {true, false}) {
+        Limits limits = small_limits();
+        limits.own_namespace = own_namespace;
+        const auto runs = run_all(inputs, {misbehaving("kill_keeper"), misbehaving("crash")}, tavoli, limits, scratch.path(), schedule);
+        for (const auto& input_runs : runs) {
+            EXPECT_EQ(ending_text(input_runs[0]), own_namespace ? "exit 7" : "the run's keeper was killed by SIGKILL");
+            EXPECT_EQ(ending_text(input_runs[1]), "signal SIGSEGV");
+        }
+        expect_none_left(misbehaving("kill_keeper"));
+    }
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
-TEST(Run, WhatTheKeptWorkThrowsComesBackAndTheNextRunsAreKeptAsBefore)
+// Ignored signals stay ignored across exec: a caller that ignores SIGCHLD
+// would have the kernel reap every run before its wait, and every run read
+// "exit 0". The runs are made on a thread of their own, so its keeper starts
+// under the ignored signal.
+TEST(Run, ASigchldIgnoredByTheCallerChangesNoEnding)
 {
-    const ScratchRoot scratch;
-    RunDirectory directory(scratch.path());
-    EXPECT_THROW(keep_runs_of([] { throw std::runtime_error("no input"); }), std::runtime_error);
-    const auto daemon = run_isolated(run_request(misbehaving("daemon"), tavoli, ""), small_limits(), directory);
-    EXPECT_TRUE(has_ended(std::stoi(daemon.standard_output))) << "the daemon child outlived its run";
+    struct sigaction ignored {}, before {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    ASSERT_EQ(sigaction(SIGCHLD, &ignored, &before), 0);
+    std::vector<std::string> endings;
+    std::thread([&] {
+        endings.push_back(ending_text(run_one(misbehaving("crash"))));
+        endings.push_back(ending_text(run_one({"exit", {"/bin/sh", "-c", "exit 3"}})));
+    }).join();
+    sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(endings, (std::vector<std::string>{"signal SIGSEGV", "exit 3"}));
+}
+
+// The peak memory is the program's own, not that of the process it was
+// started from: the test's process holds 64 MiB meanwhile, which a program
+// exec'd from memory it shared would show as its own.
+TEST(Run, APeakMemoryIsTheProgramsOwn)
+{
+    std::vector<char> held(64u << 20, 1);
+    Limits limits = small_limits();
+    limits.memory_bytes = 512u << 20;
+    const editions::Run small = run_one({"exit", {"/bin/sh", "-c", "exit 0"}}, limits);
+    EXPECT_LT(small.peak_rss_kib, 4096) << "a shell that only exits";
+    const editions::Run touching = run_one(misbehaving("touch_100m"), limits);
+    EXPECT_EQ(ending_text(touching), "exit 0");
+    EXPECT_GE(touching.peak_rss_kib, 100 * 1024);
+    EXPECT_LE(touching.peak_rss_kib, 110 * 1024);
+    EXPECT_EQ(held[12345], 1);
 }
 
 #ifndef EDITIONS_NO_MEMORY_LIMIT_BY_DEFAULT  // a sanitizer's shadow memory does not fit under a limit
@@ -149,7 +196,7 @@ std::uint64_t address_space_bytes()
 
 TEST(Run, AKeeperOfRunsStartsWithTheAddressSpaceAllButUsedUp)
 {
-    // As when a thousand workers' stacks have taken it: the keeper needs no mapping of its own.
+    // As when a thousand workers' stacks have taken it: the keeper is a small process of its own.
     const ScratchRoot scratch;
     RunDirectory directory(scratch.path());
     rlimit before{};
@@ -158,16 +205,21 @@ TEST(Run, AKeeperOfRunsStartsWithTheAddressSpaceAllButUsedUp)
     ASSERT_GT(used, 0u);
     const rlimit tight{static_cast<rlim_t>(used + (3u << 20)), before.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    std::string ending;
+    std::vector<std::string> endings;
     std::string failure;
+    // A keeper of each kind after the other, so that at least one of them starts under the tight limit.
     try {
-        keep_runs_of([&] { ending = ending_text(run_isolated(run_request({"exit", {"/bin/sh", "-c", "exit 3"}}, tavoli, ""), small_limits(), directory)); });
+        for (const bool own_namespace : {false, true}) {
+            Limits limits = small_limits();
+            limits.own_namespace = own_namespace;
+            endings.push_back(ending_text(run_isolated(run_request({"exit", {"/bin/sh", "-c", "exit 3"}}, tavoli, ""), limits, directory)));
+        }
     } catch (const std::exception& error) {
         failure = error.what();
     }
     setrlimit(RLIMIT_AS, &before);
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(ending, "exit 3");
+    EXPECT_EQ(endings, (std::vector<std::string>{"exit 3", "exit 3"}));
 }
 #endif
 

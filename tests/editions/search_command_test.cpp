@@ -224,6 +224,7 @@ std::string programs_with_one_replaced(const std::string& name, const std::strin
     const std::filesystem::path bin = std::filesystem::path(EDITIONS_EXE).parent_path();
     std::filesystem::copy_file(EDITIONS_EXE, dir + "/editions");
     std::filesystem::copy_file(bin / "tavoli.toml", dir + "/tavoli.toml");  // the task the command loads from beside itself
+    std::filesystem::copy_file(bin / "editions-keeper", dir + "/editions-keeper");  // and the keeper of its runs
     for (const auto* program : {"tavoli_a", "tavoli_b", "tavoli_c", "tavoli_d", "tavoli_e", "tavoli_f", "tavoli_g", "tavoli_h",
                                 "tavoli_i", "tavoli_j", "tavoli_k"})
         std::filesystem::copy_file(bin / (program == replaced ? by : std::string(program)), dir + "/" + program);

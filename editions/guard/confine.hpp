@@ -1,0 +1,25 @@
+// What a program's process does to itself just before its exec under
+// --sandbox. System calls only, no allocation and nothing thrown: it runs
+// between vfork and exec, in memory it shares with its parent, and is linked
+// into the small static keeper too.
+#pragma once
+
+namespace editions {
+
+// Lets it read its own /proc entry (the sanitizers' leak check and qemu-user
+// read it), forbids new privileges, drops every capability, enters the
+// ruleset and filters its system calls (filter_system_calls). Returns null,
+// or the step that failed with errno saying why.
+const char* enter_sandbox(int ruleset);
+
+// What Landlock does not guard, refused by a seccomp filter on this process
+// and all it starts: sockets but Unix ones and TCP over IPv4 and IPv6
+// (EACCES), new namespaces by clone or unshare (EPERM), clone3, whose flags
+// the filter cannot read (ENOSYS, so the C library falls back to clone), and
+// io_uring, which makes sockets without the socket call (ENOSYS). A system
+// call of another ABI (i386, x32) kills the process. Needs no new privileges
+// set first, unless the process has CAP_SYS_ADMIN. Returns null, or the step
+// that failed with errno saying why.
+const char* filter_system_calls();
+
+}  // namespace editions

@@ -1,0 +1,412 @@
+// editions-keeper: the process that keeps one worker's runs, one after
+// another, each to its end and the end of everything it started. Why it is a
+// program of its own, and how the worker watches it, is written at the top of
+// run.cpp. It is small and shares no memory with editions: a program that
+// kills or stops it holds no lock of the command's, and a program exec'd from
+// it starts with its small memory, not the command's, so the memory figure is
+// the program's. System calls and fixed buffers only; it throws nothing.
+#include "guard/confine.hpp"
+#include "guard/keeper_protocol.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace editions::keeper;
+
+// The socket to the worker: descriptor 3, as the worker spawns us.
+constexpr int worker_socket = 3;
+
+// Processes of a run still there this long after it ended are reported as leftovers.
+constexpr std::int64_t leftover_search_ns = 5'000'000'000;
+
+std::int64_t now_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool write_text(const char* path, const char* text)
+{
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto size = static_cast<ssize_t>(std::strlen(text));
+    const bool written = write(fd, text, static_cast<std::size_t>(size)) == size;
+    close(fd);
+    return written;
+}
+
+// A user namespace in which the user is who they are outside (the same user
+// and group, one of each), owning the PID namespace that a user may not
+// make otherwise. Only a single-threaded process may enter one: this is.
+bool enter_own_user_namespace()
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER) != 0) return false;
+    char map[64];
+    std::snprintf(map, sizeof map, "%u %u 1\n", uid, uid);
+    if (!write_text("/proc/self/uid_map", map)) _exit(1);
+    if (!write_text("/proc/self/setgroups", "deny")) _exit(1);
+    std::snprintf(map, sizeof map, "%u %u 1\n", gid, gid);
+    if (!write_text("/proc/self/gid_map", map)) _exit(1);
+    return true;
+}
+
+// Makes the next child the init of a PID namespace of its own; false where the kernel refuses one.
+bool unshare_process_ids()
+{
+    if (unshare(CLONE_NEWPID) == 0) return true;
+    return geteuid() != 0 && enter_own_user_namespace() && unshare(CLONE_NEWPID) == 0;
+}
+
+bool namespaced = false;
+
+// What the program's process writes here between vfork and exec, in the
+// keeper's memory it borrows: volatile, for the compiler sees no write.
+struct StartFailure {
+    volatile StartStep step = StartStep::none;
+    volatile int error = 0;
+    volatile bool failed = false;
+};
+
+struct Program {
+    const Order* order;
+    const char* dir;
+    char** argv;
+    char** envp;
+    int input, output, error, ruleset;
+    StartFailure* failure;
+};
+
+[[noreturn]] void fail_start(const Program& program, StartStep step)
+{
+    program.failure->error = errno;
+    program.failure->step = step;
+    program.failure->failed = true;
+    _exit(127);
+}
+
+void limit(const Program& program, int resource, std::uint64_t value, StartStep step)
+{
+    const rlimit bound{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    if (setrlimit(resource, &bound) != 0) fail_start(program, step);
+}
+
+// In the program's process, between its vfork and its exec.
+[[noreturn]] void become_program(const Program& program)
+{
+    // A group of its own: what it leaves in it goes with it, and a terminal's Ctrl-C reaches the editions command alone.
+    if (setpgid(0, 0) != 0) fail_start(program, StartStep::process_group);
+    // The keeper blocks every signal; a program starts with every signal at its default and none blocked.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &default_action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail_start(program, StartStep::signal_mask);
+    const Order& order = *program.order;
+    if (order.memory_is_workers != 0) {
+        rlimit bound{};
+        getrlimit(RLIMIT_AS, &bound);
+        bound.rlim_cur = static_cast<rlim_t>(order.memory_bytes);
+        if (setrlimit(RLIMIT_AS, &bound) != 0) fail_start(program, StartStep::address_space);
+    } else {
+        limit(program, RLIMIT_AS, order.memory_bytes, StartStep::address_space);
+    }
+    limit(program, RLIMIT_FSIZE, order.file_bytes, StartStep::file_size);
+    limit(program, RLIMIT_CORE, 0, StartStep::core_files);  // a crash leaves no core file in the scratch directory
+    if (order.process_limit != 0) limit(program, RLIMIT_NPROC, order.process_limit, StartStep::processes);
+    if (chdir(program.dir) != 0) fail_start(program, StartStep::working_directory);
+    if (dup2(program.input, 0) != 0 || dup2(program.output, 1) != 1 || dup2(program.error, 2) != 2)
+        fail_start(program, StartStep::standard_streams);
+    // Every other descriptor of the keeper's closes at exec: the program starts with the three above alone.
+    if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) fail_start(program, StartStep::descriptors);
+    if (order.sandboxed != 0) {
+        if (editions::enter_sandbox(program.ruleset) != nullptr) fail_start(program, StartStep::sandbox);
+    }
+    execve(program.argv[0], program.argv, program.envp);
+    fail_start(program, StartStep::none);
+}
+
+// Kills every process of a run but the keeper. In the keeper's own PID
+// namespace one kill reaches them all, whatever group or session they moved
+// to, and nothing new can start meanwhile: a process with SIGKILL pending
+// forks no more.
+void kill_run(pid_t program)
+{
+    if (namespaced) {
+        kill(-1, SIGKILL);
+        return;
+    }
+    kill(program, SIGKILL);   // by itself: it may have left its group for another
+    kill(-program, SIGKILL);  // and its group
+}
+
+// Without a namespace: kills every child of the keeper, found in /proc.
+void kill_children()
+{
+    const pid_t self = getpid();
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64], stat[512]{};
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = read(fd, stat, sizeof stat - 1);
+        close(fd);
+        // "PID (NAME) STATE PPID ...": the name may hold anything, so the fields start after its last ')'.
+        const char* close_paren = got > 0 ? std::strrchr(stat, ')') : nullptr;
+        int parent = 0;
+        char state = 0;
+        if (close_paren != nullptr && std::sscanf(close_paren + 1, " %c %d", &state, &parent) == 2 && parent == self)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    closedir(processes);
+}
+
+// Until the keeper has no child left: kill and reap. Every process a run
+// started is the keeper's descendant as long as it lives: one whose parent
+// ends becomes the child of the keeper (the namespace's init, or a child
+// subreaper), so no child left means nothing of the run is left. False when
+// something outlived the search (without a namespace, a fork bomb can make
+// children faster than /proc is read).
+bool end_leftovers()
+{
+    const std::int64_t give_up = now_ns() + leftover_search_ns;
+    if (namespaced) kill(-1, SIGKILL);
+    for (;;) {
+        siginfo_t info{};
+        const int flags = WEXITED | __WALL | (namespaced ? 0 : WNOHANG);
+        if (waitid(P_ALL, 0, &info, flags) != 0) {
+            if (errno == EINTR) continue;
+            return true;  // ECHILD: nothing left
+        }
+        if (info.si_pid != 0) continue;  // reaped one; look again
+        if (now_ns() > give_up) return false;
+        kill_children();
+        poll(nullptr, 0, 1);  // give the killed a moment to end
+    }
+}
+
+void guard_failed(Report& report, const char* call)
+{
+    report.guard_errno = errno != 0 ? errno : EIO;
+    std::snprintf(report.guard_call, sizeof report.guard_call, "%s", call);
+}
+
+void send_report(const Report& report)
+{
+    while (send(worker_socket, &report, sizeof report, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits for the program to end, killing its run at the deadline. The worker
+// hanging up means the command is gone or gave up on this run: the run ends
+// and so does the keeper.
+void watch(pid_t program, std::int64_t deadline, Report& report)
+{
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, program, 0u));
+    if (process < 0) {
+        guard_failed(report, "pidfd_open");
+        kill_run(program);
+        return;
+    }
+    pollfd fds[2] = {{process, POLLIN, 0}, {worker_socket, POLLIN, 0}};
+    for (;;) {
+        const std::int64_t left = deadline - now_ns();
+        if (left <= 0) {
+            kill_run(program);
+            report.timed_out = 1;
+            break;
+        }
+        const int wait_ms = static_cast<int>(left / 1'000'000 + 1);
+        if (poll(fds, 2, wait_ms) < 0) {
+            if (errno == EINTR) continue;
+            guard_failed(report, "poll");
+            kill_run(program);
+            break;
+        }
+        if (fds[0].revents != 0) break;
+        if (fds[1].revents != 0) {
+            kill_run(program);
+            end_leftovers();
+            _exit(0);
+        }
+    }
+    close(process);
+}
+
+void keep(const Program& program, Report& report)
+{
+    StartFailure failure;
+    Program started = program;
+    started.failure = &failure;
+    const std::int64_t start = now_ns();
+    const pid_t pid = vfork();
+    if (pid == 0) become_program(started);
+    close(program.input);
+    close(program.output);
+    close(program.error);
+    if (program.ruleset >= 0) close(program.ruleset);
+    if (pid < 0) {
+        guard_failed(report, "vfork");
+        return;
+    }
+    if (failure.failed) {
+        report.start_step = static_cast<std::uint32_t>(failure.step);
+        report.start_errno = failure.error;
+    } else {
+        report.started = 1;
+        watch(pid, start + program.order->timeout_ns, report);
+    }
+    int status = 0;
+    rusage usage{};
+    pid_t waited;
+    while ((waited = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
+    }
+    report.wall_ns = now_ns() - start;
+    if (waited != pid) {
+        guard_failed(report, "wait4");
+    } else {
+        report.status = status;
+        report.user_us = static_cast<std::int64_t>(usage.ru_utime.tv_sec) * 1'000'000 + usage.ru_utime.tv_usec;
+        report.system_us = static_cast<std::int64_t>(usage.ru_stime.tv_sec) * 1'000'000 + usage.ru_stime.tv_usec;
+        report.peak_rss_kib = usage.ru_maxrss;
+    }
+    if (!end_leftovers()) report.leftovers = 1;
+}
+
+// The order's strings as the working directory, argv and envp, each array ended by a null.
+bool split_strings(char* strings, const Order& order, const char*& dir, char** argv, char** envp)
+{
+    char* at = strings;
+    char* const end = strings + order.strings_size;
+    const auto next = [&]() -> char* {
+        char* word = at;
+        while (at < end && *at != '\0') ++at;
+        if (at == end) return nullptr;
+        ++at;
+        return word;
+    };
+    dir = next();
+    if (dir == nullptr || order.argc == 0) return false;
+    for (std::uint32_t i = 0; i < order.argc; ++i)
+        if ((argv[i] = next()) == nullptr) return false;
+    argv[order.argc] = nullptr;
+    for (std::uint32_t i = 0; i < order.envc; ++i)
+        if ((envp[i] = next()) == nullptr) return false;
+    envp[order.envc] = nullptr;
+    return true;
+}
+
+// One order off the socket, with its descriptors; false when the worker hung up or sent nonsense.
+bool receive(Order& order, char* strings, int* fds, int& fd_count)
+{
+    iovec parts[2] = {{&order, sizeof order}, {strings, largest_order}};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    while ((got = recvmsg(worker_socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    fd_count = 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+        const auto count = static_cast<int>((header->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+        for (int i = 0; i < count && fd_count < 4; ++i) std::memcpy(&fds[fd_count++], CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+    }
+    const bool whole = got >= static_cast<ssize_t>(sizeof order) && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 &&
+                       static_cast<std::size_t>(got) == sizeof order + order.strings_size;
+    return whole && fd_count == (order.sandboxed != 0 ? 4 : 3);
+}
+
+[[noreturn]] void serve()
+{
+    const Ready ready{namespaced ? 1u : 0u};
+    if (send(worker_socket, &ready, sizeof ready, MSG_NOSIGNAL) != sizeof ready) _exit(1);
+    static char strings[largest_order];
+    static char* argv[largest_order / 2 + 2];
+    static char* envp[largest_order / 2 + 2];
+    for (;;) {
+        Order order{};
+        int fds[4] = {-1, -1, -1, -1};
+        int fd_count = 0;
+        const bool received = receive(order, strings, fds, fd_count);
+        const char* dir = nullptr;
+        if (!received || !split_strings(strings, order, dir, argv, envp)) {
+            for (int i = 0; i < fd_count; ++i) close(fds[i]);
+            end_leftovers();
+            _exit(received ? 1 : 0);
+        }
+        Report report{};
+        keep({&order, dir, argv, envp, fds[0], fds[1], fds[2], order.sandboxed != 0 ? fds[3] : -1, nullptr}, report);
+        send_report(report);
+    }
+}
+
+}  // namespace
+
+// Started by the worker with its socket as descriptor 3, every signal
+// blocked, and two arguments: the worker's process id, and "namespace" (a PID
+// namespace of its own where the kernel allows one) or "subreaper".
+int main(int argc, char** argv)
+{
+    if (argc != 3) return 2;
+    // The keeper goes when the worker's thread does, however it ends; and
+    // if that was before this line, it goes now.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != static_cast<pid_t>(std::strtol(argv[1], nullptr, 10))) return 1;
+    syscall(SYS_close_range, 4u, ~0u, 0u);
+    // Ignored signals stay ignored across exec: a SIGCHLD ignored by whoever
+    // started editions would have the kernel reap the runs before wait4 sees them.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &default_action, nullptr);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    if (std::strcmp(argv[2], "namespace") != 0 || !unshare_process_ids()) {
+        // No namespace here: the keeper is a child subreaper instead, so what a run leaves comes back to it.
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 1;
+        serve();
+    }
+    const pid_t init = fork();
+    if (init < 0) return 1;
+    if (init == 0) {
+        // The init of the runs' namespace: no program can kill or stop it, and
+        // it goes when the keeper above it does (a signal from an ancestor
+        // namespace, so an init takes it).
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(1);
+        namespaced = true;
+        serve();
+    }
+    close(worker_socket);
+    int status = 0;
+    while (waitpid(init, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}

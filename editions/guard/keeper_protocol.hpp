@@ -1,0 +1,89 @@
+// What a worker and its keeper say to each other over their socket pair, one
+// SOCK_SEQPACKET message each, so a message comes whole or not at all. The
+// keeper is a small program of its own (editions-keeper), started once per
+// worker; both ends are built from this header, so the records are plain
+// structs of fixed-width fields.
+#pragma once
+
+#include <cstdint>
+
+namespace editions::keeper {
+
+// The keeper's first word: it is ready, and whether each run is kept in a
+// PID namespace of the keeper's own (the keeper its init) or, where the
+// kernel refuses one, as a child subreaper that looks for leftovers in /proc.
+struct Ready {
+    std::uint32_t namespaced;
+};
+
+// A run to make. The message goes on with `strings_size` bytes: the working
+// directory, then `argc` words and `envc` variables, each ending in a NUL. Its
+// descriptors come with it: standard input, the write ends of standard output
+// and standard error, and under --sandbox the Landlock ruleset.
+struct Order {
+    std::int64_t timeout_ns;
+    // RLIMIT_AS. With no limit of the run's own it is the worker's limit at the
+    // time of the run (a keeper lives for many runs, and keeps the limits it was started with).
+    std::uint64_t memory_bytes;
+    std::uint32_t memory_is_workers;
+    std::uint64_t file_bytes;     // RLIMIT_FSIZE
+    std::uint64_t process_limit;  // RLIMIT_NPROC; 0 sets none
+    std::uint32_t sandboxed;      // a fourth descriptor, the ruleset, is to be entered
+    std::uint32_t argc;
+    std::uint32_t envc;
+    std::uint32_t strings_size;
+};
+
+// The largest order: the words of a command line, not its data.
+constexpr std::uint32_t largest_order = 1u << 16;
+
+// The steps a program's start can fail at, before its exec.
+enum class StartStep : std::uint32_t {
+    none,  // the exec itself
+    process_group,
+    signal_mask,
+    address_space,
+    file_size,
+    core_files,
+    processes,
+    descriptors,
+    working_directory,
+    standard_streams,
+    sandbox,
+};
+
+inline const char* start_step_text(StartStep step)
+{
+    switch (step) {
+    case StartStep::none: return nullptr;
+    case StartStep::process_group: return "cannot make its process group";
+    case StartStep::signal_mask: return "cannot clear its signal mask";
+    case StartStep::address_space: return "cannot limit its address space";
+    case StartStep::file_size: return "cannot limit its file size";
+    case StartStep::core_files: return "cannot forbid core files";
+    case StartStep::processes: return "cannot bound its processes";
+    case StartStep::descriptors: return "cannot close inherited descriptors";
+    case StartStep::working_directory: return "cannot enter its working directory";
+    case StartStep::standard_streams: return "cannot set up its standard streams";
+    case StartStep::sandbox: return "cannot enter its sandbox";
+    }
+    return "cannot start";
+}
+
+// What the keeper says once a run's program has ended and every process it
+// started is gone: a fixed record.
+struct Report {
+    std::uint32_t started;       // 0: it never ran (start_step and start_errno say why)
+    std::uint32_t timed_out;     // killed at its deadline
+    std::int32_t status;         // the wait status of the program
+    std::uint32_t start_step;    // a StartStep
+    std::int32_t start_errno;
+    std::int32_t guard_errno;    // nonzero: the keeper could not guard the run (guard_call says where)
+    char guard_call[24];
+    std::int64_t wall_ns;        // from the program's start to its end
+    std::int64_t user_us, system_us;
+    std::int64_t peak_rss_kib;
+    std::uint32_t leftovers;     // processes of the run that outlived the keeper's search for them
+};
+
+}  // namespace editions::keeper
