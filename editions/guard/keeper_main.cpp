@@ -104,9 +104,14 @@ struct Program {
     _exit(127);
 }
 
+// A limit no higher than the one editions was started under: a user's own
+// bound (ulimit -u, a job's limits) is lower than ours, and only root may raise it.
 void limit(const Program& program, int resource, std::uint64_t value, StartStep step)
 {
-    const rlimit bound{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    rlimit bound{};
+    if (getrlimit(resource, &bound) != 0) fail_start(program, step);
+    const rlim_t clamped = value < bound.rlim_max ? static_cast<rlim_t>(value) : bound.rlim_max;
+    bound = {clamped, clamped};
     if (setrlimit(resource, &bound) != 0) fail_start(program, step);
 }
 

@@ -1,0 +1,69 @@
+// The editions command against programs that attack what is around them: a
+// fork bomb that leaves its session, a command killed with SIGKILL. Each runs
+// in a PID namespace of the test's own (as root) or as a user with a low
+// process limit, so a guard that fails fails its test, not the machine; and
+// each script counts the survivors itself before it ends, for the end of the
+// test's own run would kill them and hide them.
+#include "command_tool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace editions {
+namespace {
+
+using testing::Printed;
+using testing::quoted;
+using testing::run_in_source_dir;
+
+const std::string bomb = std::string(MISBEHAVE_DIR) + "/misbehave_fork_bomb";
+const std::string hang = std::string(MISBEHAVE_DIR) + "/misbehave_hang";
+
+// A shell line that prints how many processes run `path`, after a moment for the killed to be reaped.
+std::string survivors(const std::string& path)
+{
+    return "sleep 1; n=0; for e in /proc/[0-9]*/exe; do [ \"$(readlink \"$e\" 2>/dev/null)\" = " + quoted(path) +
+           " ] && n=$((n+1)); done; echo survivors $n";
+}
+
+// Each way the command may be run to meet a bomb: in a PID namespace of the
+// test's own as root, and as nobody under a process limit; with and without --sandbox.
+TEST(Guard, AForkBombThatLeavesItsSessionEndsWithItsRunAndLeavesNothing)
+{
+    const std::string set = testing::output_dir("bomb-set");
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", set + "/1.in");
+    std::filesystem::permissions(set, std::filesystem::perms::all);
+    std::vector<std::string> wrappers = {"unshare --pid --fork --kill-child --"};
+    if (geteuid() == 0) wrappers.push_back("setpriv --reuid=65534 --regid=65534 --clear-groups -- prlimit --nproc=400 --");
+    for (const auto& wrapper : wrappers) {
+        for (const std::string sandbox : {"", " --sandbox"}) {
+            SCOPED_TRACE(wrapper + sandbox);
+            const std::string line = wrapper + " " + quoted(EDITIONS_EXE) + " compare tavoli " + quoted(set) +
+                                     " --programs tavoli_c --program bomb=" + quoted(bomb) + " --timeout 2" + sandbox +
+                                     "; echo status $?; " + survivors(bomb);
+            const Printed printed = run_in_source_dir({"sh", "-c", line}, "", std::chrono::seconds(60));
+            EXPECT_NE(printed.out.find("bomb "), std::string::npos) << printed.out << printed.err;
+            EXPECT_NE(printed.out.find("status 0\n"), std::string::npos) << printed.out << printed.err;
+            EXPECT_NE(printed.out.find("survivors 0\n"), std::string::npos) << printed.out;
+        }
+    }
+}
+
+// Killed with SIGKILL (the OOM killer, a CI timeout), the command takes every
+// run with it: each keeper goes with its worker, and every process of a run with its keeper.
+TEST(Guard, ACommandKilledWithSigkillLeavesNoRunGoingOn)
+{
+    const std::string set = testing::output_dir("killed-set");
+    for (int i = 0; i < 4; ++i) std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", set + "/" + std::to_string(i) + ".in");
+    for (const std::string wrapper : {"", "unshare --user --map-current-user --"}) {
+        SCOPED_TRACE(wrapper);
+        const std::string line = wrapper + " " + quoted(EDITIONS_EXE) + " compare tavoli " + quoted(set) + " --programs tavoli_c --program hang=" +
+                                 quoted(hang) + " -j 4 --timeout 60 >/dev/null 2>&1 & sleep 1; kill -9 $!; wait $!; " + survivors(hang);
+        const Printed printed = run_in_source_dir({"sh", "-c", line}, "", std::chrono::seconds(60));
+        EXPECT_NE(printed.out.find("survivors 0\n"), std::string::npos) << printed.out << printed.err;
+    }
+}
+
+}  // namespace
+}  // namespace editions
