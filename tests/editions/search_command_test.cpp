@@ -497,5 +497,31 @@ TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWh
     }
 }
 
+// A program that kills its keeper and then exits 7, against one that writes
+// the same answer and exits 0: compared by status alone, they differ, so
+// reduce has something to reduce and stress finds it on its first input,
+// whatever the killed keeper would have said (it said "exit 0" once).
+TEST(SearchCommands, AProgramThatKillsItsKeeperIsJudgedByItsOwnExit)
+{
+    const std::string dir = output_dir("keeper-killer");
+    const std::string same = dir + "/same";
+    write_file(same, "#!/bin/sh\nprintf partial > tavoli.out\n");
+    std::filesystem::permissions(same, std::filesystem::perms::owner_all);
+    write_file(dir + "/x.in", "2\r\n1 5\r\n");
+    const std::vector<std::string> editions = {"--program", "killer=" + std::string(MISBEHAVE_DIR) + "/misbehave_kill_keeper",
+                                               "--program", "same=" + same, "--compare", "status", "--timeout", "5"};
+    std::vector<std::string> reduce = {"reduce", "tavoli", dir + "/x.in", "killer", "same"};
+    reduce.insert(reduce.end(), editions.begin(), editions.end());
+    const Printed reduced = editions_command(reduce);
+    EXPECT_EQ(reduced.status, 0) << reduced.err;
+    EXPECT_NE(reduced.out.find("status: killer exit 7, same exit 0"), std::string::npos) << reduced.out;
+
+    std::vector<std::string> stress = {"stress", "tavoli", "killer", "same", "--seed", "1", "--runs", "3", "--save", dir};
+    stress.insert(stress.end(), editions.begin(), editions.end());
+    const Printed stressed = editions_command(stress);
+    EXPECT_NE(stressed.out.find("input 0 ("), std::string::npos) << "the first input shows it\n" << stressed.out << stressed.err;
+    EXPECT_NE(stressed.out.find("status: killer exit 7, same exit 0"), std::string::npos) << stressed.out;
+}
+
 }  // namespace
 }  // namespace editions
