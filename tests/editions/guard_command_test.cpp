@@ -7,6 +7,9 @@
 #include "command_tool.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 #include <unistd.h>
 
@@ -63,6 +66,39 @@ TEST(Guard, ACommandKilledWithSigkillLeavesNoRunGoingOn)
         const Printed printed = run_in_source_dir({"sh", "-c", line}, "", std::chrono::seconds(60));
         EXPECT_NE(printed.out.find("survivors 0\n"), std::string::npos) << printed.out << printed.err;
     }
+}
+
+// A SIGCHLD ignored by whoever starts the command (a supervisor, a script's
+// trap) is inherited across exec: the kernel would reap every run before its
+// wait, and a crash and an exit status of 3 would both read "exit 0".
+TEST(Guard, ASigchldIgnoredByTheCallerChangesNoEnding)
+{
+    const std::string set = testing::output_dir("ignored-sigchld-set");
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", set + "/1.in");
+    const std::string line = "trap '' CHLD; exec " + quoted(EDITIONS_EXE) + " compare tavoli " + quoted(set) +
+                             " --programs tavoli_c --program crash=" + quoted(std::string(MISBEHAVE_DIR) + "/misbehave_crash") +
+                             " --program three=" + quoted(std::string(SOURCE_DIR) + "/tests/editions/exit3.sh") + " -v";
+    const Printed printed = run_in_source_dir({"sh", "-c", line});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_NE(printed.out.find("signal SIGSEGV"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("exit 3"), std::string::npos) << printed.out;
+}
+
+// The memory column is each program's own: a small static program shows
+// well under 4 MiB while the command holds 4,000 inputs.
+TEST(Guard, ASmallProgramsPeakMemoryIsItsOwnWhateverTheCommandHolds)
+{
+    const std::string set = testing::output_dir("memory-set");
+    const std::string bytes = testing::read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in");
+    for (int i = 0; i < 4000; ++i) std::ofstream(set + "/" + std::to_string(i) + ".in", std::ios::binary) << bytes;
+    const std::string json = set + ".json";
+    const Printed printed = testing::editions_command({"compare", "tavoli", set, "--programs", "tavoli_c", "--json", json});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const auto results = nlohmann::json::parse(testing::read_file(json));
+    std::int64_t largest = 0;
+    for (const auto& input : results.at("inputs")) largest = std::max(largest, input.at("runs").at("tavoli_c").at("peak_rss_kib").get<std::int64_t>());
+    EXPECT_GT(largest, 0);
+    EXPECT_LT(largest, 4096) << "KiB: the figure of the process the program was started from";
 }
 
 }  // namespace
