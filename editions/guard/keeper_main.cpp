@@ -104,15 +104,23 @@ struct Program {
     _exit(127);
 }
 
-// A limit no higher than the one editions was started under: a user's own
-// bound (ulimit -u, a job's limits) is lower than ours, and only root may raise it.
+// A limit the user asked for is set as asked, or the run fails: one above
+// the hard limit editions was started under fails rather than run otherwise.
 void limit(const Program& program, int resource, std::uint64_t value, StartStep step)
 {
-    rlimit bound{};
-    if (getrlimit(resource, &bound) != 0) fail_start(program, step);
-    const rlim_t clamped = value < bound.rlim_max ? static_cast<rlim_t>(value) : bound.rlim_max;
-    bound = {clamped, clamped};
+    const rlimit bound{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
     if (setrlimit(resource, &bound) != 0) fail_start(program, step);
+}
+
+// The sandbox's process bound is editions' own allowance, not the user's: a
+// user's own bound (ulimit -u, a job's limits) that is lower holds instead,
+// for only root may raise it.
+void bound_processes(const Program& program, std::uint64_t allowance)
+{
+    rlimit bound{};
+    if (getrlimit(RLIMIT_NPROC, &bound) != 0) fail_start(program, StartStep::processes);
+    const rlim_t lower = allowance < bound.rlim_max ? static_cast<rlim_t>(allowance) : bound.rlim_max;
+    limit(program, RLIMIT_NPROC, lower, StartStep::processes);
 }
 
 // In the program's process, between its vfork and its exec.
@@ -138,7 +146,7 @@ void limit(const Program& program, int resource, std::uint64_t value, StartStep 
     }
     limit(program, RLIMIT_FSIZE, order.file_bytes, StartStep::file_size);
     limit(program, RLIMIT_CORE, 0, StartStep::core_files);  // a crash leaves no core file in the scratch directory
-    if (order.process_limit != 0) limit(program, RLIMIT_NPROC, order.process_limit, StartStep::processes);
+    if (order.process_limit != 0) bound_processes(program, order.process_limit);
     if (chdir(program.dir) != 0) fail_start(program, StartStep::working_directory);
     if (dup2(program.input, 0) != 0 || dup2(program.output, 1) != 1 || dup2(program.error, 2) != 2)
         fail_start(program, StartStep::standard_streams);
@@ -412,6 +420,14 @@ int main(int argc, char** argv)
     close(worker_socket);
     int status = 0;
     while (waitpid(init, &status, 0) < 0 && errno == EINTR) {
+    }
+    // Ends as the init did, so the worker sees what killed it.
+    if (WIFSIGNALED(status)) {
+        sigset_t killed;
+        sigemptyset(&killed);
+        sigaddset(&killed, WTERMSIG(status));
+        sigprocmask(SIG_UNBLOCK, &killed, nullptr);
+        raise(WTERMSIG(status));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -186,10 +186,6 @@ void take_back_child_signal()
     sigaction(SIGCHLD, &default_action, nullptr);
 }
 
-// Through syscall, not the C library's wrapper: some of this Debian's headers
-// declare pidfd_open without C linkage, and older C libraries have none.
-int open_process_descriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
-
 [[noreturn]] void cannot_start_keeper(const std::string& why)
 {
     throw std::runtime_error("cannot start the keeper " + keeper_executable().string() + ": " + why);
@@ -227,7 +223,11 @@ private:
     void spawn(int their_socket);
     bool own_namespace_;
     pid_t pid_ = -1;
-    Descriptor socket_, process_;
+    // Its end of the socket pair is held by the keeper alone, so a hang-up
+    // is its death (the process that answers dies with the one that was
+    // started, and the other way round); no process descriptor is needed,
+    // which Valgrind does not know.
+    Descriptor socket_;
 };
 
 KeeperProcess::KeeperProcess(bool own_namespace) : own_namespace_(own_namespace)
@@ -239,10 +239,9 @@ KeeperProcess::KeeperProcess(bool own_namespace) : own_namespace_(own_namespace)
     Descriptor theirs(ends[1]);
     spawn(theirs.get());
     theirs.reset();
-    process_.reset(open_process_descriptor(pid_));
     keeper::Ready ready{};
     pollfd answer{socket_.get(), POLLIN, 0};
-    const bool said = process_.get() >= 0 && poll(&answer, 1, 10'000) == 1 &&
+    const bool said = poll(&answer, 1, 10'000) == 1 &&
                       recv(socket_.get(), &ready, sizeof ready, 0) == static_cast<ssize_t>(sizeof ready);
     if (!said) {
         end(KeeperEnd::died);
@@ -286,10 +285,10 @@ KeeperProcess::~KeeperProcess()
 {
     if (!alive()) return;
     socket_.reset();
-    pollfd ended{process_.get(), POLLIN, 0};
-    const auto grace_ms = static_cast<int>(std::chrono::milliseconds(keeper_grace).count());
-    if (process_.get() < 0 || poll(&ended, 1, grace_ms) != 1) kill(pid_, SIGKILL);
     int status = 0;
+    const auto give_up = Clock::now() + keeper_grace;
+    while (waitpid(pid_, &status, WNOHANG) == 0 && Clock::now() < give_up) poll(nullptr, 0, 1);
+    kill(pid_, SIGKILL);  // an ended keeper is a zombie until reaped below: the kill reaches no other process
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
 }
@@ -306,7 +305,6 @@ std::string KeeperProcess::end(KeeperEnd why)
     }
     pid_ = -1;
     socket_.reset();
-    process_.reset();
     if (waited < 0) return std::string("lost: waitpid: ") + std::strerror(errno);
     if (stopped) return "stopped";
     if (why == KeeperEnd::silent) return "silent past the run's deadline";
@@ -349,8 +347,8 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
         kept.lost = end(KeeperEnd::died);
         return kept;
     }
-    std::array<pollfd, 5> fds{pollfd{streams[0], POLLIN, 0}, pollfd{streams[1], POLLIN, 0}, pollfd{socket_.get(), POLLIN, 0},
-                              pollfd{process_.get(), POLLIN, 0}, pollfd{interrupt_descriptor(), POLLIN, 0}};
+    std::array<pollfd, 4> fds{pollfd{streams[0], POLLIN, 0}, pollfd{streams[1], POLLIN, 0}, pollfd{socket_.get(), POLLIN, 0},
+                              pollfd{interrupt_descriptor(), POLLIN, 0}};
     std::array<bool, 2> open{true, true};
     const auto give_up = deadline + keeper_grace;
     for (;;) {
@@ -368,7 +366,7 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
             read_available(fds[i].fd, *captures[i], open[i]);
             if (!open[i]) fds[i].fd = -1;  // poll leaves a negative descriptor alone
         }
-        if (fds[4].revents != 0) {
+        if (fds[3].revents != 0) {
             kept.interrupted = true;
             end(KeeperEnd::interrupted);
             break;
@@ -376,10 +374,6 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
         if (fds[2].revents != 0) {
             kept.reported = recv(socket_.get(), &kept.report, sizeof kept.report, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof kept.report);
             if (!kept.reported) kept.lost = end(KeeperEnd::died);
-            break;
-        }
-        if (fds[3].revents != 0) {
-            kept.lost = end(KeeperEnd::died);
             break;
         }
     }
