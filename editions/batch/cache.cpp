@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,10 +39,17 @@ std::string counted(std::string_view word)
 }
 
 // The digest of a file's bytes; a file that cannot be read is known by its path alone (it will not start, or not as itself).
+// A link is followed, as exec follows it; anything but a regular file at its end (a FIFO, which would wait for a writer,
+// a device, a directory) is not read, as exec would not start it either.
 std::string file_digest(const std::optional<std::string>& path, const std::string& word)
 {
-    const int fd = path ? open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int fd = path ? open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     if (fd < 0) return "unreadable " + counted(word);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return "unreadable " + counted(word);
+    }
     Sha256 hasher;
     std::array<char, 65536> buffer{};
     ssize_t got = 0;
@@ -82,24 +90,48 @@ bool is_key(std::string_view name)
     return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// What write_text_file writes an entry to before renaming it into place.
+// What replace_file writes an entry to before renaming it into place.
 bool is_temporary(std::string_view name)
 {
     return name.size() > 64 && is_key(name.substr(0, 64)) && name.substr(64).starts_with(".editions-");
 }
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_whole(int fd)
+// The largest an entry can be under these limits: its three lines (the format, the key, the digest) and the JSON of
+// a run whose answer, standard output and standard error each hold `--capture` bytes, a byte taking at most six
+// characters there (U+0000 is written \u0000), with room for every other field (the cut streams' sizes and digests,
+// the ending, the times). An entry is written under its key, which holds the capture limit, so no entry of this
+// command's runs is larger; a file that is, is none of them.
+std::uint64_t largest_entry(const Limits& limits)
 {
-    std::string bytes;
-    std::array<char, 65536> buffer{};
-    for (;;) {
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
+    constexpr std::uint64_t streams = 3;
+    constexpr std::uint64_t characters_per_byte = 6;
+    constexpr std::uint64_t room = 64u << 10;
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    // A capture limit so large that the product would wrap bounds nothing: no file is that large anyway.
+    if (limits.capture_bytes > (most - room) / (streams * characters_per_byte)) return most;
+    return limits.capture_bytes * streams * characters_per_byte + room;
+}
+
+// The bytes of an entry, when it is a regular file of at most `largest` bytes; nothing, at once, for anything else
+// (a FIFO is opened without waiting for a writer and never read, a device never read). At most its size when
+// opened is read: an entry is renamed into place whole, and never grows.
+std::optional<std::string> read_entry(int fd, std::uint64_t largest)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > largest || size > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::nullopt;
-        if (got == 0) return bytes;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        if (got == 0) break;  // cut short meanwhile: its digest tells
+        have += static_cast<std::size_t>(got);
     }
+    bytes.resize(have);
+    return bytes;
 }
 
 // The run an entry holds, when it is whole and is the entry of `key`: the format line, the key, the digest of the rest, the rest.
@@ -119,30 +151,36 @@ std::optional<Run> run_in_entry(std::string_view entry, const std::string& key)
 
 struct Entry {
     fs::path path;
-    fs::file_time_type used;
+    std::chrono::system_clock::time_point used;
     std::uint64_t size = 0;
 };
 
-// The cache's entries; temporary files that a killed writer left are removed on the way.
+std::chrono::system_clock::time_point modified(const struct stat& info)
+{
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+}
+
+// The cache's entries: the regular files named as entries, each known by itself, never by what a link in its place
+// points to (which is no entry: neither counted nor removed). Temporary files that a killed writer left are removed
+// on the way (a link among them as itself).
 std::vector<Entry> entries_in(const fs::path& dir)
 {
     std::vector<Entry> entries;
     std::error_code error;
-    const auto now = fs::file_time_type::clock::now();
+    const auto now = std::chrono::system_clock::now();
     for (const auto& item : fs::directory_iterator(dir, error)) {
         const std::string name = item.path().filename().string();
         const bool temporary = is_temporary(name);
         if (!is_key(name) && !temporary) continue;  // not ours: never removed
-        std::error_code gone;  // another process may remove it meanwhile
-        const auto size = item.file_size(gone);
-        if (gone) continue;
-        const auto used = item.last_write_time(gone);
-        if (gone) continue;
+        struct stat info {};
+        if (lstat(item.path().c_str(), &info) != 0) continue;  // another process removed it meanwhile
         if (temporary) {
-            if (now - used > abandoned_after) fs::remove(item.path(), gone);
+            std::error_code gone;
+            if (now - modified(info) > abandoned_after) fs::remove(item.path(), gone);
             continue;
         }
-        entries.push_back({item.path(), used, size});
+        if (S_ISREG(info.st_mode)) entries.push_back({item.path(), modified(info), static_cast<std::uint64_t>(info.st_size)});
     }
     return entries;
 }
@@ -151,7 +189,7 @@ std::vector<Entry> entries_in(const fs::path& dir)
 
 RunCache::RunCache(const fs::path& dir, std::uint64_t size_bound, const std::vector<Edition>& editions, const Limits& limits,
                    const Parts& parts)
-    : dir_(dir), size_bound_(size_bound), settings_(settings_text(limits, parts))
+    : dir_(dir), size_bound_(size_bound), largest_entry_(largest_entry(limits)), settings_(settings_text(limits, parts))
 {
     std::error_code error;
     if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), error);
@@ -196,9 +234,10 @@ Run RunCache::run(const RunRequest& request, const std::string& input_sha256, co
 
 std::optional<Run> RunCache::find(const std::string& key) const
 {
-    const int fd = open((dir_ / key).c_str(), O_RDONLY | O_CLOEXEC);
+    // A link in its place is not followed; a FIFO is not waited on.
+    const int fd = open((dir_ / key).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    const auto bytes = read_whole(fd);
+    const auto bytes = read_entry(fd, largest_entry_);
     auto run = bytes ? run_in_entry(*bytes, key) : std::nullopt;
     // Used now: the last to go when the cache is trimmed.
     if (run) futimens(fd, nullptr);
@@ -208,12 +247,14 @@ std::optional<Run> RunCache::find(const std::string& key) const
 
 void RunCache::store(const std::string& key, const Run& run) const
 {
-    // A program that did not start says something of this machine now, not of its bytes; an
-    // interrupted run, nothing at all. A run that timed out did what it does within its limits, and is kept.
-    if (run.ending == Ending::not_started || interrupting_signal() != 0) return;
+    // A program that did not start says something of this machine now, not of its bytes; a run
+    // whose keeper was lost, or that was interrupted, nothing at all. A run that timed out did what
+    // it does within its limits, and is kept.
+    if (run.ending == Ending::not_started || run.ending == Ending::keeper_lost || interrupting_signal() != 0) return;
     const std::string body = run_to_json(run).dump();
     try {
-        write_text_file((dir_ / key).string(), fmt::format("{}{}\n{}\n{}", format_line, key, sha256_hex(body), body));
+        // Renamed over whatever stands in its place: a FIFO or a link there is replaced, never written into.
+        replace_file((dir_ / key).string(), fmt::format("{}{}\n{}\n{}", format_line, key, sha256_hex(body), body));
     } catch (const Failure&) {
         // A full disk or a removed directory costs this run's entry only: the comparison is right without it.
     }

@@ -5,7 +5,9 @@
 // compared. Each entry is a file of its own named by the key's hex digits,
 // written beside its place and renamed into it, and checked (its key and a
 // digest of its contents) when read: processes may share the directory, and
-// anything in it may be deleted at any time; a bad entry is only a miss.
+// anything in it may be deleted at any time; a bad entry is only a miss, and so
+// is anything but a regular file of an entry's size in its place (a link is
+// never followed, a FIFO never waited on).
 #pragma once
 
 #include "results/behaviour.hpp"
@@ -56,6 +58,7 @@ private:
 
     std::filesystem::path dir_;
     std::uint64_t size_bound_;
+    std::uint64_t largest_entry_;                     // no entry of these limits' runs is larger: a file that is, is a miss
     std::string settings_;                            // the key's lines that every run of the command shares
     std::map<std::string, std::string> executables_;  // an executable's word in a command: the digest of its bytes
 };

@@ -19,8 +19,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -37,13 +39,14 @@ const char* ending_word(Ending ending)
     case Ending::signalled: return "signalled";
     case Ending::timed_out: return "timed_out";
     case Ending::not_started: return "not_started";
+    case Ending::keeper_lost: return "keeper_lost";
     }
     return "";
 }
 
 Ending ending_from_word(const std::string& word)
 {
-    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started})
+    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started, Ending::keeper_lost})
         if (word == ending_word(ending)) return ending;
     throw Failure("unknown ending '" + word + "' in a results file");
 }
@@ -99,6 +102,7 @@ json run_json(const Run& run)
         out["signal_name"] = signal_name(run.code);
     }
     if (run.ending == Ending::not_started) out["start_error"] = to_name_string(run.start_error);
+    if (run.ending == Ending::keeper_lost) out["keeper_error"] = to_name_string(run.start_error);
     if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
     for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
         if (*cut) out[name] = {{"size", (*cut)->size}, {"sha256", (*cut)->sha256}};
@@ -141,6 +145,28 @@ struct Fields {
 constexpr std::int64_t largest_exit_status = 255;
 constexpr std::int64_t largest_signal = 64;  // SIGRTMAX on Linux
 
+bool is_sha256_hex(const json& value)
+{
+    if (!value.is_string()) return false;
+    const auto& text = value.get_ref<const std::string&>();
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// What is kept of a stream cut at the capture limit: the size of all its bytes, a whole number that fits 64 bits and
+// is more than the `kept` bytes the run holds of them (`kept_name`), and their SHA-256 in lower-case hex; both are
+// what is compared, so neither may be what no run could have.
+CutBytes cut_from_json(const Fields& fields, const std::string& kept_name, std::size_t kept)
+{
+    const json& size = fields.object.at("size");
+    // An unsigned number is any of 64 bits; a signed one (a negative number, or one made in memory) must not be negative.
+    const bool whole = size.is_number_unsigned() || (size.is_number_integer() && size.get<std::int64_t>() >= 0);
+    if (!whole || size.get<std::uint64_t>() <= kept)
+        throw Failure(fmt::format("{} is {}, not a whole number of bytes more than the {} of {}", fields.name("size"), size.dump(), kept, kept_name));
+    const json& digest = fields.object.at("sha256");
+    if (!is_sha256_hex(digest)) throw Failure(fmt::format("{} is {}, not 64 lower-case hexadecimal digits", fields.name("sha256"), digest.dump()));
+    return CutBytes{size.get<std::uint64_t>(), digest.get<std::string>()};
+}
+
 Run run_from_json(const Fields& fields)
 {
     const json& in = fields.object;
@@ -149,13 +175,18 @@ Run run_from_json(const Fields& fields)
     if (run.ending == Ending::exited) run.code = static_cast<int>(fields.integer("exit_status", 0, largest_exit_status));
     if (run.ending == Ending::signalled) run.code = static_cast<int>(fields.integer("signal", 1, largest_signal));
     if (run.ending == Ending::not_started) run.start_error = from_name_string(in.at("start_error").get<std::string>());
+    if (run.ending == Ending::keeper_lost) run.start_error = from_name_string(in.at("keeper_error").get<std::string>());
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
     if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());
-    for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
-        if (in.contains(name)) *cut = CutBytes{in.at(name).at("size").get<std::uint64_t>(), in.at(name).at("sha256").get<std::string>()};
     run.standard_output = from_byte_string(in.at("stdout").get<std::string>());
     run.standard_error = from_byte_string(in.at("stderr").get<std::string>());
+    // A cut of an answer that is not there cut nothing.
+    if (in.contains("answer_cut") && !run.answer) throw Failure(fields.name("answer_cut") + " is given, but answer is null");
+    for (const auto& [name, cut, kept_name, kept] :
+         {std::tuple{"answer_cut", &run.answer_cut, "answer", run.answer ? run.answer->size() : std::size_t{0}},
+          {"stdout_cut", &run.output_cut, "stdout", run.standard_output.size()}, {"stderr_cut", &run.error_cut, "stderr", run.standard_error.size()}})
+        if (in.contains(name)) *cut = cut_from_json({in.at(name), fields.name(name)}, kept_name, kept);
     // A stream was cut exactly when its whole size and digest are kept.
     if (in.at("stdout_truncated").get<bool>() != run.output_cut.has_value()) throw Failure("stdout_truncated disagrees with stdout_cut in a run");
     if (in.at("stderr_truncated").get<bool>() != run.error_cut.has_value()) throw Failure("stderr_truncated disagrees with stderr_cut in a run");
@@ -299,12 +330,20 @@ Results results_from_json(const json& in)
             const auto count = shard.integer("count", 1);
             results.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
         }
+        // Where each position was given: an input stands once among the inputs (a shard's file, its own alone).
+        std::map<std::size_t, std::size_t> given;
         for (const auto& entry : in.at("inputs")) {
             const Fields fields{entry, fmt::format("inputs[{}]", results.inputs.size())};
             InputResult input;
             input.input = from_name_string(entry.at("input").get<std::string>());
             input.sha256 = entry.at("sha256").get<std::string>();
             input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
+            if (const auto [earlier, first] = given.emplace(input.position, results.inputs.size()); !first)
+                throw Failure(fmt::format("{} is {}, as is inputs[{}].position", fields.name("position"), input.position, earlier->second));
+            if (results.shard && input.position % results.shard->count != results.shard->index - 1)
+                throw Failure(fmt::format("{} is {}, not one of shard {}/{}'s ({}, {}, ...)", fields.name("position"), input.position,
+                                          results.shard->index, results.shard->count, results.shard->index - 1,
+                                          results.shard->index - 1 + results.shard->count));
             // Files written before the size was recorded read as inputs of no size.
             if (entry.contains("size")) input.size = fields.count("size");
             for (const auto& edition : results.editions)
@@ -313,6 +352,17 @@ Results results_from_json(const json& in)
             // The classes are derived from the runs, so a file read back is classified the same way.
             classify_input(input, results.parts);
             results.inputs.push_back(std::move(input));
+        }
+        // Each position once and none missing: as many inputs as the run had, or as its shard I/N took (those P with P mod N = I - 1).
+        const std::size_t inputs = results.inputs.size();
+        const auto holds = [](std::size_t count) { return fmt::format("inputs holds {} input{}", count, count == 1 ? "" : "s"); };
+        if (!results.shard && inputs != results.total_inputs)
+            throw Failure(fmt::format("{}, not the {} of total_inputs", holds(inputs), results.total_inputs));
+        if (results.shard) {
+            const auto [index, count] = *results.shard;
+            const std::size_t share = results.total_inputs < index ? 0 : (results.total_inputs - index) / count + 1;
+            if (inputs != share)
+                throw Failure(fmt::format("{}, not the {} of shard {}/{} of total_inputs {}", holds(inputs), share, index, count, results.total_inputs));
         }
         return results;
     } catch (const json::exception& error) {
@@ -344,13 +394,16 @@ Results read_results(const std::string& path)
     return results;
 }
 
-void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces)
+namespace {
+
+// Writes `path` through `write_pieces`. A file is written beside its place and
+// then renamed into it, so it is never seen half-written; when `into_special`,
+// a device or a FIFO there (/dev/stdout) takes the bytes as they come instead.
+void write_pieces_to(const std::string& path, const std::function<void(const Piece&)>& write_pieces, bool into_special)
 {
     stop_if_interrupted();
     struct stat info {};
-    // A device or a FIFO (/dev/stdout) takes the bytes as they come; a file is
-    // written beside its place and then renamed into it, so it is never seen half-written.
-    const bool special = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const bool special = into_special && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
     std::string temporary;
     const int fd = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : open_temporary_beside(path, temporary);
     if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
@@ -370,9 +423,21 @@ void write_file_in_pieces(const std::string& path, const std::function<void(cons
     }
 }
 
+}  // namespace
+
+void write_file_in_pieces(const std::string& path, const std::function<void(const Piece&)>& write_pieces)
+{
+    write_pieces_to(path, write_pieces, true);
+}
+
 void write_text_file(const std::string& path, const std::string& text)
 {
     write_file_in_pieces(path, [&](const Piece& write) { write(text); });
+}
+
+void replace_file(const std::string& path, const std::string& text)
+{
+    write_pieces_to(path, [&](const Piece& write) { write(text); }, false);
 }
 
 void write_results_file(const std::string& path, const Results& results)

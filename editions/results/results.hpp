@@ -71,6 +71,11 @@ void read_json_file(const std::string& path, const std::function<void(const nloh
 Results read_results(const std::string& path);
 void write_text_file(const std::string& path, const std::string& text);
 
+// Writes `text` beside `path` and renames it into place, whatever stands there
+// (a FIFO, a link or a device is replaced, never opened): for a file of the
+// command's own, such as a cache's entry. Throws Failure when that fails.
+void replace_file(const std::string& path, const std::string& text);
+
 // Writes a file through `write_pieces`, which hands its bytes a piece at a
 // time to the function it is given; the file appears whole or not at all.
 using Piece = std::function<void(std::string_view)>;

@@ -260,6 +260,52 @@ TEST_F(Cache, ADamagedEntryIsRunAgain)
     }
 }
 
+// Something other than a file in an entry's place: a FIFO (which no writer opens), a link to /dev/zero (which has
+// no end), a link even to a whole entry (never followed). Each is a miss at once, run and written again as a file;
+// a command that waited on the FIFO or read /dev/zero would not end within the harness's timeout.
+TEST_F(Cache, AnEntryThatIsNoFileIsAMissAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> replace;  // the entry by something else
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const fs::path& entry) {
+             fs::remove(entry);
+             ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0) << entry;
+         }},
+        {"a link to /dev/zero", [](const fs::path& entry) {
+             fs::remove(entry);
+             fs::create_symlink("/dev/zero", entry);
+         }},
+        {"a link to the whole entry", [](const fs::path& entry) {
+             const fs::path aside = entry.string() + ".aside";  // named as no entry: the cache leaves it alone
+             fs::rename(entry, aside);
+             fs::create_symlink(aside, entry);
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(cache);  // each case on entries of its own
+        const Printed first = compare();
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(runs_made(), every_run);
+        const auto all = entries();
+        ASSERT_EQ(all.size(), 16u) << c.what << ": 4 inputs, 4 editions";
+        for (const auto& entry : all) c.replace(entry);
+        const Printed again = compare();
+        EXPECT_EQ(again.status, 0) << c.what << again.err;
+        if (again.status != 0) {  // hung or failed: the same again would say no more
+            runs_made();
+            continue;
+        }
+        EXPECT_EQ(runs_made(), every_run) << c.what;
+        EXPECT_EQ(report_without_measures(again.out), report_without_measures(first.out)) << c.what;
+        for (const auto& entry : all) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry))) << c.what << ": " << entry;
+        EXPECT_EQ(compare().out, again.out) << c.what;
+        EXPECT_EQ(runs_made(), RunsMade{}) << c.what << ": written again";
+    }
+}
+
 TEST_F(Cache, TwoComparesAtOnceShareOneCache)
 {
     const std::string many = dir + "/many";
@@ -315,6 +361,30 @@ TEST_F(Cache, TheSizeBoundRemovesTheLeastRecentlyUsed)
     EXPECT_EQ(runs_made(), (RunsMade{{"a", 3}, {"d", 3}, {"k", 3}}));
     ASSERT_EQ(compare({"--cache-size", "0"}).status, 0);
     EXPECT_EQ(entries(), std::vector<fs::path>{});
+}
+
+// A link named as an entry is no entry: the file it points to (outside the cache, larger than the bound, and newer
+// than every entry) neither counts towards the bound nor has it remove an entry.
+TEST_F(Cache, TheSizeBoundCountsNoLinkedFile)
+{
+    ASSERT_EQ(compare().status, 0);
+    EXPECT_EQ(runs_made(), every_run);
+    const auto stored = entries();
+    std::uintmax_t stored_size = 0;
+    for (const auto& entry : stored) stored_size += fs::file_size(entry);
+    const std::string big = dir + "/big";
+    std::ofstream(big, std::ios::binary) << std::string(1u << 20, 'x');
+    fs::last_write_time(big, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    const fs::path link = fs::path(cache) / std::string(64, 'f');
+    fs::create_symlink(big, link);
+
+    ASSERT_EQ(compare({"--cache-size", std::to_string(stored_size)}).status, 0);
+    EXPECT_EQ(runs_made(), RunsMade{});
+    std::vector<fs::path> expected = stored;
+    expected.push_back(link);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(fs::file_size(big), 1u << 20);
 }
 
 // A run that timed out is kept, as its limits are part of its key; a program that could not start is not.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -174,6 +175,95 @@ TEST(ResultsJson, RefusesAValueOutOfItsRangeNamingItsField)
     json signalled_40 = to_json(sample());
     for (const auto& [pointer, value] : signalled(40)) signalled_40[json::json_pointer(pointer)] = value;
     EXPECT_EQ(results_from_json(signalled_40).inputs[3].runs[0].code, 40);
+}
+
+// A file a hand or another program made: a cut of no real size or digest, an input given twice, more or fewer inputs
+// than the run had. Each is refused as it is read, in one line that names the file and what is wrong with it.
+TEST(ResultsFiles, RefuseAMalformedFileInOneLine)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("editions-malformed-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string digest(64, 'a');
+    const auto cut = [](json size, json sha256) { return json{{"size", std::move(size)}, {"sha256", std::move(sha256)}}; };
+    const std::string vak = "/inputs/0/runs/vak/";  // its answer "10\r\n" is 4 bytes, its standard output none
+    struct Case {
+        const char* what;
+        std::function<void(json&)> edit;
+        std::string error;  // after "cannot read FILE: "
+    };
+    const auto set = [](std::string pointer, json value) { return [pointer, value](json& file) { file[json::json_pointer(pointer)] = value; }; };
+    const auto stdout_cut = [&](json value) {
+        return [vak, value](json& file) {
+            file[json::json_pointer(vak + "stdout_cut")] = value;
+            file[json::json_pointer(vak + "stdout_truncated")] = true;
+        };
+    };
+    const auto stderr_cut = [&](json value) {
+        return [vak, value](json& file) {
+            file[json::json_pointer(vak + "stderr_cut")] = value;
+            file[json::json_pointer(vak + "stderr_truncated")] = true;
+        };
+    };
+    const auto sharded = [](std::size_t index, std::size_t count, std::vector<std::size_t> kept) {
+        return [=](json& file) {
+            file["shard"] = {{"index", index}, {"count", count}};
+            json inputs = json::array();
+            for (const auto i : kept) inputs.push_back(file["inputs"][i]);
+            file["inputs"] = inputs;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a negative size", set(vak + "answer_cut", cut(-5, digest)),
+         "inputs[0].runs.vak.answer_cut.size is -5, not a whole number of bytes more than the 4 of answer"},
+        {"no more than was kept", set(vak + "answer_cut", cut(4, digest)),
+         "inputs[0].runs.vak.answer_cut.size is 4, not a whole number of bytes more than the 4 of answer"},
+        {"a size past 64 bits", stdout_cut(cut(json(18446744073709551616.0), digest)),
+         "inputs[0].runs.vak.stdout_cut.size is 1.8446744073709552e+19, not a whole number of bytes more than the 0 of stdout"},
+        {"a size in words", stderr_cut(cut("12", digest)),
+         "inputs[0].runs.vak.stderr_cut.size is \"12\", not a whole number of bytes more than the 0 of stderr"},
+        {"a fraction", stderr_cut(cut(12.5, digest)),
+         "inputs[0].runs.vak.stderr_cut.size is 12.5, not a whole number of bytes more than the 0 of stderr"},
+        {"a digest not hexadecimal", set(vak + "answer_cut", cut(5, "zz")),
+         "inputs[0].runs.vak.answer_cut.sha256 is \"zz\", not 64 lower-case hexadecimal digits"},
+        {"a short digest", stdout_cut(cut(5, std::string(63, 'a'))),
+         "inputs[0].runs.vak.stdout_cut.sha256 is \"" + std::string(63, 'a') + "\", not 64 lower-case hexadecimal digits"},
+        {"an upper-case digest", stdout_cut(cut(5, std::string(64, 'A'))),
+         "inputs[0].runs.vak.stdout_cut.sha256 is \"" + std::string(64, 'A') + "\", not 64 lower-case hexadecimal digits"},
+        {"a digest as a number", stderr_cut(cut(5, 7)), "inputs[0].runs.vak.stderr_cut.sha256 is 7, not 64 lower-case hexadecimal digits"},
+        {"a cut of no answer", set("/inputs/3/runs/vak/answer_cut", cut(5, digest)),
+         "inputs[3].runs.vak.answer_cut is given, but answer is null"},
+        {"a position twice", set("/inputs/3/position", 1), "inputs[3].position is 1, as is inputs[1].position"},
+        {"an input given twice", [](json& file) { file["inputs"].push_back(file["inputs"][1]); }, "inputs[4].position is 1, as is inputs[1].position"},
+        {"an input left out", [](json& file) { file["inputs"].erase(3); }, "inputs holds 3 inputs, not the 4 of total_inputs"},
+        {"more inputs said", set("/total_inputs", 5), "inputs holds 4 inputs, not the 5 of total_inputs"},
+        {"another shard's input", sharded(1, 2, {0, 1}), "inputs[1].position is 1, not one of shard 1/2's (0, 2, ...)"},
+        {"an input of the shard left out", sharded(2, 2, {1}), "inputs holds 1 input, not the 2 of shard 2/2 of total_inputs 4"},
+    };
+    for (const auto& c : cases) {
+        json file = to_json(sample());
+        c.edit(file);
+        const std::string path = (dir / "results.json").string();
+        write_text_file(path, file.dump());
+        try {
+            read_results(path);
+            ADD_FAILURE() << "accepted " << c.what;
+        } catch (const Failure& error) {
+            EXPECT_EQ(error.what(), "cannot read " + path + ": " + c.error) << c.what;
+        }
+    }
+    // What a shard holds and a cut that is whole are read as they are.
+    json shard = to_json(sample());
+    sharded(1, 2, {0, 2})(shard);
+    EXPECT_EQ(results_from_json(shard).inputs.size(), 2u);
+    sharded(3, 3, {2})(shard = to_json(sample()));
+    EXPECT_EQ(results_from_json(shard).inputs.at(0).position, 2u);
+    json whole_cut = to_json(sample());
+    set(vak + "answer_cut", cut(json(18446744073709551615ull), digest))(whole_cut);
+    stdout_cut(cut(1, std::string("0123456789abcdef") + std::string(48, 'f')))(whole_cut);
+    const Results read = results_from_json(whole_cut);
+    EXPECT_EQ(read.inputs[0].runs[0].answer_cut->size, 18446744073709551615ull);
+    EXPECT_EQ(read.inputs[0].runs[0].output_cut->size, 1u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ResultsFiles, WrittenFromManyThreadsWithTheUsersPermissionsAndTheUmaskLeftAlone)
