@@ -17,6 +17,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// What runs between vfork and exec runs on a borrowed stack, which AddressSanitizer does not know.
+#define ON_BORROWED_STACK __attribute__((no_sanitize("address")))
+
 namespace editions {
 
 namespace {
@@ -173,7 +176,7 @@ constexpr auto filter = assemble();
 
 }  // namespace
 
-const char* filter_system_calls()
+ON_BORROWED_STACK const char* filter_system_calls()
 {
     // The kernel copies the program; the pointer is not const only in its header.
     const sock_fprog program{static_cast<unsigned short>(filter.size()), const_cast<sock_filter*>(filter.data())};
@@ -181,8 +184,7 @@ const char* filter_system_calls()
     return nullptr;
 }
 
-// AddressSanitizer does not know the borrowed stack this runs on.
-__attribute__((no_sanitize("address"))) const char* enter_sandbox(int ruleset)
+ON_BORROWED_STACK const char* enter_sandbox(int ruleset)
 {
     const int own_entry = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (own_entry < 0) return "cannot open its /proc entry";

@@ -4,16 +4,14 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <linux/landlock.h>
 #include <stdexcept>
-#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -58,10 +56,23 @@ constexpr Guard guards[] = {
 
 // Every file system right up to ABI 5, handled, so each is refused where no rule grants it.
 constexpr std::uint64_t every_fs_right = ((LANDLOCK_ACCESS_FS_REFER << 1) - 1) | access_fs_truncate | access_fs_ioctl_dev;
-constexpr std::uint64_t read_and_execute = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+constexpr std::uint64_t read_and_execute_file = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE;
+constexpr std::uint64_t read_and_execute = read_and_execute_file | LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr std::uint64_t read_and_write_file = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | access_fs_truncate;
 
 int open_path(const fs::path& path) { return open(path.c_str(), O_PATH | O_CLOEXEC); }
+
+// A path opened for a rule, closed whether the rule is made or not.
+struct OpenedPath {
+    int fd;
+    explicit OpenedPath(const fs::path& path) : fd(open_path(path)) {}
+    ~OpenedPath()
+    {
+        if (fd >= 0) close(fd);
+    }
+    OpenedPath(const OpenedPath&) = delete;
+    OpenedPath& operator=(const OpenedPath&) = delete;
+};
 
 // The system's directories, opened once for every ruleset: /usr, /bin, /etc and each /lib*.
 const std::vector<int>& system_directories()
@@ -94,14 +105,21 @@ void add_rule(int ruleset, int beneath, std::uint64_t rights, const std::string&
 
 void add_path_rule(int ruleset, const fs::path& path, std::uint64_t rights)
 {
-    const int fd = open_path(path);
-    try {
-        add_rule(ruleset, fd, rights, path.string());
-    } catch (const std::runtime_error&) {
-        if (fd >= 0) close(fd);
-        throw;
-    }
-    close(fd);
+    const OpenedPath opened(path);
+    add_rule(ruleset, opened.fd, rights, path.string());
+}
+
+// The program's file itself, never its folder, which may hold the set and its
+// answers (a task file's editions stand beside their inputs). A path that is
+// no regular file gets no rule, as a rule on a folder would open all beneath
+// it: a launcher's last word may be anything, and the launcher then meets the
+// refusal as the program would.
+void add_program_rule(int ruleset, const std::string& program)
+{
+    const OpenedPath opened(program);
+    struct stat seen {};
+    if (opened.fd < 0 || fstat(opened.fd, &seen) != 0 || !S_ISREG(seen.st_mode)) return;
+    add_rule(ruleset, opened.fd, read_and_execute_file, program);
 }
 
 int create_ruleset()
@@ -193,13 +211,7 @@ Ruleset::Ruleset(const Sandbox& sandbox, const fs::path& run_dir, const std::vec
     try {
         for (const int dir : system_directories()) add_rule(fd_, dir, read_and_execute, "a system directory");
         add_rule(fd_, null_device(), read_and_write_file, "/dev/null");
-        std::vector<fs::path> program_dirs;
-        for (const auto& program : programs) {
-            const fs::path dir = fs::path(program).parent_path();
-            if (dir.empty() || std::find(program_dirs.begin(), program_dirs.end(), dir) != program_dirs.end()) continue;
-            add_path_rule(fd_, dir, read_and_execute);
-            program_dirs.push_back(dir);
-        }
+        for (const auto& program : programs) add_program_rule(fd_, program);
         add_path_rule(fd_, run_dir, every_fs_right);
         for (const auto& dir : sandbox.writable) add_path_rule(fd_, dir, every_fs_right);
     } catch (const std::runtime_error&) {
@@ -209,23 +221,5 @@ Ruleset::Ruleset(const Sandbox& sandbox, const fs::path& run_dir, const std::vec
 }
 
 Ruleset::~Ruleset() { close(fd_); }
-
-// AddressSanitizer does not know the borrowed stack this runs on.
-__attribute__((no_sanitize("address"))) const char* enter_sandbox(int ruleset)
-{
-    const int own_entry = open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (own_entry < 0) return "cannot open its /proc entry";
-    const landlock_path_beneath_attr rule{LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR, own_entry};
-    const long added = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0u);
-    close(own_entry);
-    if (added != 0) return "cannot let it read its /proc entry";
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return "cannot forbid it new privileges";
-    // With no new privileges, an exec gains no capability it does not hold now: none, even as root.
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capset, &header, none) != 0) return "cannot drop its capabilities";
-    if (syscall(SYS_landlock_restrict_self, ruleset, 0u) != 0) return "cannot enter its sandbox";
-    return nullptr;
-}
 
 }  // namespace editions

@@ -1,11 +1,15 @@
-// What --sandbox confines a run to, with Landlock and no privilege: it may
-// read and execute the system's directories and those of its program and
-// launcher, read and write its own run directory (and the directories the
-// user adds) and /dev/null, read its own /proc entry, bind and connect no TCP
-// port, signal and reach by abstract Unix socket nothing outside its run,
-// gain no privilege on exec, hold no capability, and start only so many
+// What --sandbox confines a run to, with Landlock, a seccomp filter and no
+// privilege: it may read and execute the system's directories and the files
+// of its program and launcher (not the folders they stand in, which may hold
+// a set's answers), read and write its own run directory (and the
+// directories the user adds) and /dev/null, read its own /proc entry, bind
+// and connect no TCP port, open no socket but Unix ones and TCP, make no
+// namespace, signal and reach by abstract Unix socket nothing outside its
+// run, gain no privilege on exec, hold no capability, and start only so many
 // processes. A kernel that cannot enforce all of it runs nothing sandboxed.
 #pragma once
+
+#include "guard/confine.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,8 +48,8 @@ Sandbox prepare_sandbox(const std::vector<std::string>& writable);
 std::uint64_t tasks_of_user(unsigned uid);
 
 // The Landlock ruleset of one run, made before its program's process: the
-// run's directory and the directories of `programs` (the launcher and the
-// program) beside the system's. Throws std::runtime_error when it cannot be made.
+// run's directory and the files `programs` (the launcher and the program)
+// beside the system's directories. Throws std::runtime_error when it cannot be made.
 class Ruleset {
 public:
     Ruleset(const Sandbox& sandbox, const std::filesystem::path& run_dir, const std::vector<std::string>& programs);
@@ -57,12 +61,5 @@ public:
 private:
     int fd_;
 };
-
-// In the program's process just before its exec, on a borrowed stack, so
-// system calls only: lets it read its own /proc entry (the sanitizers' leak
-// check and qemu-user read it), forbids new privileges, drops every
-// capability and enters the ruleset. Returns null, or the step that failed
-// with errno saying why.
-const char* enter_sandbox(int ruleset);
 
 }  // namespace editions

@@ -7,8 +7,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <linux/io_uring.h>
+#include <linux/netlink.h>
+#include <linux/sched.h>
+#include <netinet/in.h>
 #include <regex>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace editions {
@@ -51,6 +64,25 @@ editions::Run run_beside_a_sibling(const std::string& way, const Limits& limits)
     return run;
 }
 
+// Whether this kernel lets a process do these at all, sandbox or not: a kernel may have MPTCP or user namespaces disabled.
+bool always() { return true; }
+
+bool kernel_offers_mptcp()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, IPPROTO_MPTCP);
+    if (probe >= 0) close(probe);
+    return probe >= 0;
+}
+
+// In a child, as only a process of one thread may enter a user namespace.
+bool kernel_offers_user_namespaces()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(Sandbox, EachEscapeWorksUnguardedAndIsRefusedInside)
 {
     if (!kernel_can_sandbox()) GTEST_SKIP() << *sandbox_shortfall(landlock_abi());
@@ -58,6 +90,7 @@ TEST(Sandbox, EachEscapeWorksUnguardedAndIsRefusedInside)
         std::string way;
         std::string unguarded;  // what the fixture says it did
         std::string refused;    // what it says it could not do
+        bool (*offered)() = always;
     };
     const std::vector<Case> cases = {
         {"write_outside", "wrote ../../\n", "write ../../: Permission denied\n"},
@@ -66,12 +99,22 @@ TEST(Sandbox, EachEscapeWorksUnguardedAndIsRefusedInside)
         {"connect", "connected\n", "connect: Permission denied\n"},
         {"bind", "bound\n", "bind: Permission denied\n"},
         {"signal", "signalled the parent\n", "signal the parent: Operation not permitted\n"},
+        // Landlock's network rules know TCP alone: the filter refuses the other protocols at the socket.
+        {"mptcp", "listened and connected over MPTCP\n", "MPTCP listen: Permission denied\n", kernel_offers_mptcp},
+        {"udp", "sent over UDP\n", "UDP receiver: Permission denied\n"},
+        {"new_user_namespace", "cloned into a user namespace\nunshared a user namespace\n",
+         "clone into a user namespace: Operation not permitted\nunshare a user namespace: Operation not permitted\n",
+         kernel_offers_user_namespaces},
     };
     const Limits guarded = sandboxed();
     for (const auto& c : cases) {
-        const editions::Run free = run_beside_a_sibling(c.way, unguarded());
-        EXPECT_EQ(ending_text(free), "exit 0") << c.way << ": " << free.standard_output;
-        EXPECT_EQ(free.standard_output, c.unguarded) << c.way;
+        if (c.offered()) {
+            const editions::Run free = run_beside_a_sibling(c.way, unguarded());
+            EXPECT_EQ(ending_text(free), "exit 0") << c.way << ": " << free.standard_output;
+            EXPECT_EQ(free.standard_output, c.unguarded) << c.way;
+        } else {
+            std::cout << c.way << ": this kernel refuses it unguarded too; only the sandboxed run is checked\n";
+        }
         // Refused, the run still ends and is reported, with the answer it wrote in its own directory.
         const editions::Run inside = run_beside_a_sibling(c.way, guarded);
         EXPECT_EQ(ending_text(inside), "exit 3") << c.way << ": " << inside.standard_output;
@@ -137,6 +180,15 @@ TEST(Sandbox, TheCommandNamesWhatItCannotGrant)
     EXPECT_EQ(editions_command({"compare", "vak", "examples/vak-set", "--sandbox-writable", "/tmp"}).status, 2);
 }
 
+// What the edition "leak" printed on the first input of a comparison, from its results file `json_file`.
+std::string leaked(std::vector<std::string> arguments, const std::string& json_file)
+{
+    arguments.insert(arguments.end(), {"--json", json_file});
+    const Printed printed = editions_command(arguments);
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    return json::parse(read_file(json_file))["inputs"][0]["runs"]["leak"]["stdout"].get<std::string>();
+}
+
 // The parent's command line names the inputs; their expected answers lie beside them.
 TEST(Sandbox, TheSetsAnswersStayUnread)
 {
@@ -144,16 +196,121 @@ TEST(Sandbox, TheSetsAnswersStayUnread)
     const std::string dir = fs::absolute(output_dir("sandbox-answers")).string();
     std::ofstream(dir + "/1.in", std::ios::binary) << "2\r\n1 5\r\n";
     std::ofstream(dir + "/1.ans", std::ios::binary) << "the expected answer";
-    const auto leaked = [&](const std::vector<std::string>& extra) {
-        std::vector<std::string> arguments = {"compare", "tavoli", dir + "/1.in", "--programs", "tavoli_h", "--json", dir + "/results.json",
+    const std::vector<std::string> compare = {"compare", "tavoli", dir + "/1.in", "--programs", "tavoli_h",
                                               "--program", "leak=" + misbehave_dir + "/misbehave_read_answers"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        const Printed printed = editions_command(arguments);
-        EXPECT_EQ(printed.status, 0) << printed.err;
-        return json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"]["leak"]["stdout"].get<std::string>();
+    EXPECT_EQ(leaked(compare, dir + "/results.json"), "the expected answer");
+    std::vector<std::string> sandboxed_compare = compare;
+    sandboxed_compare.push_back("--sandbox");
+    EXPECT_EQ(leaked(sandboxed_compare, dir + "/results.json"), "read the command line: Permission denied\n");
+}
+
+// The manual's layout of a task file: its editions in its folder, the set in a folder beside them.
+// The edition may execute its own file, not read the folder it stands in.
+TEST(Sandbox, ASetBesideTheEditionsStaysUnread)
+{
+    if (!kernel_can_sandbox()) GTEST_SKIP() << *sandbox_shortfall(landlock_abi());
+    const std::string dir = fs::absolute(output_dir("sandbox-beside")).string();
+    fs::create_directory(dir + "/set");
+    std::ofstream(dir + "/set/1.in", std::ios::binary) << "2\r\n1 5\r\n";
+    std::ofstream(dir + "/set/1.ans", std::ios::binary) << "the expected answer";
+    fs::copy_file(misbehave_dir + "/misbehave_read_beside", dir + "/leak");
+    std::ofstream(dir + "/beside.toml") << "name = \"beside\"\ninput = \"tavoli.in\"\nanswer = \"tavoli.out\"\n[editions]\nleak = \"./leak\"\n";
+    const std::vector<std::string> compare = {"compare", "--task", dir + "/beside.toml", dir + "/set"};
+    EXPECT_EQ(leaked(compare, dir + "/results.json"), "the expected answer");
+    std::vector<std::string> sandboxed_compare = compare;
+    sandboxed_compare.push_back("--sandbox");
+    EXPECT_EQ(leaked(sandboxed_compare, dir + "/results.json"), "read set/1.ans beside it: Permission denied\n");
+}
+
+// How a child of this process ended: "done", the error its one call failed with, or the signal that killed it.
+std::string ending_of(pid_t child)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return std::string("waitpid: ") + std::strerror(errno);
+    if (WIFSIGNALED(status)) return std::string("killed: ") + strsignal(WTERMSIG(status));
+    return WEXITSTATUS(status) == 0 ? "done" : std::strerror(WEXITSTATUS(status));
+}
+
+// One system call in a child of its own, filtered or not; what it made is let go with the child.
+std::string call_in_child(long (*call)(), bool filtered)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (filtered && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || filter_system_calls() != nullptr)) _exit(255);
+        const long made = call();
+        _exit(made < 0 ? errno : 0);
+    }
+    return child < 0 ? std::string("fork: ") + std::strerror(errno) : ending_of(child);
+}
+
+long made_socket(int family, int type, int protocol) { return socket(family, type, protocol); }
+
+// A process made by a clone system call, as fork makes one, that ends at once; waited for.
+long waited(long child)
+{
+    if (child == 0) _exit(0);
+    if (child > 0) waitpid(static_cast<pid_t>(child), nullptr, 0);
+    return child;
+}
+
+long cloned(unsigned long flags) { return waited(syscall(SYS_clone, flags | SIGCHLD, 0L, 0L, 0L, 0L)); }
+
+long cloned3()
+{
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    return waited(syscall(SYS_clone3, &args, sizeof args));
+}
+
+long io_ring()
+{
+    io_uring_params params{};
+    return syscall(SYS_io_uring_setup, 1u, &params);
+}
+
+TEST(Sandbox, TheFilterRefusesWhatLandlockDoesNotGuard)
+{
+    struct Case {
+        const char* what;
+        long (*call)();
+        const char* refused;  // what the filter makes of it; null: it lets it through, to end as it ends unfiltered
     };
-    EXPECT_EQ(leaked({}), "the expected answer");
-    EXPECT_EQ(leaked({"--sandbox"}), "read the command line: Permission denied\n");
+    const std::vector<Case> cases = {
+        {"a Unix stream socket", [] { return made_socket(AF_UNIX, SOCK_STREAM, 0); }, nullptr},
+        {"a Unix datagram socket", [] { return made_socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0); }, nullptr},
+        {"a Unix socket pair", [] { int ends[2]; return static_cast<long>(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends)); }, nullptr},
+        {"TCP", [] { return made_socket(AF_INET, SOCK_STREAM, 0); }, nullptr},
+        {"TCP by its number, with flags", [] { return made_socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP); }, nullptr},
+        {"TCP over IPv6", [] { return made_socket(AF_INET6, SOCK_STREAM, 0); }, nullptr},
+        {"MPTCP", [] { return made_socket(AF_INET, SOCK_STREAM, IPPROTO_MPTCP); }, "Permission denied"},
+        {"MPTCP over IPv6", [] { return made_socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_MPTCP); }, "Permission denied"},
+        {"UDP", [] { return made_socket(AF_INET, SOCK_DGRAM, 0); }, "Permission denied"},
+        {"UDP over IPv6", [] { return made_socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP); }, "Permission denied"},
+        {"a ping socket", [] { return made_socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP); }, "Permission denied"},
+        {"a raw socket", [] { return made_socket(AF_INET, SOCK_RAW, IPPROTO_ICMP); }, "Permission denied"},
+        {"SCTP", [] { return made_socket(AF_INET, SOCK_SEQPACKET, 0); }, "Permission denied"},
+        {"netlink", [] { return made_socket(AF_NETLINK, SOCK_RAW, NETLINK_ROUTE); }, "Permission denied"},
+        {"a packet socket", [] { return made_socket(AF_PACKET, SOCK_RAW, 0); }, "Permission denied"},
+        {"a UDP socket pair", [] { int ends[2]; return static_cast<long>(socketpair(AF_INET, SOCK_DGRAM, 0, ends)); }, "Permission denied"},
+        {"a fork by clone", [] { return cloned(0); }, nullptr},
+        {"unshare of files", [] { return static_cast<long>(unshare(CLONE_FILES | CLONE_FS)); }, nullptr},
+        {"a user namespace by unshare", [] { return static_cast<long>(unshare(CLONE_NEWUSER)); }, "Operation not permitted"},
+        {"a mount namespace by unshare", [] { return static_cast<long>(unshare(CLONE_NEWNS)); }, "Operation not permitted"},
+        {"a network namespace by unshare", [] { return static_cast<long>(unshare(CLONE_NEWNET)); }, "Operation not permitted"},
+        {"a time namespace by unshare", [] { return static_cast<long>(unshare(CLONE_NEWTIME)); }, "Operation not permitted"},
+        {"a user namespace by clone", [] { return cloned(CLONE_NEWUSER); }, "Operation not permitted"},
+        {"a PID namespace by clone", [] { return cloned(CLONE_NEWPID); }, "Operation not permitted"},
+        {"clone3", cloned3, "Function not implemented"},
+        {"io_uring", io_ring, "Function not implemented"},
+#if defined(__x86_64__)
+        {"an i386 system call", [] { long pid; asm volatile("int $0x80" : "=a"(pid) : "0"(20L) : "memory", "r8", "r9", "r10", "r11"); return pid; }, "killed: Bad system call"},
+        {"an x32 system call", [] { return syscall(__X32_SYSCALL_BIT | SYS_getpid); }, "killed: Bad system call"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const std::string filtered = call_in_child(c.call, true);
+        EXPECT_EQ(filtered, c.refused != nullptr ? c.refused : call_in_child(c.call, false)) << c.what;
+    }
 }
 
 // A results file without what changes from run to run (times and memory).
