@@ -292,6 +292,10 @@ void keep(const Program& program, Report& report)
         report.start_errno = failure.error;
     } else {
         report.started = 1;
+        if (!namespaced) {
+            const Started started_group{pid};
+            send(worker_socket, &started_group, sizeof started_group, MSG_NOSIGNAL);
+        }
         watch(pid, start + program.order->timeout_ns, report);
     }
     int status = 0;

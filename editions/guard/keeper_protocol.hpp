@@ -34,6 +34,14 @@ struct Order {
     std::uint32_t strings_size;
 };
 
+// Said as soon as the program has started, where the keeper is a child
+// subreaper: the program's process group, which the worker kills if it loses
+// the keeper during the run. (In a namespace the id would be the
+// namespace's, not the worker's, and is never sent.)
+struct Started {
+    std::int32_t process_group;
+};
+
 // The largest order: the words of a command line, not its data.
 constexpr std::uint32_t largest_order = 1u << 16;
 

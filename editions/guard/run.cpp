@@ -148,10 +148,12 @@ AnswerKind read_answer(const fs::path& path, std::uint64_t largest, Capture byte
     return AnswerKind::file;
 }
 
+// Reads what the stream holds, up to a bound: a writer as fast as the reader
+// would keep it here for good, and the worker has its keeper to watch too.
 void read_available(int fd, Capture& capture, bool& open)
 {
     std::array<char, 65536> buffer{};
-    for (;;) {
+    for (int reads = 0; reads < 32; ++reads) {
         const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got == 0) open = false;
@@ -161,8 +163,9 @@ void read_available(int fd, Capture& capture, bool& open)
 }
 
 // How long a keeper may take past a run's deadline to say how the run ended:
-// killing it and reaping all it started, on a machine a fork bomb has loaded.
-constexpr auto keeper_grace = std::chrono::seconds(5);
+// killing it and reaping all it started, which for a fork bomb that took
+// every process id of a loaded machine is seconds.
+constexpr auto keeper_grace = std::chrono::seconds(10);
 
 // The keeper is built beside the editions command (and installed beside it).
 const fs::path& keeper_executable()
@@ -222,7 +225,9 @@ private:
     std::string end(KeeperEnd why);
     void spawn(int their_socket);
     bool own_namespace_;
+    bool namespaced_ = false;
     pid_t pid_ = -1;
+    pid_t program_group_ = 0;  // as a subreaper's, of the run under way
     // Its end of the socket pair is held by the keeper alone, so a hang-up
     // is its death (the process that answers dies with the one that was
     // started, and the other way round); no process descriptor is needed,
@@ -240,6 +245,7 @@ KeeperProcess::KeeperProcess(bool own_namespace) : own_namespace_(own_namespace)
     spawn(theirs.get());
     theirs.reset();
     keeper::Ready ready{};
+    static_assert(sizeof(keeper::Started) != sizeof(keeper::Report), "the worker tells the two by their sizes");
     pollfd answer{socket_.get(), POLLIN, 0};
     const bool said = poll(&answer, 1, 10'000) == 1 &&
                       recv(socket_.get(), &ready, sizeof ready, 0) == static_cast<ssize_t>(sizeof ready);
@@ -247,6 +253,7 @@ KeeperProcess::KeeperProcess(bool own_namespace) : own_namespace_(own_namespace)
         end(KeeperEnd::died);
         cannot_start_keeper("it did not say it was ready");
     }
+    namespaced_ = ready.namespaced != 0;
 }
 
 // Its socket as descriptor 3, /dev/null for the rest, a process group of its
@@ -299,6 +306,8 @@ std::string KeeperProcess::end(KeeperEnd why)
     const bool stopped = why == KeeperEnd::silent && waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
                          info.si_pid == pid_;
     kill(pid_, SIGKILL);  // in its namespace, every process of the run goes with it
+    // As a child subreaper, what the run left would outlive it: its group at least goes now.
+    if (program_group_ > 0) kill(-program_group_, SIGKILL);
     int status = 0;
     pid_t waited;
     while ((waited = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
@@ -340,6 +349,7 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
                          std::array<int, 2> streams, std::array<Capture*, 2> captures, Clock::time_point deadline)
 {
     Kept kept;
+    program_group_ = 0;
     const bool sent = send_order(socket_.get(), order, strings, handed);
     // The keeper has its own copies now; ours would hold the streams open.
     for (Descriptor* fd : handed) fd->reset();
@@ -372,14 +382,25 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
             break;
         }
         if (fds[2].revents != 0) {
-            kept.reported = recv(socket_.get(), &kept.report, sizeof kept.report, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof kept.report);
+            const ssize_t got = recv(socket_.get(), &kept.report, sizeof kept.report, MSG_DONTWAIT);
+            if (got == static_cast<ssize_t>(sizeof(keeper::Started)) && !namespaced_) {
+                keeper::Started started{};
+                std::memcpy(&started, &kept.report, sizeof started);
+                program_group_ = started.process_group;
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            kept.reported = got == static_cast<ssize_t>(sizeof kept.report);
             if (!kept.reported) kept.lost = end(KeeperEnd::died);
             break;
         }
     }
-    // What the program wrote before it ended is still in the pipes; every writer is gone.
+    // What the program wrote before it ended is still in the pipes, at most a
+    // pipe's capacity each: every writer is gone, but for what a lost keeper
+    // kept as a subreaper, which may write on, and is not waited for.
     for (std::size_t i = 0; i < streams.size(); ++i)
         if (open[i]) read_available(streams[i], *captures[i], open[i]);
+    program_group_ = 0;
     return kept;
 }
 

@@ -43,7 +43,7 @@ TEST(Guard, AForkBombThatLeavesItsSessionEndsWithItsRunAndLeavesNothing)
         for (const std::string sandbox : {"", " --sandbox"}) {
             SCOPED_TRACE(wrapper + sandbox);
             const std::string line = wrapper + " " + quoted(EDITIONS_EXE) + " compare tavoli " + quoted(set) +
-                                     " --programs tavoli_c --program bomb=" + quoted(bomb) + " --timeout 2" + sandbox +
+                                     " --programs tavoli_c --program bomb=" + quoted(bomb) + " --timeout 2 -j 1" + sandbox +
                                      "; echo status $?; " + survivors(bomb);
             const Printed printed = run_in_source_dir({"sh", "-c", line}, "", std::chrono::seconds(60));
             EXPECT_NE(printed.out.find("bomb "), std::string::npos) << printed.out << printed.err;
@@ -84,19 +84,20 @@ TEST(Guard, ASigchldIgnoredByTheCallerChangesNoEnding)
     EXPECT_NE(printed.out.find("exit 3"), std::string::npos) << printed.out;
 }
 
-// The memory column is each program's own: a small static program shows
-// well under 4 MiB while the command holds 4,000 inputs.
+// The memory column is each program's own: a small program shows well under
+// 4 MiB while the command holds 4,000 inputs. (/bin/true: the sanitizer
+// build's own programs are large with their runtime.)
 TEST(Guard, ASmallProgramsPeakMemoryIsItsOwnWhateverTheCommandHolds)
 {
     const std::string set = testing::output_dir("memory-set");
     const std::string bytes = testing::read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in");
     for (int i = 0; i < 4000; ++i) std::ofstream(set + "/" + std::to_string(i) + ".in", std::ios::binary) << bytes;
     const std::string json = set + ".json";
-    const Printed printed = testing::editions_command({"compare", "tavoli", set, "--programs", "tavoli_c", "--json", json});
+    const Printed printed = testing::editions_command({"compare", "tavoli", set, "--programs", "tavoli_c", "--program", "true=/bin/true", "--json", json});
     ASSERT_EQ(printed.status, 0) << printed.err;
     const auto results = nlohmann::json::parse(testing::read_file(json));
     std::int64_t largest = 0;
-    for (const auto& input : results.at("inputs")) largest = std::max(largest, input.at("runs").at("tavoli_c").at("peak_rss_kib").get<std::int64_t>());
+    for (const auto& input : results.at("inputs")) largest = std::max(largest, input.at("runs").at("true").at("peak_rss_kib").get<std::int64_t>());
     EXPECT_GT(largest, 0);
     EXPECT_LT(largest, 4096) << "KiB: the figure of the process the program was started from";
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace editions {
 namespace {
@@ -53,6 +54,18 @@ int running(const std::string& path)
     return count;
 }
 
+// A copy of a misbehaving program for the test alone, so that what outlives
+// its runs is not mistaken for the runs of the tests beside it.
+Edition own_copy(const std::string& way)
+{
+    const fs::path dir = fs::path(TEST_OUTPUT_DIR) / "own" /
+                         (::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-") + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path copy = dir / ("misbehave_" + way);
+    fs::copy_file(misbehaving(way).command.front(), copy, fs::copy_options::overwrite_existing);
+    return {way, {copy.string()}};
+}
+
 // None is left of the runs of `edition`, given a moment for the killed to be reaped.
 void expect_none_left(const Edition& edition)
 {
@@ -63,11 +76,12 @@ void expect_none_left(const Edition& edition)
 
 TEST(Run, AHangingProgramTimesOutAndItsWholeGroupIsKilled)
 {
-    const editions::Run run = run_one(misbehaving("hang"));
+    const Edition hang = own_copy("hang");
+    const editions::Run run = run_one(hang);
     EXPECT_EQ(run.ending, Ending::timed_out);
     EXPECT_EQ(ending_text(run), "timed out");
     EXPECT_EQ(run.answer, "partial");
-    expect_none_left(misbehaving("hang"));  // the hanging child shared the group
+    expect_none_left(hang);  // the hanging child shared the group
 }
 
 TEST(Run, ARunEndsWithItsProgramThoughADescendantHoldsItsStreams)
@@ -84,11 +98,12 @@ TEST(Run, NothingAProgramStartsOutlivesItsRun)
         Limits limits = small_limits();
         limits.own_namespace = own_namespace;
         // Moved into the group of the process that started it, away from a kill of its own group: still timed out.
-        EXPECT_EQ(ending_text(run_one(misbehaving("join_parent_group"), limits)), "timed out");
-        expect_none_left(misbehaving("join_parent_group"));
+        const Edition joined = own_copy("join_parent_group"), daemon = own_copy("daemon");
+        EXPECT_EQ(ending_text(run_one(joined, limits)), "timed out");
+        expect_none_left(joined);
         // A child in a session of its own, streams closed, sleeping: it ends with the run.
-        EXPECT_EQ(ending_text(run_one(misbehaving("daemon"), limits)), "exit 0");
-        expect_none_left(misbehaving("daemon"));
+        EXPECT_EQ(ending_text(run_one(daemon, limits)), "exit 0");
+        expect_none_left(daemon);
     }
 }
 
@@ -116,11 +131,12 @@ TEST(Run, AProgramThatKillsOrStopsItsKeeperCannotHangTheRunNorFoolItsEnding)
         Limits limits = small_limits();
         limits.timeout = std::chrono::seconds(1);
         limits.own_namespace = c.own_namespace;
-        const editions::Run run = run_one(misbehaving(c.way), limits);
+        const Edition edition = own_copy(c.way);
+        const editions::Run run = run_one(edition, limits);
         EXPECT_EQ(ending_text(run), c.ending) << c.way << (c.own_namespace ? " in a namespace" : " as a subreaper");
         const editions::Run next = run_one(misbehaving("crash"), limits);
         EXPECT_EQ(ending_text(next), "signal SIGSEGV") << "the run after " << c.way;
-        expect_none_left(misbehaving(c.way));
+        expect_none_left(edition);
     }
 }
 
@@ -131,15 +147,16 @@ TEST(Run, ProgramsThatKillTheirKeepersOnEveryWorkerLeaveTheOthersAndNothingBehin
     const ScratchRoot scratch;
     Schedule schedule;
     schedule.workers = 8;
+    const Edition killer = own_copy("kill_keeper");
     for (const bool own_namespace : {true, false}) {
         Limits limits = small_limits();
         limits.own_namespace = own_namespace;
-        const auto runs = run_all(inputs, {misbehaving("kill_keeper"), misbehaving("crash")}, tavoli, limits, scratch.path(), schedule);
+        const auto runs = run_all(inputs, {killer, misbehaving("crash")}, tavoli, limits, scratch.path(), schedule);
         for (const auto& input_runs : runs) {
             EXPECT_EQ(ending_text(input_runs[0]), own_namespace ? "exit 7" : "the run's keeper was killed by SIGKILL");
             EXPECT_EQ(ending_text(input_runs[1]), "signal SIGSEGV");
         }
-        expect_none_left(misbehaving("kill_keeper"));
+        expect_none_left(killer);
     }
     EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
