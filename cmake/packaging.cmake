@@ -13,6 +13,6 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # The programs are linked statically; the editions command takes these from
   # the system (the names are this Debian release's).
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6, libgcc-s1, libfmt9, libtomlplusplus3")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36), libstdc++6, libgcc-s1, libfmt9, libssl3, libtomlplusplus3")
 endif()
 include(CPack)

@@ -1,90 +1,66 @@
 #include "common/digest.hpp"
 
-#include <cstring>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <stdexcept>
+#include <utility>
 
 namespace editions {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 64> round_constants{
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01,
-    0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc,
-    0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147,
-    0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08,
-    0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
-    0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-constexpr std::uint32_t rotate_right(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+// One line: the call that failed and, when libcrypto says, why.
+[[noreturn]] void failed(const char* call)
+{
+    std::string line = std::string("cannot compute a SHA-256 digest: libcrypto's ") + call + " failed";
+    if (const unsigned long code = ERR_get_error(); code != 0) {
+        if (const char* reason = ERR_reason_error_string(code)) line += std::string(": ") + reason;
+    }
+    ERR_clear_error();
+    throw std::runtime_error(line);
+}
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
+Sha256::Sha256() : context_(EVP_MD_CTX_new())
 {
+    if (context_ == nullptr) failed("EVP_MD_CTX_new");
+    if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(context_);
+        failed("EVP_DigestInit_ex");
+    }
 }
 
-void Sha256::compress(const unsigned char* block)
+Sha256::~Sha256() { EVP_MD_CTX_free(context_); }
+
+Sha256::Sha256(Sha256&& other) noexcept : context_(std::exchange(other.context_, nullptr)) {}
+
+Sha256& Sha256::operator=(Sha256&& other) noexcept
 {
-    std::array<std::uint32_t, 64> w{};
-    for (int i = 0; i < 16; ++i)
-        w[i] = std::uint32_t{block[4 * i]} << 24 | std::uint32_t{block[4 * i + 1]} << 16 | std::uint32_t{block[4 * i + 2]} << 8 |
-               std::uint32_t{block[4 * i + 3]};
-    for (int i = 16; i < 64; ++i) {
-        const std::uint32_t s0 = rotate_right(w[i - 15], 7) ^ rotate_right(w[i - 15], 18) ^ (w[i - 15] >> 3);
-        const std::uint32_t s1 = rotate_right(w[i - 2], 17) ^ rotate_right(w[i - 2], 19) ^ (w[i - 2] >> 10);
-        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    auto [a, b, c, d, e, f, g, h] = state_;
-    for (int i = 0; i < 64; ++i) {
-        const std::uint32_t t1 = h + (rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25)) + ((e & f) ^ (~e & g)) +
-                                 round_constants[i] + w[i];
-        const std::uint32_t t2 = (rotate_right(a, 2) ^ rotate_right(a, 13) ^ rotate_right(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
-    }
-    const std::array<std::uint32_t, 8> added{a, b, c, d, e, f, g, h};
-    for (int i = 0; i < 8; ++i) state_[i] += added[i];
+    std::swap(context_, other.context_);
+    return *this;
 }
 
 void Sha256::add(std::string_view bytes)
 {
-    total_bytes_ += bytes.size();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t left = bytes.size();
-    if (pending_size_ > 0) {
-        const std::size_t taken = std::min(left, pending_.size() - pending_size_);
-        std::memcpy(pending_.data() + pending_size_, data, taken);
-        pending_size_ += taken;
-        data += taken;
-        left -= taken;
-        if (pending_size_ < pending_.size()) return;
-        compress(pending_.data());
-        pending_size_ = 0;
-    }
-    for (; left >= 64; data += 64, left -= 64) compress(data);
-    std::memcpy(pending_.data(), data, left);
-    pending_size_ = left;
+    if (context_ == nullptr) throw std::logic_error("a SHA-256 hasher used after it was moved from");
+    if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1) failed("EVP_DigestUpdate");
 }
 
 std::string Sha256::hex()
 {
-    const std::uint64_t bits = total_bytes_ * 8;
-    // A 1 bit, zeros up to 8 bytes short of a block, then the length in bits, big-endian.
-    std::string padding(1, '\x80');
-    padding.append((pending_size_ < 56 ? 55 : 119) - pending_size_, '\0');
-    for (int shift = 56; shift >= 0; shift -= 8) padding.push_back(static_cast<char>((bits >> shift) & 0xff));
-    add(padding);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (context_ == nullptr) throw std::logic_error("a SHA-256 hasher used after it was moved from");
+    if (EVP_DigestFinal_ex(context_, digest, &size) != 1) failed("EVP_DigestFinal_ex");
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    for (const std::uint32_t word : state_)
-        for (int shift = 28; shift >= 0; shift -= 4) text.push_back(digits[(word >> shift) & 0xf]);
+    text.reserve(2 * size);
+    for (unsigned int i = 0; i < size; ++i) {
+        text.push_back(digits[digest[i] >> 4]);
+        text.push_back(digits[digest[i] & 0xf]);
+    }
     return text;
 }
 

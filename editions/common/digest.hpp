@@ -3,28 +3,36 @@
 // bytes never look alike however much they wrote; and what an input is known
 // by in a bless file and in a shard's fingerprint of its set, so a file is
 // found again whatever path it is given by, and can be checked by hand.
+// Computed by the system's libcrypto (OpenSSL's EVP interface).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+// libcrypto's context, named here so that its header stays in digest.cpp.
+struct evp_md_ctx_st;
+
 namespace editions {
 
+// Owns one libcrypto digest context, made and started when the hasher is:
+// a failure of libcrypto throws std::runtime_error, there or in add and hex.
+// It moves (a moved-from hasher can only be destroyed or assigned to) and
+// does not copy.
 class Sha256 {
 public:
     Sha256();
+    ~Sha256();
+    Sha256(Sha256&& other) noexcept;
+    Sha256& operator=(Sha256&& other) noexcept;
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
     void add(std::string_view bytes);
     // The digest in lower-case hex; the hasher is spent.
     std::string hex();
 
 private:
-    void compress(const unsigned char* block);
-    std::array<std::uint32_t, 8> state_;
-    std::array<unsigned char, 64> pending_{};
-    std::size_t pending_size_ = 0;
-    std::uint64_t total_bytes_ = 0;
+    evp_md_ctx_st* context_;
 };
 
 // The digest of bytes that are all at hand.
