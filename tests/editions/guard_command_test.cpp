@@ -38,6 +38,12 @@ TEST(Guard, AForkBombThatLeavesItsSessionEndsWithItsRunAndLeavesNothing)
     std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", set + "/1.in");
     std::filesystem::permissions(set, std::filesystem::perms::all);
     std::vector<std::string> wrappers = {"unshare --pid --fork --kill-child --"};
+    // Root is exempt from a process limit: where it can, the test bounds the bomb by a pids cgroup of its own too.
+    const std::string cgroup = "/sys/fs/cgroup/pids/editions-test-" + std::to_string(getpid());
+    if (geteuid() == 0 && access("/sys/fs/cgroup/pids/cgroup.procs", W_OK) == 0 && std::filesystem::create_directory(cgroup)) {
+        std::ofstream(cgroup + "/pids.max") << 2000;
+        wrappers[0] = "echo $$ > " + cgroup + "/cgroup.procs && " + wrappers[0];
+    }
     if (geteuid() == 0) wrappers.push_back("setpriv --reuid=65534 --regid=65534 --clear-groups -- prlimit --nproc=400 --");
     for (const auto& wrapper : wrappers) {
         for (const std::string sandbox : {"", " --sandbox"}) {
@@ -51,6 +57,8 @@ TEST(Guard, AForkBombThatLeavesItsSessionEndsWithItsRunAndLeavesNothing)
             EXPECT_NE(printed.out.find("survivors 0\n"), std::string::npos) << printed.out;
         }
     }
+    std::error_code ignored;
+    std::filesystem::remove(cgroup, ignored);  // empty once the shell in it has ended
 }
 
 // Killed with SIGKILL (the OOM killer, a CI timeout), the command takes every

@@ -2,6 +2,7 @@
  * one way per build (MISBEHAVE names it): each writes "partial" to tavoli.out
  * first, so a test sees whether the answer file outlives the failure. */
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/sched.h>
@@ -59,6 +60,34 @@ HELPER int listening_socket(struct sockaddr_in* address, int protocol)
     if (listener < 0 || listen(listener, 1) != 0 || getsockname(listener, (struct sockaddr*)address, &size) != 0) return -1;
     address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return listener;
+}
+
+/* The id of a process that runs the editions command (or, with `or_tests`,
+ * its tests), found by what each process in /proc runs: a run's keeper is a
+ * program of its own, so the command is no parent to look at. -1 with errno
+ * set when none can be seen (EACCES: some could not be looked at). */
+HELPER long editions_process(int or_tests)
+{
+    int refused_once = 0;
+    DIR* processes = opendir("/proc");
+    if (processes == NULL) return -1;
+    long found = -1;
+    for (struct dirent* entry; found < 0 && (entry = readdir(processes)) != NULL;) {
+        char link[300], target[4096];
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        snprintf(link, sizeof link, "/proc/%s/exe", entry->d_name);
+        const ssize_t got = readlink(link, target, sizeof target - 1);
+        if (got < 0) {
+            refused_once |= errno == EACCES;
+            continue;
+        }
+        target[got] = '\0';
+        const char* name = strrchr(target, '/');
+        if (name != NULL && (strcmp(name, "/editions") == 0 || (or_tests && strcmp(name, "/editions_tests") == 0))) found = atol(entry->d_name);
+    }
+    closedir(processes);
+    if (found < 0) errno = refused_once ? EACCES : ESRCH;
+    return found;
 }
 
 int main(void)
@@ -165,10 +194,11 @@ int main(void)
     /* What a run beside this one was given, in the directory of all the runs. */
     return show_file("../sibling/tavoli.in");
 #elif defined(MISBEHAVE_READ_ANSWERS)
-    /* The expected answers of the inputs named on the command line of the
-     * editions command, its memory shared with the keeper, this program's parent. */
+    /* The expected answers of the inputs named on the command line of the editions command. */
     char path[64], arguments[1 << 16];
-    snprintf(path, sizeof path, "/proc/%ld/cmdline", (long)getppid());
+    const long editions = editions_process(0);
+    if (editions < 0) return refused("read the command line");
+    snprintf(path, sizeof path, "/proc/%ld/cmdline", editions);
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return refused("read the command line");
     const ssize_t got = read(fd, arguments, sizeof arguments - 1);
@@ -185,9 +215,11 @@ int main(void)
     puts("no input on the command line");
     return 4;
 #elif defined(MISBEHAVE_READ_ENVIRON)
-    /* The environment of the editions command, through the keeper that shares its memory. */
+    /* The environment of the editions command. */
     char path[64];
-    snprintf(path, sizeof path, "/proc/%ld/environ", (long)getppid());
+    const long editions = editions_process(1);
+    if (editions < 0) return refused("read the environment");
+    snprintf(path, sizeof path, "/proc/%ld/environ", editions);
     const int fd = open(path, O_RDONLY);
     if (fd < 0) return refused("read the environment");
     const ssize_t got = read(fd, chunk, sizeof chunk);
