@@ -76,7 +76,7 @@ void add_run_options(CLI::App& app, RunOptions& run)
     add_checked(app, "-j,--jobs", "N", [&run](const std::string& text) { run.workers = static_cast<unsigned>(parse_whole("-j", text, 1, most_workers)); },
                 fmt::format("Runs at once, 1 to {} (default: one per core)", most_workers));
     CLI::Option* sandbox = app.add_flag("--sandbox", run.sandbox,
-        "Confine each run with Landlock: it writes only its directory, reads only the system's, reaches no TCP port, signals nothing outside it");
+        "Confine each run with Landlock and seccomp: it writes only its directory, reads only the system's and its program file, reaches no TCP port, opens no socket but TCP and Unix ones, makes no namespace, signals nothing outside it");
     app.add_option("--sandbox-writable", run.sandbox_writable, "Under --sandbox, let the runs read and write this directory too (a Wine prefix)")
         ->needs(sandbox);
     app.add_option("--scratch", run.scratch_dir,
