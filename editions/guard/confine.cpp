@@ -198,7 +198,7 @@ ON_BORROWED_STACK const char* enter_sandbox(int ruleset)
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
     if (syscall(SYS_capset, &header, none) != 0) return "cannot drop its capabilities";
     if (syscall(SYS_landlock_restrict_self, ruleset, 0u) != 0) return "cannot enter its sandbox";
-    return filter_system_calls();
+    return nullptr;
 }
 
 }  // namespace editions

@@ -7,9 +7,12 @@
 namespace editions {
 
 // Lets it read its own /proc entry (the sanitizers' leak check and qemu-user
-// read it), forbids new privileges, drops every capability, enters the
-// ruleset and filters its system calls (filter_system_calls). Returns null,
-// or the step that failed with errno saying why.
+// read it), forbids new privileges, drops every capability and enters the
+// ruleset. Returns null, or the step that failed with errno saying why. Its
+// system calls are filtered already: the keeper of sandboxed runs filters
+// its own (filter_system_calls) once, and every process it starts inherits
+// the filter, where one attached per run would cost a run a compilation of
+// the filter (about 100 us).
 const char* enter_sandbox(int ruleset);
 
 // What Landlock does not guard, refused by a seccomp filter on this process

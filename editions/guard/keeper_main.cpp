@@ -388,12 +388,23 @@ bool receive(Order& order, char* strings, int* fds, int& fd_count)
 
 }  // namespace
 
+// What a keeper of sandboxed runs does once, as the process that starts
+// them: its system calls are filtered, and so are theirs, inherited. The
+// filter lets it do all it does (it makes no socket and no namespace after this).
+void filter_for_sandboxed_runs(bool sandboxed)
+{
+    if (!sandboxed) return;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || editions::filter_system_calls() != nullptr) _exit(1);
+}
+
 // Started by the worker with its socket as descriptor 3, every signal
-// blocked, and two arguments: the worker's process id, and "namespace" (a PID
-// namespace of its own where the kernel allows one) or "subreaper".
+// blocked, and three arguments: the worker's process id, "namespace" (a PID
+// namespace of its own where the kernel allows one) or "subreaper", and
+// "sandboxed" (its runs are --sandbox's) or "plain".
 int main(int argc, char** argv)
 {
-    if (argc != 3) return 2;
+    if (argc != 4) return 2;
+    const bool sandboxed = std::strcmp(argv[3], "sandboxed") == 0;
     // The keeper goes when the worker's thread does, however it ends; and
     // if that was before this line, it goes now.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != static_cast<pid_t>(std::strtol(argv[1], nullptr, 10))) return 1;
@@ -409,6 +420,7 @@ int main(int argc, char** argv)
     if (std::strcmp(argv[2], "namespace") != 0 || !unshare_process_ids()) {
         // No namespace here: the keeper is a child subreaper instead, so what a run leaves comes back to it.
         if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 1;
+        filter_for_sandboxed_runs(sandboxed);
         serve();
     }
     const pid_t init = fork();
@@ -419,6 +431,7 @@ int main(int argc, char** argv)
         // namespace, so an init takes it).
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(1);
         namespaced = true;
+        filter_for_sandboxed_runs(sandboxed);
         serve();
     }
     close(worker_socket);

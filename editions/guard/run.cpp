@@ -208,12 +208,18 @@ enum class KeeperEnd { died, silent, interrupted };
 // The worker's side of one keeper process.
 class KeeperProcess {
 public:
-    explicit KeeperProcess(bool own_namespace);
+    // The kind of keeper: in a namespace of its own where it can be, and for sandboxed runs.
+    struct Kind {
+        bool own_namespace;
+        bool sandboxed;
+        friend bool operator==(const Kind&, const Kind&) = default;
+    };
+    explicit KeeperProcess(Kind kind);
     ~KeeperProcess();
     KeeperProcess(const KeeperProcess&) = delete;
     KeeperProcess& operator=(const KeeperProcess&) = delete;
     bool alive() const { return pid_ > 0; }
-    bool own_namespace() const { return own_namespace_; }
+    Kind kind() const { return kind_; }
 
     // Hands the keeper a run (the descriptors in `handed` are closed here once
     // sent) and captures both streams until the keeper reports or is lost.
@@ -224,7 +230,7 @@ private:
     // Kills and reaps it; says what had happened to it.
     std::string end(KeeperEnd why);
     void spawn(int their_socket);
-    bool own_namespace_;
+    Kind kind_;
     bool namespaced_ = false;
     pid_t pid_ = -1;
     pid_t program_group_ = 0;  // as a subreaper's, of the run under way
@@ -235,7 +241,7 @@ private:
     Descriptor socket_;
 };
 
-KeeperProcess::KeeperProcess(bool own_namespace) : own_namespace_(own_namespace)
+KeeperProcess::KeeperProcess(Kind kind) : kind_(kind)
 {
     take_back_child_signal();
     std::array<int, 2> ends{};
@@ -275,8 +281,9 @@ void KeeperProcess::spawn(int their_socket)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     std::string path = keeper_executable().string();
     std::string parent = std::to_string(getpid());
-    std::string mode = own_namespace_ ? "namespace" : "subreaper";
-    std::array<char*, 4> argv{path.data(), parent.data(), mode.data(), nullptr};
+    std::string mode = kind_.own_namespace ? "namespace" : "subreaper";
+    std::string runs = kind_.sandboxed ? "sandboxed" : "plain";
+    std::array<char*, 5> argv{path.data(), parent.data(), mode.data(), runs.data(), nullptr};
     std::array<char*, 1> envp{nullptr};
     const int error = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -405,11 +412,12 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
 }
 
 // The keeper of this thread's runs, started at its first run and again after one was lost.
-KeeperProcess& this_threads_keeper(bool own_namespace)
+KeeperProcess& this_threads_keeper(const Limits& limits)
 {
+    const KeeperProcess::Kind kind{limits.own_namespace, limits.sandbox.has_value()};
     thread_local std::optional<KeeperProcess> keeper;
-    if (keeper && (!keeper->alive() || keeper->own_namespace() != own_namespace)) keeper.reset();
-    if (!keeper) keeper.emplace(own_namespace);
+    if (keeper && (!keeper->alive() || keeper->kind() != kind)) keeper.reset();
+    if (!keeper) keeper.emplace(kind);
     return *keeper;
 }
 
@@ -592,7 +600,7 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
         Capture out_capture{&run.standard_output, limits.capture_bytes, &run.output_cut};
         Capture err_capture{&run.standard_error, limits.capture_bytes, &run.error_cut};
         const auto started = Clock::now();
-        kept = this_threads_keeper(limits.own_namespace).keep(order_of(limits, words.size(), environment.size(), strings.size()), strings, handed,
+        kept = this_threads_keeper(limits).keep(order_of(limits, words.size(), environment.size(), strings.size()), strings, handed,
                                           {out->read_end.get(), err->read_end.get()}, {&out_capture, &err_capture}, started + limits.timeout);
         out_capture.finish();
         err_capture.finish();
