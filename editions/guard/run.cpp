@@ -483,6 +483,10 @@ std::optional<std::string> executable_path(const std::string& program)
 
 namespace {
 
+// Emptying what a run left is linear in it (400,000 files take seconds), and
+// bounded all the same: a file system that hangs does not hold the command.
+RemovalDeadline cleanup_deadline() { return Clock::now() + std::chrono::seconds(60); }
+
 // The words of a run as the keeper takes them: the working directory, the
 // command's words and the environment, each ending in a NUL.
 std::string order_strings(const fs::path& start_dir, const std::vector<std::string>& words, const std::vector<std::string>& environment)
@@ -640,8 +644,8 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
     const auto finish = [&](Run& run) {
         if (request.keep_directory)
             run.directory = dir;
-        else if (!remove_tree(dir))
-            throw std::runtime_error("cannot remove the scratch directory " + dir.string());
+        else if (!remove_tree(dir, cleanup_deadline()))
+            throw std::runtime_error("cannot remove the scratch directory " + dir.string() + " in time");
         return std::move(run);
     };
     return run_in_directory(request, limits, dir, finish, remove_tree);
@@ -651,7 +655,8 @@ Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& 
 {
     stop_if_interrupted();
     const auto finish = [&](Run& run) {
-        if (!empty_tree(directory.path())) throw std::runtime_error("cannot empty the scratch directory " + directory.path().string());
+        if (!empty_tree(directory.path(), cleanup_deadline()))
+            throw std::runtime_error("cannot empty the scratch directory " + directory.path().string() + " in time");
         return std::move(run);
     };
     return run_in_directory(request, limits, directory.path(), finish, empty_tree);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace editions {
@@ -23,11 +24,37 @@ std::optional<std::filesystem::path> memory_scratch(const std::vector<std::files
 // else the system's temporary directory ($TMPDIR, else /tmp).
 std::filesystem::path default_scratch_parent(std::uint64_t room);
 
+// The name a scratch root of this process starts with: ".editions-PID-START",
+// START its start time (field 22 of /proc/self/stat), so that a process that
+// has the pid of one gone is not taken for it; ".editions" when /proc does not
+// say.
+std::string scratch_root_prefix();
+
+// Removes, under `parent`, the scratch roots of commands that are gone (killed
+// with SIGKILL, by the OOM killer): each entry named exactly
+// ".editions-PID-START-XXXXXX" that is a directory (not a link) of the current
+// user's, whose process is gone (no /proc/PID, or one with another start
+// time) and that no live root holds locked (OwnedDirectory's `locked`: so
+// too when that process is in a pid namespace /proc does not show). A root
+// whose process lives, another user's, a link or any other name is never
+// touched, nor followed. Errors are silent, for it is housekeeping; an
+// interrupt is not (Interrupted, as remove_tree).
+void sweep_dead_scratch_roots(const std::filesystem::path& parent);
+
 // A scratch root of its own (under `parent`, else the system's temporary
-// directory), removed with everything in it at the end.
+// directory), named for this process (scratch_root_prefix) and removed with
+// everything in it at the end. Made after the sweep of `parent`, which costs
+// one listing of it when no command died there.
 struct ScratchRoot : OwnedDirectory {
     explicit ScratchRoot(const std::optional<std::filesystem::path>& parent = std::nullopt)
-        : OwnedDirectory(parent.value_or(std::filesystem::temp_directory_path()), ".editions") {}
+        : OwnedDirectory(swept(parent.value_or(std::filesystem::temp_directory_path())), scratch_root_prefix(), true) {}
+
+private:
+    static std::filesystem::path swept(std::filesystem::path parent)
+    {
+        sweep_dead_scratch_roots(parent);
+        return parent;
+    }
 };
 
 }  // namespace editions
