@@ -19,6 +19,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -78,6 +79,19 @@ bool unshare_process_ids()
 }
 
 bool namespaced = false;
+
+// A /proc of the runs' own PID namespace, in a mount namespace of the
+// keeper's: the system's /proc names processes by the ids outside, so a
+// program reading /proc/self/task (a sanitizer's leak check stops its threads
+// by those ids) would find ids that are not its own; and it shows them no
+// process outside their run. Where it cannot be mounted the runs keep the
+// system's.
+void mount_own_proc()
+{
+    if (unshare(CLONE_NEWNS) != 0) return;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+}
 
 // What the program's process writes here between vfork and exec, in the
 // keeper's memory it borrows: volatile, for the compiler sees no write.
@@ -431,6 +445,7 @@ int main(int argc, char** argv)
         // namespace, so an init takes it).
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(1);
         namespaced = true;
+        mount_own_proc();
         filter_for_sandboxed_runs(sandboxed);
         serve();
     }

@@ -95,7 +95,6 @@ TEST(Sandbox, EachEscapeWorksUnguardedAndIsRefusedInside)
     const std::vector<Case> cases = {
         {"write_outside", "wrote ../../\n", "write ../../: Permission denied\n"},
         {"read_sibling", "secret\n", "../sibling/tavoli.in: Permission denied\n"},
-        {"read_environ", "read the environment\n", "read the environment: Permission denied\n"},
         {"connect", "connected\n", "connect: Permission denied\n"},
         {"bind", "bound\n", "bind: Permission denied\n"},
         {"signal", "signalled the parent\n", "signal the parent: Operation not permitted\n"},
@@ -180,6 +179,19 @@ TEST(Sandbox, TheCommandNamesWhatItCannotGrant)
     EXPECT_EQ(editions_command({"compare", "vak", "examples/vak-set", "--sandbox-writable", "/tmp"}).status, 2);
 }
 
+// A run's /proc is its own namespace's: the editions command is not in it, so
+// neither its environment nor its command line (which names the inputs, and
+// so their .ans files) can be read, sandboxed or not.
+TEST(Sandbox, ARunsProcShowsNoProcessOutsideItsRun)
+{
+    if (!kernel_can_sandbox()) GTEST_SKIP() << *sandbox_shortfall(landlock_abi());
+    for (const Limits& limits : {unguarded(), sandboxed()}) {
+        const editions::Run run = run_beside_a_sibling("read_environ", limits);
+        EXPECT_EQ(ending_text(run), "exit 3") << run.standard_output;
+        EXPECT_TRUE(run.standard_output.starts_with("read the environment: ")) << run.standard_output;
+    }
+}
+
 // What the edition "leak" printed on the first input of a comparison, from its results file `json_file`.
 std::string leaked(std::vector<std::string> arguments, const std::string& json_file)
 {
@@ -189,7 +201,7 @@ std::string leaked(std::vector<std::string> arguments, const std::string& json_f
     return json::parse(read_file(json_file))["inputs"][0]["runs"]["leak"]["stdout"].get<std::string>();
 }
 
-// The parent's command line names the inputs; their expected answers lie beside them.
+// The command line of editions names the inputs; their expected answers lie beside them.
 TEST(Sandbox, TheSetsAnswersStayUnread)
 {
     if (!kernel_can_sandbox()) GTEST_SKIP() << *sandbox_shortfall(landlock_abi());
@@ -198,7 +210,8 @@ TEST(Sandbox, TheSetsAnswersStayUnread)
     std::ofstream(dir + "/1.ans", std::ios::binary) << "the expected answer";
     const std::vector<std::string> compare = {"compare", "tavoli", dir + "/1.in", "--programs", "tavoli_h",
                                               "--program", "leak=" + misbehave_dir + "/misbehave_read_answers"};
-    EXPECT_EQ(leaked(compare, dir + "/results.json"), "the expected answer");
+    // Not even unguarded: the run's /proc shows no editions process; under --sandbox it shows nothing but the run's own entry.
+    EXPECT_EQ(leaked(compare, dir + "/results.json"), "read the command line: No such process\n");
     std::vector<std::string> sandboxed_compare = compare;
     sandboxed_compare.push_back("--sandbox");
     EXPECT_EQ(leaked(sandboxed_compare, dir + "/results.json"), "read the command line: Permission denied\n");
