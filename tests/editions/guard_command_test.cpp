@@ -110,5 +110,21 @@ TEST(Guard, ASmallProgramsPeakMemoryIsItsOwnWhateverTheCommandHolds)
     EXPECT_LT(largest, 4096) << "KiB: the figure of the process the program was started from";
 }
 
+// The command starts its keepers with posix_spawn and watches them by their
+// socket, both of which Valgrind knows: it runs the command whole, and the
+// keepers outside it (--trace-children=no).
+TEST(Guard, TheCommandRunsUnderValgrind)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer's runtime and Valgrind exclude each other";
+#endif
+    if (access("/usr/bin/valgrind", X_OK) != 0) GTEST_SKIP() << "no valgrind here";
+    const Printed plain = testing::editions_command({"compare", "vak", "examples/vak-set", "-j", "2"});
+    const Printed checked = run_in_source_dir({"valgrind", "--trace-children=no", "--error-exitcode=99", "-q", EDITIONS_EXE, "compare", "vak",
+                                               "examples/vak-set", "-j", "2"});
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(testing::report_without_measures(checked.out), testing::report_without_measures(plain.out));
+}
+
 }  // namespace
 }  // namespace editions
