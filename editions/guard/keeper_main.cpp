@@ -22,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -79,6 +80,10 @@ bool unshare_process_ids()
 }
 
 bool namespaced = false;
+
+// SIGCHLD, blocked as every signal is, read as a descriptor: made once, and
+// polled with the worker's socket while a program runs.
+int child_signals = -1;
 
 // A /proc of the runs' own PID namespace, in a mount namespace of the
 // keeper's: the system's /proc names processes by the ids outside, so a
@@ -222,15 +227,20 @@ void kill_children()
 bool end_leftovers()
 {
     const std::int64_t give_up = now_ns() + leftover_search_ns;
-    if (namespaced) kill(-1, SIGKILL);
+    bool killed_all = false;  // in the namespace, by one kill: then the wait may block
     for (;;) {
         siginfo_t info{};
-        const int flags = WEXITED | __WALL | (namespaced ? 0 : WNOHANG);
+        const int flags = WEXITED | __WALL | (killed_all ? 0 : WNOHANG);
         if (waitid(P_ALL, 0, &info, flags) != 0) {
             if (errno == EINTR) continue;
-            return true;  // ECHILD: nothing left
+            return true;  // ECHILD: nothing left (the common case, at the first look)
         }
         if (info.si_pid != 0) continue;  // reaped one; look again
+        if (namespaced) {
+            kill(-1, SIGKILL);
+            killed_all = true;
+            continue;
+        }
         if (now_ns() > give_up) return false;
         kill_children();
         poll(nullptr, 0, 1);  // give the killed a moment to end
@@ -252,16 +262,19 @@ void send_report(const Report& report)
 // Waits for the program to end, killing its run at the deadline. The worker
 // hanging up means the command is gone or gave up on this run: the run ends
 // and so does the keeper.
+// True once the program has ended (it stays to be waited for).
+bool has_ended(pid_t program)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == program;
+}
+
 void watch(pid_t program, std::int64_t deadline, Report& report)
 {
-    const int process = static_cast<int>(syscall(SYS_pidfd_open, program, 0u));
-    if (process < 0) {
-        guard_failed(report, "pidfd_open");
-        kill_run(program);
-        return;
-    }
-    pollfd fds[2] = {{process, POLLIN, 0}, {worker_socket, POLLIN, 0}};
+    pollfd fds[2] = {{child_signals, POLLIN, 0}, {worker_socket, POLLIN, 0}};
     for (;;) {
+        // Any child's end signals; the program's is looked for, so one signal for several is enough.
+        if (has_ended(program)) break;
         const std::int64_t left = deadline - now_ns();
         if (left <= 0) {
             kill_run(program);
@@ -275,14 +288,17 @@ void watch(pid_t program, std::int64_t deadline, Report& report)
             kill_run(program);
             break;
         }
-        if (fds[0].revents != 0) break;
+        if (fds[0].revents != 0) {
+            signalfd_siginfo taken[8];
+            while (read(child_signals, taken, sizeof taken) > 0) {
+            }
+        }
         if (fds[1].revents != 0) {
             kill_run(program);
             end_leftovers();
             _exit(0);
         }
     }
-    close(process);
 }
 
 void keep(const Program& program, Report& report)
@@ -378,6 +394,11 @@ bool receive(Order& order, char* strings, int* fds, int& fd_count)
 
 [[noreturn]] void serve()
 {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    child_signals = signalfd(-1, &child, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (child_signals < 0) _exit(1);
     const Ready ready{namespaced ? 1u : 0u};
     if (send(worker_socket, &ready, sizeof ready, MSG_NOSIGNAL) != sizeof ready) _exit(1);
     static char strings[largest_order];
