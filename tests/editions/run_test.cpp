@@ -33,6 +33,14 @@ Limits small_limits()
     return limits;
 }
 
+// `count` inputs of the same bytes, held in memory, for the scheduler.
+std::vector<Input> same_inputs(int count)
+{
+    std::vector<Input> inputs;
+    for (int i = 0; i < count; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
+    return inputs;
+}
+
 editions::Run run_one(const Edition& edition, const Limits& limits = small_limits())
 {
     const ScratchRoot scratch;
@@ -142,8 +150,7 @@ TEST(Run, AProgramThatKillsOrStopsItsKeeperCannotHangTheRunNorFoolItsEnding)
 
 TEST(Run, ProgramsThatKillTheirKeepersOnEveryWorkerLeaveTheOthersAndNothingBehind)
 {
-    std::vector<Input> inputs;
-    for (int i = 0; i < 20; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
+    const std::vector<Input> inputs = same_inputs(20);
     const ScratchRoot scratch;
     Schedule schedule;
     schedule.workers = 8;
@@ -353,8 +360,7 @@ TEST(Run, MisbehavingRunsLeaveTheOthersAlone)
 {
     std::vector<Edition> editions;
     for (const auto* way : {"hang", "crash", "big_file", "big_memory", "flood", "surroundings"}) editions.push_back(misbehaving(way));
-    std::vector<Input> inputs;
-    for (int i = 0; i < 4; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
+    const std::vector<Input> inputs = same_inputs(4);
     const ScratchRoot scratch;
     Schedule schedule;
     schedule.workers = 8;
@@ -392,8 +398,7 @@ TEST(Run, AWorkersDirectoryHoldsOnlyEachRunsInputWhateverTheLastRunLeft)
 
 TEST(Run, OneWorkerRunsEveryEditionInTurnEachOnItsInputAlone)
 {
-    std::vector<Input> inputs;
-    for (int i = 0; i < 3; ++i) inputs.push_back({std::to_string(i) + ".in", "2\r\n1 5\r\n", std::nullopt});
+    const std::vector<Input> inputs = same_inputs(3);
     const ScratchRoot scratch;
     Schedule schedule;
     schedule.workers = 1;
