@@ -90,11 +90,13 @@ int child_signals = -1;
 // program reading /proc/self/task (a sanitizer's leak check stops its threads
 // by those ids) would find ids that are not its own; and it shows them no
 // process outside their run. Where it cannot be mounted the runs keep the
-// system's.
+// system's. Only /proc is made private first, so that the new one never
+// reaches the system's mounts: "/" need not be a mount point (in a chroot it
+// is not), /proc is one wherever a system has a /proc.
 void mount_own_proc()
 {
     if (unshare(CLONE_NEWNS) != 0) return;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    if (mount(nullptr, "/proc", nullptr, MS_PRIVATE, nullptr) != 0) return;
     mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
 }
 

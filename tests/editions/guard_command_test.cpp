@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iostream>
 
 #include <unistd.h>
 
@@ -44,7 +45,13 @@ TEST(Guard, AForkBombThatLeavesItsSessionEndsWithItsRunAndLeavesNothing)
         std::ofstream(cgroup + "/pids.max") << 2000;
         wrappers[0] = "echo $$ > " + cgroup + "/cgroup.procs && " + wrappers[0];
     }
-    if (geteuid() == 0) wrappers.push_back("setpriv --reuid=65534 --regid=65534 --clear-groups -- prlimit --nproc=400 --");
+    // As nobody, where nobody may run the build and read the set (not in a root's home).
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups --";
+    const std::string reachable = as_nobody + " test -x " + quoted(EDITIONS_EXE) + " -a -r " + quoted(set + "/1.in");
+    if (geteuid() == 0 && run_in_source_dir({"sh", "-c", reachable}).status == 0)
+        wrappers.push_back(as_nobody + " prlimit --nproc=400 --");
+    else
+        std::cout << "the build is out of nobody's reach here: the bomb is tried as this user alone\n";
     for (const auto& wrapper : wrappers) {
         for (const std::string sandbox : {"", " --sandbox"}) {
             SCOPED_TRACE(wrapper + sandbox);
