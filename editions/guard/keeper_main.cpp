@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,10 +150,8 @@ void bound_processes(const Program& program, std::uint64_t allowance)
 {
     // A group of its own: what it leaves in it goes with it, and a terminal's Ctrl-C reaches the editions command alone.
     if (setpgid(0, 0) != 0) fail_start(program, StartStep::process_group);
-    // The keeper blocks every signal; a program starts with every signal at its default and none blocked.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &default_action, nullptr);
+    // The keeper blocks every signal, with each at its default (set once, at
+    // its start, and never changed): a program starts with none blocked.
     sigset_t none;
     sigemptyset(&none);
     if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0) fail_start(program, StartStep::signal_mask);
@@ -447,10 +446,18 @@ int main(int argc, char** argv)
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != static_cast<pid_t>(std::strtol(argv[1], nullptr, 10))) return 1;
     syscall(SYS_close_range, 4u, ~0u, 0u);
     // Ignored signals stay ignored across exec: a SIGCHLD ignored by whoever
-    // started editions would have the kernel reap the runs before wait4 sees them.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &default_action, nullptr);
+    // started editions would have the kernel reap the runs before wait4 sees
+    // them, and a program would start with signals ignored. Through the
+    // system call, for the C library refuses the two it keeps for itself (32
+    // and 33), which posix_spawn left ignored here. A zeroed kernel sigaction
+    // is SIG_DFL with no flags; 8 is the size of the kernel's signal set.
+    struct {
+        void* handler;
+        unsigned long flags;
+        void* restorer;
+        std::uint64_t mask;
+    } default_action{};
+    for (int signal = 1; signal < NSIG; ++signal) syscall(SYS_rt_sigaction, signal, &default_action, nullptr, 8);
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, nullptr);

@@ -347,6 +347,15 @@ TEST(Run, AProgramSeesOnlyItsInputNullStdinAndAFixedEnvironment)
     EXPECT_EQ(run.standard_output, "stdin bytes: 0\ndescriptors beyond 2: 0\nenv LC_ALL=C\nenv PATH=" + path + "\n.\n..\ntavoli.in\ntavoli.out\n");
 }
 
+// No signal ignored, not even the two the C library keeps for itself, which
+// the keeper's start leaves ignored unless it resets them by the system call.
+TEST(Run, AProgramStartsWithNoSignalIgnoredOrBlocked)
+{
+    const editions::Run run = run_one({"signals", {"/bin/sh", "-c", "grep -E '^Sig(Ign|Blk)' /proc/self/status"}});
+    EXPECT_EQ(ending_text(run), "exit 0") << run.standard_error;
+    EXPECT_EQ(run.standard_output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
 TEST(Run, AProgramThatCannotStartSaysWhy)
 {
     const editions::Run missing = run_one({"missing", {"/nonexistent/tavoli_z"}});
