@@ -72,6 +72,7 @@ std::string settings_text(const Limits& limits, const Parts& parts)
     text += fmt::format("timeout_ms {}\n", limits.timeout.count());
     text += fmt::format("memory_bytes {}\n", limits.memory_bytes);
     text += fmt::format("file_bytes {}\n", limits.file_bytes);
+    text += fmt::format("disk_bytes {}\n", disk_bound(limits));
     text += fmt::format("capture_bytes {}\n", limits.capture_bytes);
     // The process limit is the user's task count at the start plus an allowance: it changes from command to command
     // while what it bounds does not, so the allowance stands for it.
@@ -247,10 +248,13 @@ std::optional<Run> RunCache::find(const std::string& key) const
 
 void RunCache::store(const std::string& key, const Run& run) const
 {
-    // A program that did not start says something of this machine now, not of its bytes; a run
-    // whose keeper was lost, or that was interrupted, nothing at all. A run that timed out did what
-    // it does within its limits, and is kept.
-    if (run.ending == Ending::not_started || run.ending == Ending::keeper_lost || interrupting_signal() != 0) return;
+    // A program that did not start says something of this machine now, not of its bytes, and so
+    // does a run out of room (a file system full, maybe by another run); a run whose keeper was
+    // lost, or that was interrupted, nothing at all. A run that timed out did what it does within
+    // its limits, and is kept.
+    if (run.ending == Ending::not_started || run.ending == Ending::keeper_lost || run.ending == Ending::out_of_room ||
+        interrupting_signal() != 0)
+        return;
     const std::string body = run_to_json(run).dump();
     try {
         // Renamed over whatever stands in its place: a FIFO or a link there is replaced, never written into.

@@ -33,11 +33,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The limits of a run, and the sandbox when one is asked for: prepared once, for every run.
-Limits limits_of(const RunOptions& options)
+// The limits of a run, and the sandbox when one is asked for: prepared once,
+// for every run. Each worker's directory is a memory file system of its own
+// where the scratch is the default one in memory; a --scratch the user
+// names is where the runs' bytes go, and is measured instead.
+Limits limits_of(const RunOptions& options, const fs::path& scratch_parent)
 {
     Limits limits = options.limits;
     if (options.sandbox) limits.sandbox = prepare_sandbox(options.sandbox_writable);
+    limits.memory_directories = !options.scratch_dir && in_memory(scratch_parent);
     return limits;
 }
 
@@ -225,7 +229,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
     }
     const ScratchRoot scratch(keep ? *keep : scratch_parent(options));
 
-    const Limits limits = limits_of(options);
+    const Limits limits = limits_of(options, scratch.path());
     // Kept directories are those of runs made now: --keep leaves the cache alone.
     const auto cache = keep ? std::nullopt : open_cache(options.cache, results.editions, limits, results.parts);
     Schedule schedule;
@@ -432,7 +436,7 @@ int diff(const DiffOptions& options)
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
     const ScratchRoot scratch(scratch_parent(options.run));
-    const Limits limits = limits_of(options.run);
+    const Limits limits = limits_of(options.run, scratch.path());
     const Parts parts = parts_of(options.run, task);
     const auto cache = open_cache(options.run.cache, pair, limits, parts);
     Schedule schedule;
@@ -470,7 +474,7 @@ int stress(const StressOptions& options)
     if (access(options.save_dir.c_str(), W_OK | X_OK) != 0)
         throw Failure("--save: cannot write in " + visible_name(options.save_dir) + ": " + std::strerror(errno));
     const ScratchRoot scratch(scratch_parent(options.run));
-    TrialRunner runner{editions, task, limits_of(options.run), parts, scratch.path()};
+    TrialRunner runner{editions, task, limits_of(options.run, scratch.path()), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.
     if (!options.processes && !generator) runner.in_process = built_in_rows(task, editions, own_directory());
     const unsigned workers = workers_of(options.run);
@@ -515,7 +519,7 @@ int reduce(const ReduceOptions& options)
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
     const ScratchRoot scratch(scratch_parent(options.run));
-    TrialRunner runner{editions, task, limits_of(options.run), parts_of(options.run, task), scratch.path()};
+    TrialRunner runner{editions, task, limits_of(options.run, scratch.path()), parts_of(options.run, task), scratch.path()};
     if (!options.processes) runner.in_process = built_in_rows(task, editions, own_directory());
 
     std::optional<std::regex> kept_text;

@@ -71,6 +71,13 @@ void add_run_options(CLI::App& app, RunOptions& run)
                 "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
     add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
                 "The largest file one run may write")->default_str("64M");
+    add_checked(app, "--disk", "SIZE",
+                [&run](const std::string& text) {
+                    run.limits.disk_bytes = parse_size("--disk", text);
+                    if (run.limits.disk_bytes == 0) throw Failure("--disk takes a size of at least one byte, not '" + text + "'");
+                },
+                "The most one run's directory may hold in all, its input too; past it the run is out of room")
+        ->default_str("4 x --file-size");
     add_checked(app, "--capture", "SIZE", [&run](const std::string& text) { run.limits.capture_bytes = parse_size("--capture", text); },
                 "Kept of each run's answer, standard output and standard error; past it, their size and digest")->default_str("1M");
     add_checked(app, "-j,--jobs", "N", [&run](const std::string& text) { run.workers = static_cast<unsigned>(parse_whole("-j", text, 1, most_workers)); },

@@ -82,6 +82,9 @@ bool unshare_process_ids()
 
 bool namespaced = false;
 
+// The keeper's mounts stay in its mount namespace (see mount_own_proc).
+bool own_mounts = false;
+
 // SIGCHLD, blocked as every signal is, read as a descriptor: made once, and
 // polled with the worker's socket while a program runs.
 int child_signals = -1;
@@ -94,11 +97,63 @@ int child_signals = -1;
 // system's. Only /proc is made private first, so that the new one never
 // reaches the system's mounts: "/" need not be a mount point (in a chroot it
 // is not), /proc is one wherever a system has a /proc.
+//
+// Where "/" is a mount point, every mount is made a slave first: the
+// keeper's own mounts (the runs' memory directories) then never reach the
+// system's either, and it may make them.
 void mount_own_proc()
 {
     if (unshare(CLONE_NEWNS) != 0) return;
+    own_mounts = mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0;
     if (mount(nullptr, "/proc", nullptr, MS_PRIVATE, nullptr) != 0) return;
     mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+}
+
+// The memory directory mounted last: one worker has one directory at a time.
+char memory_directory[4096];
+
+// A memory file system of `bytes` over `path`, seen in the keeper's mount
+// namespace alone: a run there writes no more than its size in all, and
+// takes nothing from the room of the file system under it. The worker, in
+// the mount namespace outside, reaches it by the descriptor it is sent.
+void make_memory_directory(const char* path, std::uint64_t bytes)
+{
+    Mounted answer{0};
+    int root = -1;
+    char options[64];
+    std::snprintf(options, sizeof options, "size=%llu,mode=0700", static_cast<unsigned long long>(bytes));
+    if (!own_mounts || bytes == 0) {
+        answer.error = EPERM;
+    } else if (std::strlen(path) >= sizeof memory_directory) {
+        answer.error = ENAMETOOLONG;
+    } else {
+        if (memory_directory[0] != '\0') umount2(memory_directory, MNT_DETACH);
+        memory_directory[0] = '\0';
+        if (mount("editions", path, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
+            answer.error = errno;
+        } else {
+            std::strcpy(memory_directory, path);
+            root = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (root < 0) answer.error = errno;
+        }
+    }
+    iovec part{&answer, sizeof answer};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (root >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &root, sizeof root);
+    }
+    while (sendmsg(worker_socket, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+    if (root >= 0) close(root);
 }
 
 // What the program's process writes here between vfork and exec, in the
@@ -390,7 +445,8 @@ bool receive(Order& order, char* strings, int* fds, int& fd_count)
     }
     const bool whole = got >= static_cast<ssize_t>(sizeof order) && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 &&
                        static_cast<std::size_t>(got) == sizeof order + order.strings_size;
-    return whole && fd_count == (order.sandboxed != 0 ? 4 : 3);
+    const int descriptors = order.asked != Asked::run ? 0 : order.sandboxed != 0 ? 4 : 3;
+    return whole && fd_count == descriptors;
 }
 
 [[noreturn]] void serve()
@@ -410,8 +466,12 @@ bool receive(Order& order, char* strings, int* fds, int& fd_count)
         int fds[4] = {-1, -1, -1, -1};
         int fd_count = 0;
         const bool received = receive(order, strings, fds, fd_count);
+        if (received && order.asked == Asked::memory_directory && order.strings_size > 0 && strings[order.strings_size - 1] == '\0') {
+            make_memory_directory(strings, order.disk_bytes);
+            continue;
+        }
         const char* dir = nullptr;
-        if (!received || !split_strings(strings, order, dir, argv, envp)) {
+        if (!received || order.asked != Asked::run || !split_strings(strings, order, dir, argv, envp)) {
             for (int i = 0; i < fd_count; ++i) close(fds[i]);
             end_leftovers();
             _exit(received ? 1 : 0);

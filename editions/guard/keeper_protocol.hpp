@@ -16,17 +16,28 @@ struct Ready {
     std::uint32_t namespaced;
 };
 
+// What the worker asks of its keeper.
+enum class Asked : std::uint32_t {
+    run,
+    // A memory file system of `disk_bytes` over a directory, in the keeper's
+    // mount namespace: the strings are the directory's path. The answer is a
+    // Mounted, with the file system's root as a descriptor when it was made.
+    memory_directory,
+};
+
 // A run to make. The message goes on with `strings_size` bytes: the working
 // directory, then `argc` words and `envc` variables, each ending in a NUL. Its
 // descriptors come with it: standard input, the write ends of standard output
 // and standard error, and under --sandbox the Landlock ruleset.
 struct Order {
+    Asked asked;
     std::int64_t timeout_ns;
     // RLIMIT_AS. With no limit of the run's own it is the worker's limit at the
     // time of the run (a keeper lives for many runs, and keeps the limits it was started with).
     std::uint64_t memory_bytes;
     std::uint32_t memory_is_workers;
     std::uint64_t file_bytes;     // RLIMIT_FSIZE
+    std::uint64_t disk_bytes;     // of a memory directory
     std::uint64_t process_limit;  // RLIMIT_NPROC; 0 sets none
     std::uint32_t sandboxed;      // a fourth descriptor, the ruleset, is to be entered
     std::uint32_t argc;
@@ -40,6 +51,12 @@ struct Order {
 // namespace's, not the worker's, and is never sent.)
 struct Started {
     std::int32_t process_group;
+};
+
+// The answer to a memory directory: 0, or the errno of the step that failed
+// (EPERM where the keeper has no mount namespace whose mounts stay its own).
+struct Mounted {
+    std::int32_t error;
 };
 
 // The largest order: the words of a command line, not its data.

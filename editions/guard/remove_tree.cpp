@@ -106,7 +106,7 @@ struct Level {
 // signals every check_every of them), and whether something stayed.
 class Walk {
 public:
-    explicit Walk(RemovalDeadline deadline) : deadline_(deadline), buffer_(std::make_unique_for_overwrite<char[]>(listing_bytes)) {}
+    Walk(RemovalDeadline deadline, std::uint64_t* held) : deadline_(deadline), held_(held), buffer_(std::make_unique_for_overwrite<char[]>(listing_bytes)) {}
 
     // Empties the directory open as `top`, one directory open at a time: a
     // descent opens the child and closes the parent, the way back up opens
@@ -178,13 +178,16 @@ private:
 
     void remove_entry(int directory, const char* name, unsigned char type, Level& level)
     {
-        if (type == DT_UNKNOWN) {  // a file system that does not say: asked, without following a link
+        // A file system that does not say the type is asked, without following
+        // a link; so is every file when what it held is measured.
+        if (type == DT_UNKNOWN || (held_ != nullptr && type != DT_DIR)) {
             struct stat seen {};
             if (fstatat(directory, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) something_stayed_ = true;
                 return;
             }
             type = S_ISDIR(seen.st_mode) ? DT_DIR : DT_REG;
+            if (held_ != nullptr && type != DT_DIR) *held_ += static_cast<std::uint64_t>(seen.st_blocks) * 512;
         }
         if (type != DT_DIR) {
             if (unlinkat(directory, name, 0) == 0 || errno == ENOENT) return;
@@ -198,6 +201,7 @@ private:
     }
 
     RemovalDeadline deadline_;
+    std::uint64_t* held_;
     std::unique_ptr<char[]> buffer_;
     unsigned seen_ = 0;
     bool something_stayed_ = false;
@@ -211,9 +215,9 @@ std::filesystem::path without_trailing_slash(const std::filesystem::path& direct
 
 }  // namespace
 
-bool RemoveTree::operator()(const std::filesystem::path& directory, RemovalDeadline deadline) const
+bool RemoveTree::operator()(const std::filesystem::path& directory, RemovalDeadline deadline, std::uint64_t* held) const
 {
-    Walk walk(deadline);
+    Walk walk(deadline, held);
     if (!walk.in_time()) return false;
     const std::filesystem::path path = without_trailing_slash(directory);
     OpenDirectory top = open_directory(AT_FDCWD, path.c_str());
@@ -221,9 +225,9 @@ bool RemoveTree::operator()(const std::filesystem::path& directory, RemovalDeadl
     return unlinkat(AT_FDCWD, path.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
-bool EmptyTree::operator()(const std::filesystem::path& directory, RemovalDeadline deadline) const
+bool EmptyTree::operator()(const std::filesystem::path& directory, RemovalDeadline deadline, std::uint64_t* held) const
 {
-    Walk walk(deadline);
+    Walk walk(deadline, held);
     if (!walk.in_time()) return false;
     OpenDirectory top = open_directory(AT_FDCWD, without_trailing_slash(directory).c_str());
     return top.fd.get() >= 0 && walk.clear(std::move(top));

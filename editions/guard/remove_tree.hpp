@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,19 +22,22 @@ using RemovalDeadline = std::optional<std::chrono::steady_clock::time_point>;
 // it checks every few thousand entries: a small tree still goes whole, a large
 // one stops part way and what is left stays for the sweep of scratch roots.
 //
+// With `held`, adds to it what the files removed held on the file system
+// (their blocks), which costs a look at each.
+//
 // remove_tree and empty_tree are objects rather than functions so that each
 // can be handed by name to what takes a cleaner of one path (run.cpp does) and
 // still take a deadline.
 struct RemoveTree {
-    bool operator()(const std::filesystem::path& directory, RemovalDeadline deadline = std::nullopt) const;
+    bool operator()(const std::filesystem::path& directory, RemovalDeadline deadline = std::nullopt, std::uint64_t* held = nullptr) const;
 };
 inline constexpr RemoveTree remove_tree{};
 
 // Removes everything in the directory and gives it back its owner's
 // permissions, so it can take the next run; false when something stays or the
-// deadline passed first; Interrupted as remove_tree.
+// deadline passed first; Interrupted and `held` as remove_tree.
 struct EmptyTree {
-    bool operator()(const std::filesystem::path& directory, RemovalDeadline deadline = std::nullopt) const;
+    bool operator()(const std::filesystem::path& directory, RemovalDeadline deadline = std::nullopt, std::uint64_t* held = nullptr) const;
 };
 inline constexpr EmptyTree empty_tree{};
 

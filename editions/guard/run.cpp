@@ -50,6 +50,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +227,10 @@ public:
     Kept keep(const keeper::Order& order, const std::string& strings, std::vector<Descriptor*> handed,
               std::array<int, 2> streams, std::array<Capture*, 2> captures, Clock::time_point deadline);
 
+    // The root of a memory file system of `bytes` that the keeper mounted over
+    // `dir` for its runs, or -1 where it cannot: asked once per directory and size.
+    int memory_directory(const fs::path& dir, std::uint64_t bytes);
+
 private:
     // Kills and reaps it; says what had happened to it.
     std::string end(KeeperEnd why);
@@ -239,6 +244,9 @@ private:
     // started, and the other way round); no process descriptor is needed,
     // which Valgrind does not know.
     Descriptor socket_;
+    fs::path memory_path_;
+    std::uint64_t memory_bytes_ = 0;
+    Descriptor memory_root_;
 };
 
 KeeperProcess::KeeperProcess(Kind kind) : kind_(kind)
@@ -336,15 +344,17 @@ bool send_order(int socket, const keeper::Order& order, const std::string& strin
     msghdr message{};
     message.msg_iov = parts.data();
     message.msg_iovlen = parts.size();
-    message.msg_control = control.data();
-    message.msg_controllen = CMSG_SPACE(handed.size() * sizeof(int));
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(handed.size() * sizeof(int));
-    for (std::size_t i = 0; i < handed.size(); ++i) {
-        const int fd = handed[i]->get();
-        std::memcpy(CMSG_DATA(header) + i * sizeof(int), &fd, sizeof fd);
+    if (!handed.empty()) {
+        message.msg_control = control.data();
+        message.msg_controllen = CMSG_SPACE(handed.size() * sizeof(int));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(handed.size() * sizeof(int));
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            const int fd = handed[i]->get();
+            std::memcpy(CMSG_DATA(header) + i * sizeof(int), &fd, sizeof fd);
+        }
     }
     ssize_t sent;
     while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
@@ -411,6 +421,39 @@ Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings,
     return kept;
 }
 
+int KeeperProcess::memory_directory(const fs::path& dir, std::uint64_t bytes)
+{
+    if (dir == memory_path_ && bytes == memory_bytes_) return memory_root_.get();
+    memory_root_.reset();
+    memory_path_ = dir;
+    memory_bytes_ = bytes;
+    const std::string strings = dir.string() + '\0';
+    keeper::Order order{};
+    order.asked = keeper::Asked::memory_directory;
+    order.disk_bytes = bytes;
+    order.strings_size = static_cast<std::uint32_t>(strings.size());
+    // Only a keeper in namespaces of its own has mounts of its own.
+    if (!namespaced_ || strings.size() > keeper::largest_order || !send_order(socket_.get(), order, strings, {})) return -1;
+    keeper::Mounted answer{};
+    iovec part{&answer, sizeof answer};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    // A keeper that says nothing is left to the run that follows, which finds it lost.
+    pollfd said{socket_.get(), POLLIN, 0};
+    if (poll(&said, 1, 10'000) != 1 || recvmsg(socket_.get(), &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof answer))
+        return -1;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (header == nullptr || header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(sizeof(int))) return -1;
+    int root = -1;
+    std::memcpy(&root, CMSG_DATA(header), sizeof root);
+    memory_root_.reset(root);
+    return answer.error == 0 ? root : -1;
+}
+
 // The keeper of this thread's runs, started at its first run and again after one was lost.
 KeeperProcess& this_threads_keeper(const Limits& limits)
 {
@@ -434,11 +477,11 @@ void set_ending(Run& run, int status, bool timed_out)
     }
 }
 
-void write_input(const fs::path& file, std::string_view bytes)
+// The input file in the run's directory: 0, or the errno of what failed.
+int write_input(const fs::path& file, std::string_view bytes)
 {
     Descriptor input(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    const int error = input.get() < 0 ? errno : write_all(input.get(), bytes);
-    if (error != 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
+    return input.get() < 0 ? errno : write_all(input.get(), bytes);
 }
 
 // The input as a memory file, for the program's standard input: seekable as a
@@ -507,6 +550,7 @@ std::vector<std::string> run_environment()
 keeper::Order order_of(const Limits& limits, std::size_t argc, std::size_t envc, std::size_t strings_size)
 {
     keeper::Order order{};
+    order.asked = keeper::Asked::run;
     order.timeout_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(limits.timeout).count();
     order.memory_bytes = limits.memory_bytes;
     if (limits.memory_bytes == 0) {
@@ -548,12 +592,67 @@ void take_report(Run& run, const keeper::Report& report, const std::string& prog
     set_ending(run, report.status, report.timed_out != 0);
 }
 
-// One run in `dir`, which holds nothing yet; `finish` hands the run back once
+// Where a run happens: `files` is the directory as the worker reaches it,
+// `start` the same directory as the program sees it. They differ for a memory
+// directory, which the keeper mounted over `start` in its own mount
+// namespace: the worker reaches it through the descriptor of its root
+// (`memory_root`), by /proc/self/fd.
+struct Place {
+    fs::path files;
+    fs::path start;
+    int memory_root = -1;
+};
+
+// The place of a run in `dir`: a memory directory of the thread's keeper where
+// the limits ask for one and it can be made (the size one page past the
+// bound, so that a directory full holds more than the bound).
+Place place_in(const fs::path& dir, const Limits& limits)
+{
+    if (!limits.memory_directories) return {dir, dir};
+    const int root = this_threads_keeper(limits).memory_directory(dir, disk_bound(limits) + static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)));
+    if (root < 0) return {dir, dir};
+    const fs::path reached = fs::path("/proc/self/fd") / std::to_string(root) / ".";
+    if (access(reached.c_str(), W_OK | X_OK) != 0) return {dir, dir};  // no /proc here
+    return {reached, dir, root};
+}
+
+// What the run's directory holds and whether its file system is full, as
+// the run ends: a memory directory is a file system of its own, so what it
+// holds is what the file system uses; any other is measured as it is emptied.
+struct Room {
+    std::optional<std::uint64_t> held;
+    bool full = false;
+};
+
+Room room_at(const Place& place)
+{
+    struct statfs system {};
+    if (statfs(place.files.c_str(), &system) != 0) return {};
+    if (place.memory_root < 0) return {std::nullopt, system.f_bavail == 0};
+    return {static_cast<std::uint64_t>(system.f_blocks - system.f_bfree) * static_cast<std::uint64_t>(system.f_bsize), system.f_bfree == 0};
+}
+
+// Whether the run ran out of room. The texts name no size of the run's own,
+// so that two runs out of room alike are one behaviour.
+void judge_room(Run& run, const Limits& limits, const Room& room)
+{
+    if (run.ending != Ending::exited && run.ending != Ending::signalled && run.ending != Ending::timed_out) return;
+    if (room.held && *room.held > disk_bound(limits)) {
+        run.ending = Ending::out_of_room;
+        run.start_error = "it held more than --disk's " + std::to_string(disk_bound(limits)) + " bytes in its directory";
+    } else if (room.full) {
+        run.ending = Ending::out_of_room;
+        run.start_error = "its directory's file system was full when it ended";
+    }
+}
+
+// One run at `place`, which holds nothing yet; `finish` hands the run back once
 // the directory is dealt with, `clean` empties or removes it when the run cannot be guarded.
 template <typename Finish, typename Clean>
-Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::path& dir, Finish finish, Clean clean)
+Run run_at(const RunRequest& request, const Limits& limits, const Place& place, Finish finish, Clean clean)
 {
     Run run;
+    const fs::path& dir = place.files;
     // A run that cannot be guarded fails after its directory is dealt with.
     const auto fail = [&](const std::string& why) {
         clean(dir);
@@ -563,7 +662,14 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     Descriptor input_fd;
     try {
         if (request.input_name) {
-            write_input(dir / *request.input_name, request.input_bytes);
+            const fs::path file = dir / *request.input_name;
+            if (const int error = write_input(file, request.input_bytes); error != 0) {
+                // A full file system fails this run alone: the comparison goes on.
+                if (error != ENOSPC && error != EDQUOT) fail("cannot write " + file.string() + ": " + std::strerror(error));
+                run.ending = Ending::out_of_room;
+                run.start_error = std::string("no room for its input: ") + std::strerror(error);
+                return finish(run);
+            }
             input_fd.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
             if (input_fd.get() < 0) throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
         } else {
@@ -580,7 +686,7 @@ Run run_in_directory(const RunRequest& request, const Limits& limits, const fs::
     std::vector<std::string> words = request.command;
     words.front() = *program;
     const auto environment = run_environment();
-    const std::string strings = order_strings(request.working_directory.value_or(dir), words, environment);
+    const std::string strings = order_strings(request.working_directory.value_or(place.start), words, environment);
     if (strings.size() > keeper::largest_order) {
         run.start_error = *program + ": its command line is longer than " + std::to_string(keeper::largest_order) + " bytes";
         return finish(run);
@@ -641,25 +747,32 @@ Run run_isolated(const RunRequest& request, const Limits& limits, const fs::path
 {
     stop_if_interrupted();
     const fs::path dir = make_directory_in(scratch_root, "run");
+    const Place place{dir, dir};
     const auto finish = [&](Run& run) {
-        if (request.keep_directory)
-            run.directory = dir;
-        else if (!remove_tree(dir, cleanup_deadline()))
+        Room room = room_at(place);
+        if (request.keep_directory) {
+            run.directory = dir;  // kept as the run left it, so not measured
+        } else if (!remove_tree(dir, cleanup_deadline(), &room.held.emplace())) {
             throw std::runtime_error("cannot remove the scratch directory " + dir.string() + " in time");
+        }
+        judge_room(run, limits, room);
         return std::move(run);
     };
-    return run_in_directory(request, limits, dir, finish, remove_tree);
+    return run_at(request, limits, place, finish, remove_tree);
 }
 
 Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory)
 {
     stop_if_interrupted();
+    const Place place = place_in(directory.path(), limits);
     const auto finish = [&](Run& run) {
-        if (!empty_tree(directory.path(), cleanup_deadline()))
+        Room room = room_at(place);
+        if (!empty_tree(place.files, cleanup_deadline(), room.held ? nullptr : &room.held.emplace()))
             throw std::runtime_error("cannot empty the scratch directory " + directory.path().string() + " in time");
+        judge_room(run, limits, room);
         return std::move(run);
     };
-    return run_in_directory(request, limits, directory.path(), finish, empty_tree);
+    return run_at(request, limits, place, finish, empty_tree);
 }
 
 }  // namespace editions

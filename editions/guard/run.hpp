@@ -32,6 +32,13 @@ struct Limits {
     std::uint64_t memory_bytes = 1ull << 30;
 #endif
     std::uint64_t file_bytes = 64ull << 20;         // the largest file a run may write
+    std::uint64_t disk_bytes = 0;                   // the most a run's directory may hold, its input too; 0: four times file_bytes
+    // Each worker's directory a memory file system of its own, disk_bytes
+    // large, where its keeper has a mount namespace of its own: a run is
+    // stopped at the bound as it writes, and takes nothing from the room of
+    // the scratch. Elsewhere, and without it, what a run left is measured when
+    // it ends. It changes no result, only where the bytes are.
+    bool memory_directories = false;
     std::uint64_t capture_bytes = 1ull << 20;       // kept of standard output and of standard error each
     std::optional<Sandbox> sandbox;                 // none: a program may do what the user may
     // Each worker's keeper is the init of a PID namespace of its own where the
@@ -54,6 +61,9 @@ struct RunRequest {
     // reads files beside it); the input and answer files stay in the scratch directory.
     std::optional<std::filesystem::path> working_directory = std::nullopt;
 };
+
+// The bound on what a run's directory holds.
+inline std::uint64_t disk_bound(const Limits& limits) { return limits.disk_bytes != 0 ? limits.disk_bytes : 4 * limits.file_bytes; }
 
 // Runs one program in a new directory under `scratch_root`, which it removes
 // afterwards unless the request keeps it. The calling thread's keeper keeps

@@ -118,6 +118,12 @@ std::string scratch_root_prefix()
     return std::string(root_name_start) + std::to_string(getpid()) + "-" + std::to_string(self.start);
 }
 
+bool in_memory(const std::filesystem::path& directory)
+{
+    struct statfs system {};
+    return statfs(directory.c_str(), &system) == 0 && system.f_type == TMPFS_MAGIC;
+}
+
 std::optional<std::filesystem::path> memory_scratch(const std::vector<std::filesystem::path>& candidates, std::uint64_t room)
 {
     for (const auto& candidate : candidates) {

@@ -12,6 +12,9 @@
 
 namespace editions {
 
+// Whether the directory is on a memory file system (tmpfs).
+bool in_memory(const std::filesystem::path& directory);
+
 // Of the candidates, the first that is a writable directory on a memory file
 // system (tmpfs) with `room` bytes free, or nothing.
 std::optional<std::filesystem::path> memory_scratch(const std::vector<std::filesystem::path>& candidates, std::uint64_t room);

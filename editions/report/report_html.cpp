@@ -42,7 +42,8 @@ int ending_code(const Run& run)
     case Ending::signalled: return 1;
     case Ending::timed_out: return 2;
     case Ending::not_started:
-    case Ending::keeper_lost: return 3;
+    case Ending::keeper_lost:
+    case Ending::out_of_room: return 3;
     }
     return 3;
 }

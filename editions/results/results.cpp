@@ -40,13 +40,14 @@ const char* ending_word(Ending ending)
     case Ending::timed_out: return "timed_out";
     case Ending::not_started: return "not_started";
     case Ending::keeper_lost: return "keeper_lost";
+    case Ending::out_of_room: return "out_of_room";
     }
     return "";
 }
 
 Ending ending_from_word(const std::string& word)
 {
-    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started, Ending::keeper_lost})
+    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started, Ending::keeper_lost, Ending::out_of_room})
         if (word == ending_word(ending)) return ending;
     throw Failure("unknown ending '" + word + "' in a results file");
 }
@@ -103,6 +104,7 @@ json run_json(const Run& run)
     }
     if (run.ending == Ending::not_started) out["start_error"] = to_name_string(run.start_error);
     if (run.ending == Ending::keeper_lost) out["keeper_error"] = to_name_string(run.start_error);
+    if (run.ending == Ending::out_of_room) out["room_error"] = to_name_string(run.start_error);
     if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
     for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
         if (*cut) out[name] = {{"size", (*cut)->size}, {"sha256", (*cut)->sha256}};
@@ -176,6 +178,7 @@ Run run_from_json(const Fields& fields)
     if (run.ending == Ending::signalled) run.code = static_cast<int>(fields.integer("signal", 1, largest_signal));
     if (run.ending == Ending::not_started) run.start_error = from_name_string(in.at("start_error").get<std::string>());
     if (run.ending == Ending::keeper_lost) run.start_error = from_name_string(in.at("keeper_error").get<std::string>());
+    if (run.ending == Ending::out_of_room) run.start_error = from_name_string(in.at("room_error").get<std::string>());
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
     if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());

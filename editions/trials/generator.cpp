@@ -25,7 +25,8 @@ std::string what_failed(const Run& run, const Limits& limits)
     case Ending::signalled: return "was killed by " + signal_name(run.code);
     case Ending::timed_out: return fmt::format("timed out after {} s", static_cast<double>(limits.timeout.count()) / 1000);
     case Ending::not_started: return "could not start: " + run.start_error;
-    case Ending::keeper_lost: return ending_text(run);
+    case Ending::keeper_lost:
+    case Ending::out_of_room: return ending_text(run);
     }
     if (run.output_cut) return fmt::format("wrote more than --capture ({} bytes)", limits.capture_bytes);
     return {};

@@ -173,7 +173,7 @@ TEST_F(Cache, AChangedLimitOrPartsRunsEveryRunAgain)
     ASSERT_EQ(compare().status, 0);
     EXPECT_EQ(runs_made(), every_run);
     std::vector<std::vector<std::string>> settings = {
-        {"--timeout", "9"}, {"--memory", "768M"}, {"--file-size", "32M"}, {"--capture", "512K"}, {"--compare", "out,status"},
+        {"--timeout", "9"}, {"--memory", "768M"}, {"--file-size", "32M"}, {"--disk", "100M"}, {"--capture", "512K"}, {"--compare", "out,status"},
     };
     // The logging editions write their log in the test's folder, which a sandboxed run may write only when let.
     if (editions_command({"check-sandbox"}).status == 0) {
@@ -186,6 +186,19 @@ TEST_F(Cache, AChangedLimitOrPartsRunsEveryRunAgain)
         EXPECT_EQ(compare(setting).status, 0) << setting[0];
         EXPECT_EQ(runs_made(), RunsMade{}) << setting[0] << " again";
     }
+}
+
+// A run out of room may be so because of another run (a file system full),
+// so it is never kept: a second comparison makes every run again.
+TEST_F(Cache, ARunOutOfRoomIsNeverKept)
+{
+    for (int round = 0; round < 2; ++round) {
+        const Printed printed = compare({"--disk", "1", "-v"});
+        EXPECT_EQ(printed.status, 0) << printed.err;
+        EXPECT_NE(printed.out.find("out of room: it held more than --disk's 1 bytes in its directory"), std::string::npos) << printed.out;
+        EXPECT_EQ(runs_made(), every_run) << "round " << round;
+    }
+    EXPECT_TRUE(entries().empty());
 }
 
 // A launcher is known by the bytes of the file PATH finds for it, as exec finds it.

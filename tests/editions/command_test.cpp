@@ -281,6 +281,7 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
         {{"compare", "vak", "examples/vak-set", "-j", "-1"}, "editions: -j takes a whole number from 1 to 1024, not '-1'\n"},
         {{"stress", "vak", "vak", "vak_lut", "-j", "0"}, "editions: -j takes a whole number from 1 to 1024, not '0'\n"},
         {{"compare", "vak", "examples/vak-set", "--memory", "-5"}, "editions: --memory takes a size in bytes such as 512M or 1G, not '-5'\n"},
+        {{"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--disk", "0"}, "editions: --disk takes a size of at least one byte, not '0'\n"},
         {{"compare", "vak", "examples/vak-set", "--capture", "99999999999T"}, "editions: --capture takes a size in bytes such as 512M or 1G, not '99999999999T'\n"},
         {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 86400, not 'nan'\n"},
         {{"stress", "vak", "vak", "vak_lut", "--seed", "-1"}, "editions: --seed takes a whole number from 0, not '-1'\n"},

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace editions::testing {
 
 struct Printed {
@@ -98,6 +100,15 @@ inline Printed on_hostile_inputs(const std::string& subcommand, const std::strin
                                           "--program", "a\xff" "b=" + hostile, "--program", "\x1b]0;t\x07=" + hostile};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return editions_command(arguments);
+}
+
+// Whether a keeper may have mounts of its own here: namespaces of its own, in
+// which "/" is a mount point it may make a slave of the system's (in a chroot
+// it is not). Then each worker's directory is a memory file system of its own.
+inline bool keepers_have_own_mounts()
+{
+    const std::string as_user = geteuid() == 0 ? "" : " --user --map-current-user";
+    return run_in_source_dir({"sh", "-c", "unshare --mount --pid --fork" + as_user + " -- mount --make-rslave / 2>/dev/null"}).status == 0;
 }
 
 }  // namespace editions::testing

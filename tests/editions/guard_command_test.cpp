@@ -117,6 +117,61 @@ TEST(Guard, ASmallProgramsPeakMemoryIsItsOwnWhateverTheCommandHolds)
     EXPECT_LT(largest, 4096) << "KiB: the figure of the process the program was started from";
 }
 
+// A run that fills a small --scratch (a memory file system of 4 MiB, in a
+// mount namespace of the test's own) is out of room, and alone: the other
+// edition's runs beside it end as their own, the command goes on to its end,
+// and the scratch is left empty.
+TEST(Guard, ARunThatFillsASmallScratchIsOutOfRoomAlone)
+{
+    const std::string set = testing::output_dir("small-scratch-set");
+    for (const char* name : {"1.in", "2.in"}) std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", set + "/" + name);
+    const std::string scratch = testing::output_dir("small-scratch");
+    const std::string json = set + ".json";
+    const std::string inner = "mount -t tmpfs -o size=4m editions-test " + quoted(scratch) + " || exit 77; " + quoted(EDITIONS_EXE) +
+                              " compare tavoli " + quoted(set) + " --programs tavoli_c --program fill=" +
+                              quoted(std::string(MISBEHAVE_DIR) + "/misbehave_fill_directory") + " --scratch " + quoted(scratch) +
+                              " -j 1 --json " + quoted(json) + "; echo status $?; echo left $(ls -A " + quoted(scratch) + " | wc -l)";
+    const std::string as_user = geteuid() == 0 ? "" : " --user --map-current-user";
+    const Printed printed = run_in_source_dir({"sh", "-c", "unshare --mount" + as_user + " -- sh -c " + quoted(inner)});
+    if (printed.status == 77 || (printed.status != 0 && printed.out.empty())) GTEST_SKIP() << "no mount namespace of the test's own here: " << printed.err;
+    EXPECT_NE(printed.out.find("status 0\n"), std::string::npos) << printed.out << printed.err;
+    EXPECT_NE(printed.out.find("left 0\n"), std::string::npos) << printed.out;
+    const auto results = nlohmann::json::parse(testing::read_file(json));
+    ASSERT_EQ(results.at("inputs").size(), 2u);
+    for (const auto& input : results.at("inputs")) {
+        const auto& runs = input.at("runs");
+        EXPECT_EQ(runs.at("fill").at("ending"), "out_of_room");
+        EXPECT_EQ(runs.at("fill").at("room_error"), "its directory's file system was full when it ended");
+        EXPECT_EQ(runs.at("tavoli_c").at("ending"), "exited");
+        EXPECT_EQ(runs.at("tavoli_c").at("exit_status"), 0);
+    }
+}
+
+// Where the scratch is the default one in memory, each worker's directory is
+// a memory file system of its own of --disk (and a page): what the run sees
+// of its directory says so.
+TEST(Guard, ByDefaultARunsDirectoryIsAMemoryFileSystemOfItsOwnOfDiskSize)
+{
+    if (!testing::keepers_have_own_mounts()) GTEST_SKIP() << "no mounts of a keeper's own here";
+    if (run_in_source_dir({"sh", "-c", "[ \"$(stat -f -c %T /dev/shm)\" = tmpfs ]"}).status != 0) GTEST_SKIP() << "no /dev/shm in memory here";
+    const std::string set = testing::output_dir("memory-directory-set");
+    std::filesystem::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", set + "/1.in");
+    const std::string blocks = set + "-blocks.sh";
+    std::ofstream(blocks) << "#!/bin/sh\nstat -f -c '%T %b %S' . > tavoli.out\n";
+    std::filesystem::permissions(blocks, std::filesystem::perms::owner_all);
+    const std::string page = std::to_string(sysconf(_SC_PAGESIZE));
+    const auto seen = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> words = {"compare", "tavoli", set, "--programs", "tavoli_c", "--program", "blocks=" + blocks, "--disk", "40M", "-v"};
+        words.insert(words.end(), extra.begin(), extra.end());
+        return testing::editions_command(words).out;
+    };
+    const std::string in_memory = "tavoli.out \"tmpfs " + std::to_string((40 << 20) / std::stoi(page) + 1) + " " + page + "␊\"";
+    const std::string printed = seen({"-j", "1"});
+    EXPECT_NE(printed.find(in_memory), std::string::npos) << printed;
+    // A --scratch the user names is where the bytes go.
+    EXPECT_EQ(seen({"--scratch", testing::output_dir("named-scratch")}).find(in_memory), std::string::npos);
+}
+
 // The command starts its keepers with posix_spawn and watches them by their
 // socket, both of which Valgrind knows: it runs the command whole, and the
 // keepers outside it (--trace-children=no).

@@ -287,6 +287,20 @@ int main(void)
     if (block == NULL) return 4;
     for (size_t at = 0; at < (100u << 20); at += 4096) block[at] = 1;
     return block[4096] == 1 ? 0 : 5;
+#elif defined(MISBEHAVE_FILL_DIRECTORY)
+    /* 64 files of 1 MiB, each under any file-size limit, together past a
+     * bound on the directory; the first write that fails ends it with exit 0,
+     * as a program that does not look would. */
+    static char mebibyte[1u << 20];
+    for (int file = 0; file < 64; ++file) {
+        char name[16];
+        snprintf(name, sizeof name, "f%d", file);
+        FILE* out = fopen(name, "wb");
+        if (out == NULL) break;
+        const size_t written = fwrite(mebibyte, 1, sizeof mebibyte, out);
+        if (fclose(out) != 0 || written != sizeof mebibyte) break;
+    }
+    return 0;
 #elif defined(MISBEHAVE_MPTCP)
     /* Multipath TCP, a protocol of its own to the kernel: a listener on loopback and a connection to it. */
     struct sockaddr_in address;

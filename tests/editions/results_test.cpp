@@ -122,6 +122,37 @@ TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
               std::string::npos) << text;
 }
 
+// Every way a run can end is read back as it was written, with its words.
+TEST(ResultsJson, EveryEndingComesBackWithWhatItSays)
+{
+    struct Case {
+        Ending ending;
+        int code;
+        const char* words;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Ending::exited, 3, "", "exit 3"},
+        {Ending::signalled, 11, "", "signal SIGSEGV"},
+        {Ending::timed_out, 0, "", "timed out"},
+        {Ending::not_started, 0, "x: not found", "could not start: x: not found"},
+        {Ending::keeper_lost, 0, "killed by SIGKILL", "the run's keeper was killed by SIGKILL"},
+        {Ending::out_of_room, 0, "its directory's file system was full when it ended",
+         "out of room: its directory's file system was full when it ended"},
+    };
+    for (const Case& c : cases) {
+        Results results = sample();
+        editions::Run& run = results.inputs[3].runs[2];
+        run.ending = c.ending;
+        run.code = c.code;
+        run.start_error = c.words;
+        classify_input(results.inputs[3], results.parts);
+        const Results read = results_from_json(json::parse(to_json(results).dump()));
+        EXPECT_EQ(ending_text(read.inputs[3].runs[2]), c.text);
+        EXPECT_EQ(to_json(read), to_json(results)) << c.text;
+    }
+}
+
 TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)
 {
     // Another version, also one no int holds (a conversion would be out of range) or not a number at all.

@@ -1,5 +1,6 @@
 // Isolated runs of test programs that misbehave: each ends as the report says,
 // within its limits, and the runs beside it are not disturbed.
+#include "command_tool.hpp"
 #include "common/digest.hpp"
 #include "batch/scheduler.hpp"
 #include "trials/trial.hpp"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -403,6 +405,57 @@ TEST(Run, AWorkersDirectoryHoldsOnlyEachRunsInputWhateverTheLastRunLeft)
         EXPECT_TRUE(after.standard_output.ends_with(expected_listing)) << after.standard_output;
     }
     EXPECT_TRUE(fs::is_empty(scratch.path())) << "the worker's directory is left behind";
+}
+
+// Each way a worker's directory is bounded: a memory file system of its own
+// (where the keeper has mounts of its own), measured as it is emptied (a
+// --scratch the user named), and measured because the keeper has no
+// namespace (asked for memory all the same). The same runs end alike in each
+// way, but for an input past the bound: a memory directory has no room for
+// it, a measured one holds more than the bound once the run ends.
+TEST(Run, ARunPastDiskIsOutOfRoomAloneInEveryWayItsDirectoryIsBounded)
+{
+    struct Way {
+        const char* name;
+        bool memory, own_namespace;
+        const char* past_input;
+    };
+    const Way ways[] = {
+        {"memory directory", true, true, "out of room: no room for its input: No space left on device"},
+        {"measured", false, true, "out of room: it held more than --disk's 8192 bytes in its directory"},
+        {"measured without a namespace", true, false, "out of room: it held more than --disk's 8192 bytes in its directory"},
+    };
+    const bool own_mounts = testing::keepers_have_own_mounts();
+    for (const Way& way : ways) {
+        if (way.memory && way.own_namespace && !own_mounts) {
+            std::cout << "no mounts of a keeper's own here: the memory directory is not tried\n";
+            continue;
+        }
+        SCOPED_TRACE(way.name);
+        Limits limits = small_limits();
+        limits.file_bytes = 2u << 20;
+        limits.disk_bytes = 8u << 20;
+        limits.memory_directories = way.memory;
+        limits.own_namespace = way.own_namespace;
+        const ScratchRoot scratch;
+        {
+            RunDirectory directory(scratch.path());
+            const auto run = [&](const std::string& way_of_program, const std::string& input = "2\r\n1 5\r\n") {
+                return run_isolated(run_request(misbehaving(way_of_program), tavoli, input), limits, directory);
+            };
+            // 64 files of 1 MiB, each under --file-size, together past --disk.
+            EXPECT_EQ(ending_text(run("fill_directory")), "out of room: it held more than --disk's 8388608 bytes in its directory");
+            const editions::Run after = run("surroundings");
+            EXPECT_EQ(ending_text(after), "exit 0");
+            EXPECT_TRUE(after.standard_output.ends_with(".\n..\ntavoli.in\ntavoli.out\n")) << after.standard_output;
+            limits.disk_bytes = 80u << 20;
+            EXPECT_EQ(ending_text(run("fill_directory")), "exit 0") << "64 MiB is within 80 MiB";
+            limits.disk_bytes = 8192;
+            EXPECT_EQ(ending_text(run("surroundings", std::string(65536, '1'))), way.past_input);
+            EXPECT_EQ(ending_text(run("surroundings")), "exit 0") << "the input and the answer take two pages";
+        }
+        EXPECT_TRUE(fs::is_empty(scratch.path()));
+    }
 }
 
 TEST(Run, OneWorkerRunsEveryEditionInTurnEachOnItsInputAlone)
