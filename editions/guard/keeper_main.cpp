@@ -366,9 +366,18 @@ void keep(const Program& program, Report& report)
     const pid_t pid = vfork();
     if (pid == 0) become_program(started);
     close(program.input);
-    close(program.output);
-    close(program.error);
     if (program.ruleset >= 0) close(program.ruleset);
+    // The streams' write ends stay open here until just before the report: the
+    // worker then sees their end together with the report, in one wake-up,
+    // not in one of their own first.
+    struct StreamsClosed {
+        const Program& program;
+        ~StreamsClosed()
+        {
+            close(program.output);
+            close(program.error);
+        }
+    } streams_closed{program};
     if (pid < 0) {
         guard_failed(report, "vfork");
         return;

@@ -95,29 +95,28 @@ struct Capture {
     std::string* bytes;
     std::uint64_t cap;
     std::optional<CutBytes>* cut;
-    bool truncated = false;  // more than the cap came: the digest is under way
     std::uint64_t size = 0;
-    Sha256 digest{};
+    std::optional<Sha256> digest{};  // made once more than the cap came: most runs need none
 
     // Bytes within the cap are only kept; the digest starts when the cap is
     // passed, with the bytes kept so far.
     void take(const char* data, std::size_t count)
     {
         size += count;
-        if (truncated) {
-            digest.add({data, count});
+        if (digest) {
+            digest->add({data, count});
             return;
         }
         const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(cap - bytes->size(), count));
         bytes->append(data, room);
         if (room == count) return;
-        truncated = true;
-        digest.add(*bytes);
-        digest.add({data + room, count - room});
+        digest.emplace();
+        digest->add(*bytes);
+        digest->add({data + room, count - room});
     }
     void finish()
     {
-        if (truncated) *cut = CutBytes{size, digest.hex()};
+        if (digest) *cut = CutBytes{size, digest->hex()};
     }
 };
 
