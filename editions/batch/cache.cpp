@@ -224,13 +224,9 @@ std::string RunCache::key_text(const RunRequest& request, const std::string& inp
     return text;
 }
 
-Run RunCache::run(const RunRequest& request, const std::string& input_sha256, const std::function<Run()>& run_now) const
+std::string RunCache::key(const RunRequest& request, const std::string& input_sha256) const
 {
-    const std::string key = sha256_hex(key_text(request, input_sha256));
-    if (auto stored = find(key)) return std::move(*stored);
-    Run run = run_now();
-    store(key, run);
-    return run;
+    return sha256_hex(key_text(request, input_sha256));
 }
 
 std::optional<Run> RunCache::find(const std::string& key) const

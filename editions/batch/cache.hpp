@@ -39,12 +39,14 @@ public:
     RunCache(const std::filesystem::path& dir, std::uint64_t size_bound, const std::vector<Edition>& editions,
              const Limits& limits, const Parts& parts);
 
-    // The run the request asks for: the stored one when there is a good entry
-    // under its key (touched, so it is used recently), else `run_now`'s, stored
-    // when it is worth keeping. `input_sha256` is the digest of the request's
-    // input bytes, which the caller took once for all its editions. Safe to
-    // call from many threads at once.
-    Run run(const RunRequest& request, const std::string& input_sha256, const std::function<Run()>& run_now) const;
+    // A request's run in steps: its key, the run stored under it when there
+    // is a good entry (touched, so it is used recently), and the storing of
+    // a run, when it is worth keeping. `input_sha256` is the digest of the
+    // request's input bytes, which the caller took once for all its
+    // editions. Safe to call from many threads at once.
+    std::string key(const RunRequest& request, const std::string& input_sha256) const;
+    std::optional<Run> find(const std::string& key) const;
+    void store(const std::string& key, const Run& run) const;
 
     // Removes the least recently used entries until the entries take at most
     // the size bound.
@@ -53,8 +55,6 @@ public:
 private:
     // The text the key of a request is the digest of: a line per field of the request.
     std::string key_text(const RunRequest& request, const std::string& input_sha256) const;
-    std::optional<Run> find(const std::string& key) const;
-    void store(const std::string& key, const Run& run) const;
 
     std::filesystem::path dir_;
     std::uint64_t size_bound_;

@@ -4,6 +4,7 @@
 #include "common/progress_line.hpp"
 #include "common/workers.hpp"
 #include "batch/run_request.hpp"
+#include "guard/run.hpp"
 
 #include <fmt/format.h>
 
@@ -82,23 +83,51 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
         failed = true;
     };
 
+    const auto finished = [&](std::size_t input) {
+        under_way.done(input);
+        const std::uint64_t now_done = ++done;
+        progress.show(now_done, now_done == total);
+    };
+    // A run of the line: where it goes, and the bytes it was made of until it ends.
+    struct InLine {
+        std::size_t input, edition;
+        std::string cache_key;
+    };
     const auto work = [&] {
-        // Each worker runs in a directory of its own, unless every run's directory is kept.
-        std::optional<RunDirectory> own;
-        for (std::size_t job; !failed && (job = next++) < total;) {
-            const std::size_t input = job / editions.size(), edition = job % editions.size();
-            try {
-                if (!schedule.keep_directories && !own) own.emplace(scratch_root);
+        // Each worker keeps two runs in its keeper's hands, unless every
+        // run's directory is kept; the next is handed over before the last ends.
+        std::optional<RunLine> line;
+        std::vector<InLine> in_line;
+        const auto finish_oldest = [&] {
+            const InLine run = in_line.front();
+            in_line.erase(in_line.begin());
+            runs[run.input][run.edition] = line->finish();
+            if (schedule.cache) schedule.cache->store(run.cache_key, runs[run.input][run.edition]);
+            finished(run.input);
+        };
+        try {
+            for (std::size_t job; !failed && (job = next++) < total;) {
+                const std::size_t input = job / editions.size(), edition = job % editions.size();
                 const auto bytes = under_way.take(input);
                 const RunRequest request = run_request(editions[edition], task, *bytes, schedule.keep_directories);
-                const auto run_now = [&] { return own ? run_isolated(request, limits, *own) : run_isolated(request, limits, scratch_root); };
-                runs[input][edition] = schedule.cache ? schedule.cache->run(request, inputs[input].sha256, run_now) : run_now();
-                under_way.done(input);
-            } catch (...) {
-                record_failure();
+                const std::string key = schedule.cache ? schedule.cache->key(request, inputs[input].sha256) : std::string();
+                if (auto stored = schedule.cache ? schedule.cache->find(key) : std::nullopt) {
+                    runs[input][edition] = std::move(*stored);
+                } else if (schedule.keep_directories) {
+                    runs[input][edition] = run_isolated(request, limits, scratch_root);
+                    if (schedule.cache) schedule.cache->store(key, runs[input][edition]);
+                } else {
+                    if (!line) line.emplace(scratch_root, limits);
+                    line->start(request);
+                    in_line.push_back({input, edition, key});
+                    if (in_line.size() == 2) finish_oldest();
+                    continue;
+                }
+                finished(input);
             }
-            const std::uint64_t now_done = ++done;
-            progress.show(now_done, now_done == total);
+            while (!in_line.empty() && !failed) finish_oldest();
+        } catch (...) {
+            record_failure();
         }
     };
     // Each worker's runs are kept by a keeper of the worker's own, for the whole loop.

@@ -109,8 +109,10 @@ void mount_own_proc()
     mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
 }
 
-// The memory directory mounted last: one worker has one directory at a time.
-char memory_directory[4096];
+// The memory directories mounted: a worker has two directories at a time,
+// so a third takes the place of the one mounted first.
+char memory_directories[2][4096];
+int memory_next = 0;
 
 // A memory file system of `bytes` over `path`, seen in the keeper's mount
 // namespace alone: a run there writes no more than its size in all, and
@@ -124,15 +126,17 @@ void make_memory_directory(const char* path, std::uint64_t bytes)
     std::snprintf(options, sizeof options, "size=%llu,mode=0700", static_cast<unsigned long long>(bytes));
     if (!own_mounts || bytes == 0) {
         answer.error = EPERM;
-    } else if (std::strlen(path) >= sizeof memory_directory) {
+    } else if (std::strlen(path) >= sizeof memory_directories[0]) {
         answer.error = ENAMETOOLONG;
     } else {
-        if (memory_directory[0] != '\0') umount2(memory_directory, MNT_DETACH);
-        memory_directory[0] = '\0';
+        char* slot = memory_directories[memory_next];
+        memory_next = (memory_next + 1) % 2;
+        if (slot[0] != '\0') umount2(slot, MNT_DETACH);
+        slot[0] = '\0';
         if (mount("editions", path, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
             answer.error = errno;
         } else {
-            std::strcpy(memory_directory, path);
+            std::strcpy(slot, path);
             root = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (root < 0) answer.error = errno;
         }
@@ -327,7 +331,9 @@ bool has_ended(pid_t program)
 
 void watch(pid_t program, std::int64_t deadline, Report& report)
 {
-    pollfd fds[2] = {{child_signals, POLLIN, 0}, {worker_socket, POLLIN, 0}};
+    // The worker's socket is watched for its hang-up alone: the next run's
+    // order may well be waiting on it meanwhile, for when this one ends.
+    pollfd fds[2] = {{child_signals, POLLIN, 0}, {worker_socket, POLLRDHUP, 0}};
     for (;;) {
         // Any child's end signals; the program's is looked for, so one signal for several is enough.
         if (has_ended(program)) break;

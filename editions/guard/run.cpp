@@ -26,17 +26,21 @@
 //   subreaper that looks for what a run left in /proc, for a bounded time.
 // What it costs: one round trip on the socket pair per run (tens of
 // microseconds, against a run of about a millisecond), and two small
-// processes per worker.
+// processes per worker. A worker of a whole set keeps two runs in its
+// keeper's hands (RunLine): the next is handed over before the last ends, so
+// the round trip and the worker's own work (the answer read, the directory
+// emptied, the next input written) happen while a program runs, not between two.
 #include "guard/run.hpp"
 
-#include "common/digest.hpp"
 #include "common/interrupt.hpp"
 #include "common/write_all.hpp"
+#include "guard/keeper_process.hpp"
 #include "guard/keeper_protocol.hpp"
 #include "guard/remove_tree.hpp"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -61,64 +65,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-struct Pipe {
-    Descriptor read_end, write_end;
-    Pipe()
-    {
-        std::array<int, 2> ends{};
-        if (pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-        read_end.reset(ends[0]);
-        write_end.reset(ends[1]);
-    }
-};
-
-// Keeps the first `cap` bytes of what comes, and the size and digest of all of it.
-struct Capture {
-    std::string* bytes;
-    std::uint64_t cap;
-    std::optional<CutBytes>* cut;
-    std::uint64_t size = 0;
-    std::optional<Sha256> digest{};  // made once more than the cap came: most runs need none
-
-    // Bytes within the cap are only kept; the digest starts when the cap is
-    // passed, with the bytes kept so far.
-    void take(const char* data, std::size_t count)
-    {
-        size += count;
-        if (digest) {
-            digest->add({data, count});
-            return;
-        }
-        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(cap - bytes->size(), count));
-        bytes->append(data, room);
-        if (room == count) return;
-        digest.emplace();
-        digest->add(*bytes);
-        digest->add({data + room, count - room});
-    }
-    void finish()
-    {
-        if (digest) *cut = CutBytes{size, digest->hex()};
-    }
-};
 
 // What the run left under the answer file's name. Opened without following
 // a link and without blocking (a FIFO with no writer would hold the open
@@ -146,321 +92,6 @@ AnswerKind read_answer(const fs::path& path, std::uint64_t largest, Capture byte
     }
     bytes.finish();
     return AnswerKind::file;
-}
-
-// Reads what the stream holds, up to a bound: a writer as fast as the reader
-// would keep it here for good, and the worker has its keeper to watch too.
-void read_available(int fd, Capture& capture, bool& open)
-{
-    std::array<char, 65536> buffer{};
-    for (int reads = 0; reads < 32; ++reads) {
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got == 0) open = false;
-        if (got <= 0) return;  // the end, or nothing more for now (the read end does not block)
-        capture.take(buffer.data(), static_cast<std::size_t>(got));
-    }
-}
-
-// How long a keeper may take past a run's deadline to say how the run ended:
-// killing it and reaping all it started, which for a fork bomb that took
-// every process id of a loaded machine is seconds.
-constexpr auto keeper_grace = std::chrono::seconds(10);
-
-// The keeper is built beside the editions command (and installed beside it).
-const fs::path& keeper_executable()
-{
-    static const fs::path path = [] {
-        std::error_code error;
-        return fs::read_symlink("/proc/self/exe", error).parent_path() / "editions-keeper";
-    }();
-    return path;
-}
-
-// A SIGCHLD ignored by whoever started editions is inherited across exec, and
-// has the kernel reap the keepers before a wait sees how they ended.
-void take_back_child_signal()
-{
-    struct sigaction current {};
-    if (sigaction(SIGCHLD, nullptr, &current) != 0) return;
-    if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigaction(SIGCHLD, &default_action, nullptr);
-}
-
-[[noreturn]] void cannot_start_keeper(const std::string& why)
-{
-    throw std::runtime_error("cannot start the keeper " + keeper_executable().string() + ": " + why);
-}
-
-// What one run's keeper gave back: its report, or how it was lost instead.
-struct Kept {
-    keeper::Report report{};
-    bool reported = false;
-    std::string lost;
-    bool interrupted = false;
-};
-
-// Why the worker ends a keeper: it died, it said nothing in time, or a signal came to the command.
-enum class KeeperEnd { died, silent, interrupted };
-
-// The worker's side of one keeper process.
-class KeeperProcess {
-public:
-    // The kind of keeper: in a namespace of its own where it can be, and for sandboxed runs.
-    struct Kind {
-        bool own_namespace;
-        bool sandboxed;
-        friend bool operator==(const Kind&, const Kind&) = default;
-    };
-    explicit KeeperProcess(Kind kind);
-    ~KeeperProcess();
-    KeeperProcess(const KeeperProcess&) = delete;
-    KeeperProcess& operator=(const KeeperProcess&) = delete;
-    bool alive() const { return pid_ > 0; }
-    Kind kind() const { return kind_; }
-
-    // Hands the keeper a run (the descriptors in `handed` are closed here once
-    // sent) and captures both streams until the keeper reports or is lost.
-    Kept keep(const keeper::Order& order, const std::string& strings, std::vector<Descriptor*> handed,
-              std::array<int, 2> streams, std::array<Capture*, 2> captures, Clock::time_point deadline);
-
-    // The root of a memory file system of `bytes` that the keeper mounted over
-    // `dir` for its runs, or -1 where it cannot: asked once per directory and size.
-    int memory_directory(const fs::path& dir, std::uint64_t bytes);
-
-private:
-    // Kills and reaps it; says what had happened to it.
-    std::string end(KeeperEnd why);
-    void spawn(int their_socket);
-    Kind kind_;
-    bool namespaced_ = false;
-    pid_t pid_ = -1;
-    pid_t program_group_ = 0;  // as a subreaper's, of the run under way
-    // Its end of the socket pair is held by the keeper alone, so a hang-up
-    // is its death (the process that answers dies with the one that was
-    // started, and the other way round); no process descriptor is needed,
-    // which Valgrind does not know.
-    Descriptor socket_;
-    fs::path memory_path_;
-    std::uint64_t memory_bytes_ = 0;
-    Descriptor memory_root_;
-};
-
-KeeperProcess::KeeperProcess(Kind kind) : kind_(kind)
-{
-    take_back_child_signal();
-    std::array<int, 2> ends{};
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) cannot_start_keeper(std::string("socketpair: ") + std::strerror(errno));
-    socket_.reset(ends[0]);
-    Descriptor theirs(ends[1]);
-    spawn(theirs.get());
-    theirs.reset();
-    keeper::Ready ready{};
-    static_assert(sizeof(keeper::Started) != sizeof(keeper::Report), "the worker tells the two by their sizes");
-    pollfd answer{socket_.get(), POLLIN, 0};
-    const bool said = poll(&answer, 1, 10'000) == 1 &&
-                      recv(socket_.get(), &ready, sizeof ready, 0) == static_cast<ssize_t>(sizeof ready);
-    if (!said) {
-        end(KeeperEnd::died);
-        cannot_start_keeper("it did not say it was ready");
-    }
-    namespaced_ = ready.namespaced != 0;
-}
-
-// Its socket as descriptor 3, /dev/null for the rest, a process group of its
-// own (a terminal's Ctrl-C is for editions) and every signal blocked from the start.
-void KeeperProcess::spawn(int their_socket)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_adddup2(&actions, their_socket, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &all);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    std::string path = keeper_executable().string();
-    std::string parent = std::to_string(getpid());
-    std::string mode = kind_.own_namespace ? "namespace" : "subreaper";
-    std::string runs = kind_.sandboxed ? "sandboxed" : "plain";
-    std::array<char*, 5> argv{path.data(), parent.data(), mode.data(), runs.data(), nullptr};
-    std::array<char*, 1> envp{nullptr};
-    const int error = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        pid_ = -1;
-        cannot_start_keeper(std::strerror(error));
-    }
-}
-
-// Hung up on, the keeper ends what it keeps and itself; one that does not is killed.
-KeeperProcess::~KeeperProcess()
-{
-    if (!alive()) return;
-    socket_.reset();
-    int status = 0;
-    const auto give_up = Clock::now() + keeper_grace;
-    while (waitpid(pid_, &status, WNOHANG) == 0 && Clock::now() < give_up) poll(nullptr, 0, 1);
-    kill(pid_, SIGKILL);  // an ended keeper is a zombie until reaped below: the kill reaches no other process
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-std::string KeeperProcess::end(KeeperEnd why)
-{
-    siginfo_t info{};
-    const bool stopped = why == KeeperEnd::silent && waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
-                         info.si_pid == pid_;
-    kill(pid_, SIGKILL);  // in its namespace, every process of the run goes with it
-    // As a child subreaper, what the run left would outlive it: its group at least goes now.
-    if (program_group_ > 0) kill(-program_group_, SIGKILL);
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    socket_.reset();
-    if (waited < 0) return std::string("lost: waitpid: ") + std::strerror(errno);
-    if (stopped) return "stopped";
-    if (why == KeeperEnd::silent) return "silent past the run's deadline";
-    if (WIFSIGNALED(status)) return "killed by " + signal_name(WTERMSIG(status));
-    return "ended before the run did (exit " + std::to_string(WEXITSTATUS(status)) + ")";
-}
-
-bool send_order(int socket, const keeper::Order& order, const std::string& strings, const std::vector<Descriptor*>& handed)
-{
-    std::array<iovec, 2> parts{iovec{const_cast<keeper::Order*>(&order), sizeof order},
-                               iovec{const_cast<char*>(strings.data()), strings.size()}};
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(4 * sizeof(int))> control{};
-    msghdr message{};
-    message.msg_iov = parts.data();
-    message.msg_iovlen = parts.size();
-    if (!handed.empty()) {
-        message.msg_control = control.data();
-        message.msg_controllen = CMSG_SPACE(handed.size() * sizeof(int));
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(handed.size() * sizeof(int));
-        for (std::size_t i = 0; i < handed.size(); ++i) {
-            const int fd = handed[i]->get();
-            std::memcpy(CMSG_DATA(header) + i * sizeof(int), &fd, sizeof fd);
-        }
-    }
-    ssize_t sent;
-    while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return sent == static_cast<ssize_t>(sizeof order + strings.size());
-}
-
-Kept KeeperProcess::keep(const keeper::Order& order, const std::string& strings, std::vector<Descriptor*> handed,
-                         std::array<int, 2> streams, std::array<Capture*, 2> captures, Clock::time_point deadline)
-{
-    Kept kept;
-    program_group_ = 0;
-    const bool sent = send_order(socket_.get(), order, strings, handed);
-    // The keeper has its own copies now; ours would hold the streams open.
-    for (Descriptor* fd : handed) fd->reset();
-    if (!sent) {
-        kept.lost = end(KeeperEnd::died);
-        return kept;
-    }
-    std::array<pollfd, 4> fds{pollfd{streams[0], POLLIN, 0}, pollfd{streams[1], POLLIN, 0}, pollfd{socket_.get(), POLLIN, 0},
-                              pollfd{interrupt_descriptor(), POLLIN, 0}};
-    std::array<bool, 2> open{true, true};
-    const auto give_up = deadline + keeper_grace;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now()).count();
-        if (left <= 0) {
-            kept.lost = end(KeeperEnd::silent);
-            break;
-        }
-        if (poll(fds.data(), fds.size(), static_cast<int>(std::min<std::int64_t>(left, 1'000'000))) < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        }
-        for (std::size_t i = 0; i < streams.size(); ++i) {
-            if (fds[i].revents == 0) continue;
-            read_available(fds[i].fd, *captures[i], open[i]);
-            if (!open[i]) fds[i].fd = -1;  // poll leaves a negative descriptor alone
-        }
-        if (fds[3].revents != 0) {
-            kept.interrupted = true;
-            end(KeeperEnd::interrupted);
-            break;
-        }
-        if (fds[2].revents != 0) {
-            const ssize_t got = recv(socket_.get(), &kept.report, sizeof kept.report, MSG_DONTWAIT);
-            if (got == static_cast<ssize_t>(sizeof(keeper::Started)) && !namespaced_) {
-                keeper::Started started{};
-                std::memcpy(&started, &kept.report, sizeof started);
-                program_group_ = started.process_group;
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            kept.reported = got == static_cast<ssize_t>(sizeof kept.report);
-            if (!kept.reported) kept.lost = end(KeeperEnd::died);
-            break;
-        }
-    }
-    // What the program wrote before it ended is still in the pipes, at most a
-    // pipe's capacity each: every writer is gone, but for what a lost keeper
-    // kept as a subreaper, which may write on, and is not waited for.
-    for (std::size_t i = 0; i < streams.size(); ++i)
-        if (open[i]) read_available(streams[i], *captures[i], open[i]);
-    program_group_ = 0;
-    return kept;
-}
-
-int KeeperProcess::memory_directory(const fs::path& dir, std::uint64_t bytes)
-{
-    if (dir == memory_path_ && bytes == memory_bytes_) return memory_root_.get();
-    memory_root_.reset();
-    memory_path_ = dir;
-    memory_bytes_ = bytes;
-    const std::string strings = dir.string() + '\0';
-    keeper::Order order{};
-    order.asked = keeper::Asked::memory_directory;
-    order.disk_bytes = bytes;
-    order.strings_size = static_cast<std::uint32_t>(strings.size());
-    // Only a keeper in namespaces of its own has mounts of its own.
-    if (!namespaced_ || strings.size() > keeper::largest_order || !send_order(socket_.get(), order, strings, {})) return -1;
-    keeper::Mounted answer{};
-    iovec part{&answer, sizeof answer};
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control.data();
-    message.msg_controllen = control.size();
-    // A keeper that says nothing is left to the run that follows, which finds it lost.
-    pollfd said{socket_.get(), POLLIN, 0};
-    if (poll(&said, 1, 10'000) != 1 || recvmsg(socket_.get(), &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof answer))
-        return -1;
-    const cmsghdr* header = CMSG_FIRSTHDR(&message);
-    if (header == nullptr || header->cmsg_type != SCM_RIGHTS || header->cmsg_len != CMSG_LEN(sizeof(int))) return -1;
-    int root = -1;
-    std::memcpy(&root, CMSG_DATA(header), sizeof root);
-    memory_root_.reset(root);
-    return answer.error == 0 ? root : -1;
-}
-
-// The keeper of this thread's runs, started at its first run and again after one was lost.
-KeeperProcess& this_threads_keeper(const Limits& limits)
-{
-    const KeeperProcess::Kind kind{limits.own_namespace, limits.sandbox.has_value()};
-    thread_local std::optional<KeeperProcess> keeper;
-    if (keeper && (!keeper->alive() || keeper->kind() != kind)) keeper.reset();
-    if (!keeper) keeper.emplace(kind);
-    return *keeper;
 }
 
 void set_ending(Run& run, int status, bool timed_out)
@@ -595,11 +226,12 @@ void take_report(Run& run, const keeper::Report& report, const std::string& prog
 // `start` the same directory as the program sees it. They differ for a memory
 // directory, which the keeper mounted over `start` in its own mount
 // namespace: the worker reaches it through the descriptor of its root
-// (`memory_root`), by /proc/self/fd.
+// (`memory_root`, a descriptor of the place's own, so the file system stays
+// reachable whatever becomes of the keeper), by /proc/self/fd.
 struct Place {
     fs::path files;
     fs::path start;
-    int memory_root = -1;
+    std::shared_ptr<const Descriptor> memory_root{};
 };
 
 // The place of a run in `dir`: a memory directory of the thread's keeper where
@@ -610,9 +242,11 @@ Place place_in(const fs::path& dir, const Limits& limits)
     if (!limits.memory_directories) return {dir, dir};
     const int root = this_threads_keeper(limits).memory_directory(dir, disk_bound(limits) + static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)));
     if (root < 0) return {dir, dir};
-    const fs::path reached = fs::path("/proc/self/fd") / std::to_string(root) / ".";
+    auto own = std::make_shared<const Descriptor>(fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (own->get() < 0) return {dir, dir};
+    const fs::path reached = fs::path("/proc/self/fd") / std::to_string(own->get()) / ".";
     if (access(reached.c_str(), W_OK | X_OK) != 0) return {dir, dir};  // no /proc here
-    return {reached, dir, root};
+    return {reached, dir, std::move(own)};
 }
 
 // What the run's directory holds and whether its file system is full, as
@@ -627,7 +261,7 @@ Room room_at(const Place& place)
 {
     struct statfs system {};
     if (statfs(place.files.c_str(), &system) != 0) return {};
-    if (place.memory_root < 0) return {std::nullopt, system.f_bavail == 0};
+    if (!place.memory_root) return {std::nullopt, system.f_bavail == 0};
     return {static_cast<std::uint64_t>(system.f_blocks - system.f_bfree) * static_cast<std::uint64_t>(system.f_bsize), system.f_bfree == 0};
 }
 
@@ -645,99 +279,158 @@ void judge_room(Run& run, const Limits& limits, const Room& room)
     }
 }
 
+// A run made ready for the keeper: its input in place, its program found,
+// its order written. `run` gathers what the run does; when the run cannot
+// start, it is already ended there and `ready` is false. It stays where it
+// was made: the captures point into `run`.
+struct Prepared {
+    Run run;
+    bool ready = false;
+    std::string program;
+    std::optional<std::string> output_name;
+    keeper::Order order{};
+    std::string strings;
+    Descriptor input;  // /dev/null, or the sealed input
+    std::optional<Ruleset> ruleset;
+    // Made anew each time the run is handed to a keeper.
+    std::optional<Pipe> out, err;
+    std::optional<Capture> out_capture, err_capture;
+};
+
+// Readies the request's run at `place`, which holds nothing yet. Throws
+// std::runtime_error when the run cannot be guarded (the caller cleans the place).
+std::unique_ptr<Prepared> prepare(const RunRequest& request, const Limits& limits, const Place& place)
+{
+    auto prepared = std::make_unique<Prepared>();
+    Run& run = prepared->run;
+    const fs::path& dir = place.files;
+    if (request.input_name) {
+        const fs::path file = dir / *request.input_name;
+        if (const int error = write_input(file, request.input_bytes); error != 0) {
+            // A full file system fails this run alone: the comparison goes on.
+            if (error != ENOSPC && error != EDQUOT) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
+            run.ending = Ending::out_of_room;
+            run.start_error = std::string("no room for its input: ") + std::strerror(error);
+            return prepared;
+        }
+        prepared->input.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (prepared->input.get() < 0) throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
+    } else {
+        fill_sealed_input(prepared->input, request.input_bytes);
+    }
+    const auto program = request.command.empty() ? std::nullopt : executable_path(request.command.front());
+    if (!program) {
+        run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
+        return prepared;
+    }
+    std::vector<std::string> words = request.command;
+    words.front() = *program;
+    const auto environment = run_environment();
+    prepared->strings = order_strings(request.working_directory.value_or(place.start), words, environment);
+    if (prepared->strings.size() > keeper::largest_order) {
+        run.start_error = *program + ": its command line is longer than " + std::to_string(keeper::largest_order) + " bytes";
+        return prepared;
+    }
+    prepared->order = order_of(limits, words.size(), environment.size(), prepared->strings.size());
+    if (limits.sandbox) prepared->ruleset.emplace(*limits.sandbox, dir, std::vector{*program, request.command.back()});
+    prepared->program = *program;
+    prepared->output_name = request.output_name;
+    prepared->ready = true;
+    return prepared;
+}
+
+// Hands the run to the keeper with new streams; false when the keeper did not take it.
+bool hand_over(KeeperProcess& keeper, Prepared& prepared, const Limits& limits)
+{
+    prepared.out.emplace();
+    prepared.err.emplace();
+    prepare_read_end(*prepared.out, "standard output");
+    prepare_read_end(*prepared.err, "standard error");
+    prepared.out_capture.emplace(Capture{&prepared.run.standard_output, limits.capture_bytes, &prepared.run.output_cut});
+    prepared.err_capture.emplace(Capture{&prepared.run.standard_error, limits.capture_bytes, &prepared.run.error_cut});
+    std::vector<int> descriptors{prepared.input.get(), prepared.out->write_end.get(), prepared.err->write_end.get()};
+    if (prepared.ruleset) descriptors.push_back(prepared.ruleset->descriptor());
+    const bool sent = keeper.send(prepared.order, prepared.strings, descriptors);
+    // The keeper has its own copies now; ours would hold the streams open.
+    prepared.out->write_end.reset();
+    prepared.err->write_end.reset();
+    return sent;
+}
+
+// Captures the run's streams until its keeper reports it or is lost; the run began at `began`.
+Kept await_run(KeeperProcess& keeper, Prepared& prepared, const Limits& limits, Clock::time_point began)
+{
+    Kept kept = keeper.await({prepared.out->read_end.get(), prepared.err->read_end.get()}, {&*prepared.out_capture, &*prepared.err_capture},
+                             began + limits.timeout);
+    prepared.out_capture->finish();
+    prepared.err_capture->finish();
+    prepared.run.wall_seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    return kept;
+}
+
+// The run as its keeper left it, its answer read from `dir`. Throws
+// Interrupted, or std::runtime_error when the run could not be guarded
+// (the caller cleans the directory).
+Run conclude(Prepared& prepared, const Kept& kept, const fs::path& dir, const Limits& limits)
+{
+    Run& run = prepared.run;
+    if (kept.interrupted) throw Interrupted();
+    if (!kept.reported) {
+        run.ending = Ending::keeper_lost;
+        run.start_error = kept.lost;
+        return std::move(run);
+    }
+    const keeper::Report& report = kept.report;
+    if (report.guard_errno != 0)
+        throw std::runtime_error(std::string(report.guard_call, strnlen(report.guard_call, sizeof report.guard_call)) + ": " + std::strerror(report.guard_errno));
+    if (report.leftovers != 0) throw std::runtime_error("cannot end every process of a run of " + prepared.program + ": some outlived the search for them");
+    take_report(run, report, prepared.program);
+    if (!prepared.output_name) {
+        if (report.started != 0) answer_from_standard_output(run);
+        return std::move(run);
+    }
+    std::string answer;
+    run.answer_kind = read_answer(dir / *prepared.output_name, limits.file_bytes, {&answer, limits.capture_bytes, &run.answer_cut});
+    if (run.answer_kind == AnswerKind::file) run.answer = std::move(answer);
+    return std::move(run);
+}
+
+// Runs `step`; when it throws, cleans `dir` first.
+template <typename Step, typename Clean>
+auto cleaning_on_failure(const fs::path& dir, Clean clean, Step step)
+{
+    try {
+        return step();
+    } catch (const std::runtime_error&) {
+        clean(dir);
+        throw;
+    }
+}
+
 // One run at `place`, which holds nothing yet; `finish` hands the run back once
 // the directory is dealt with, `clean` empties or removes it when the run cannot be guarded.
 template <typename Finish, typename Clean>
 Run run_at(const RunRequest& request, const Limits& limits, const Place& place, Finish finish, Clean clean)
 {
-    Run run;
-    const fs::path& dir = place.files;
-    // A run that cannot be guarded fails after its directory is dealt with.
-    const auto fail = [&](const std::string& why) {
-        clean(dir);
-        throw std::runtime_error(why);
-    };
-
-    Descriptor input_fd;
-    try {
-        if (request.input_name) {
-            const fs::path file = dir / *request.input_name;
-            if (const int error = write_input(file, request.input_bytes); error != 0) {
-                // A full file system fails this run alone: the comparison goes on.
-                if (error != ENOSPC && error != EDQUOT) fail("cannot write " + file.string() + ": " + std::strerror(error));
-                run.ending = Ending::out_of_room;
-                run.start_error = std::string("no room for its input: ") + std::strerror(error);
-                return finish(run);
-            }
-            input_fd.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
-            if (input_fd.get() < 0) throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(errno));
-        } else {
-            fill_sealed_input(input_fd, request.input_bytes);
-        }
-    } catch (const std::runtime_error& error) {
-        fail(error.what());
-    }
-    const auto program = request.command.empty() ? std::nullopt : executable_path(request.command.front());
-    if (!program) {
-        run.start_error = (request.command.empty() ? std::string("no command") : request.command.front()) + ": not found";
-        return finish(run);
-    }
-    std::vector<std::string> words = request.command;
-    words.front() = *program;
-    const auto environment = run_environment();
-    const std::string strings = order_strings(request.working_directory.value_or(place.start), words, environment);
-    if (strings.size() > keeper::largest_order) {
-        run.start_error = *program + ": its command line is longer than " + std::to_string(keeper::largest_order) + " bytes";
-        return finish(run);
-    }
-
-    std::optional<Ruleset> ruleset;
-    std::optional<Pipe> out, err;
-    Descriptor ruleset_fd;
-    Kept kept;
-    try {
-        if (limits.sandbox) {
-            ruleset.emplace(*limits.sandbox, dir, std::vector{*program, request.command.back()});
-            ruleset_fd.reset(fcntl(ruleset->descriptor(), F_DUPFD_CLOEXEC, 0));
-        }
-        out.emplace();
-        err.emplace();
-        prepare_read_end(*out, "standard output");
-        prepare_read_end(*err, "standard error");
-        std::vector<Descriptor*> handed{&input_fd, &out->write_end, &err->write_end};
-        if (ruleset) handed.push_back(&ruleset_fd);
-        Capture out_capture{&run.standard_output, limits.capture_bytes, &run.output_cut};
-        Capture err_capture{&run.standard_error, limits.capture_bytes, &run.error_cut};
-        const auto started = Clock::now();
-        kept = this_threads_keeper(limits).keep(order_of(limits, words.size(), environment.size(), strings.size()), strings, handed,
-                                          {out->read_end.get(), err->read_end.get()}, {&out_capture, &err_capture}, started + limits.timeout);
-        out_capture.finish();
-        err_capture.finish();
-        run.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    } catch (const std::runtime_error& error) {
-        fail(error.what());
-    }
-    if (kept.interrupted) {
-        clean(dir);
-        throw Interrupted();
-    }
-    if (!kept.reported) {
-        run.ending = Ending::keeper_lost;
-        run.start_error = kept.lost;
-        return finish(run);
-    }
-    const keeper::Report& report = kept.report;
-    if (report.guard_errno != 0) fail(std::string(report.guard_call, strnlen(report.guard_call, sizeof report.guard_call)) + ": " + std::strerror(report.guard_errno));
-    if (report.leftovers != 0) fail("cannot end every process of a run of " + *program + ": some outlived the search for them");
-    take_report(run, report, *program);
-    if (!request.output_name) {
-        if (report.started != 0) answer_from_standard_output(run);
-        return finish(run);
-    }
-    std::string answer;
-    run.answer_kind = read_answer(dir / *request.output_name, limits.file_bytes, {&answer, limits.capture_bytes, &run.answer_cut});
-    if (run.answer_kind == AnswerKind::file) run.answer = std::move(answer);
+    const auto prepared = cleaning_on_failure(place.files, clean, [&] { return prepare(request, limits, place); });
+    if (!prepared->ready) return finish(prepared->run);
+    Run run = cleaning_on_failure(place.files, clean, [&] {
+        KeeperProcess& keeper = this_threads_keeper(limits);
+        const auto began = Clock::now();
+        const Kept kept = hand_over(keeper, *prepared, limits) ? await_run(keeper, *prepared, limits, began) : keeper.refused();
+        return conclude(*prepared, kept, place.files, limits);
+    });
     return finish(run);
+}
+
+// Empties a worker's directory after a run, judging first whether the run ran out of room.
+void empty_after(Run& run, const Place& place, const Limits& limits, const fs::path& shown)
+{
+    Room room = room_at(place);
+    // A memory directory is bounded by its size; any other is measured.
+    if (!empty_tree(place.files, cleanup_deadline(), room.held ? nullptr : &room.held.emplace()))
+        throw std::runtime_error("cannot empty the scratch directory " + shown.string() + " in time");
+    judge_room(run, limits, room);
 }
 
 }  // namespace
@@ -765,13 +458,101 @@ Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& 
     stop_if_interrupted();
     const Place place = place_in(directory.path(), limits);
     const auto finish = [&](Run& run) {
-        Room room = room_at(place);
-        if (!empty_tree(place.files, cleanup_deadline(), room.held ? nullptr : &room.held.emplace()))
-            throw std::runtime_error("cannot empty the scratch directory " + directory.path().string() + " in time");
-        judge_room(run, limits, room);
+        empty_after(run, place, limits, directory.path());
         return std::move(run);
     };
     return run_at(request, limits, place, finish, empty_tree);
+}
+
+struct RunLine::InLine {
+    std::size_t directory;
+    RunRequest request;
+    Place place{};
+    std::unique_ptr<Prepared> prepared{};
+    std::uint64_t readied_for = 0;  // the serial of the keeper whose place it was readied at
+    std::uint64_t handed_to = 0;    // the serial of the keeper that took it
+    std::optional<Kept> refused{};  // how its keeper was lost when it would not take it
+    Clock::time_point began{};      // when its keeper could start it
+};
+
+struct RunLine::Places {
+    std::uint64_t keeper = 0;  // the serial of the keeper they are for
+    std::array<Place, 2> of;
+};
+
+std::size_t RunLine::in_line() const { return line_.size(); }
+
+RunLine::RunLine(const fs::path& scratch_root, const Limits& limits)
+    : limits_(limits), directories_{RunDirectory(scratch_root), RunDirectory(scratch_root)}, places_(std::make_unique<Places>())
+{
+}
+
+RunLine::~RunLine()
+{
+    // A run handed over and not finished would go on in a directory about to go.
+    if (!line_.empty()) stop_this_threads_keeper();
+}
+
+const RunLine::Places& RunLine::places()
+{
+    const std::uint64_t keeper = this_threads_keeper(limits_).serial();
+    if (places_->keeper != keeper) {
+        places_->keeper = keeper;
+        for (std::size_t d = 0; d < directories_.size(); ++d) places_->of[d] = place_in(directories_[d].path(), limits_);
+    }
+    return *places_;
+}
+
+void RunLine::ready(InLine& run)
+{
+    if (run.prepared && !empty_tree(run.place.files, cleanup_deadline()))
+        throw std::runtime_error("cannot empty the scratch directory " + directories_[run.directory].path().string() + " in time");
+    const Places& at = places();
+    run.place = at.of[run.directory];
+    run.readied_for = at.keeper;
+    run.prepared = cleaning_on_failure(run.place.files, empty_tree, [&] { return prepare(run.request, limits_, run.place); });
+}
+
+// Every run of the line is this thread's keeper's, in the line's order: a
+// keeper takes runs in turn, and reports them so. A run handed to a keeper
+// lost since was not begun by it (the one before it was not reported) and is
+// readied again, at a place of the new keeper's, and handed to it.
+void RunLine::hand_all_over()
+{
+    KeeperProcess& keeper = this_threads_keeper(limits_);
+    for (InLine& run : line_) {
+        if (run.handed_to == keeper.serial() || run.refused) continue;
+        if (run.readied_for != keeper.serial()) ready(run);
+        if (!run.prepared->ready) continue;
+        run.began = Clock::now();  // behind another run, it begins when that one is reported
+        if (hand_over(keeper, *run.prepared, limits_))
+            run.handed_to = keeper.serial();
+        else
+            run.refused = keeper.refused();
+    }
+}
+
+void RunLine::start(const RunRequest& request)
+{
+    stop_if_interrupted();
+    line_.push_back({line_.empty() ? 0 : 1 - line_.back().directory, request});
+    hand_all_over();
+}
+
+Run RunLine::finish()
+{
+    hand_all_over();
+    InLine run = std::move(line_.front());
+    line_.erase(line_.begin());
+    Run ended = cleaning_on_failure(run.place.files, empty_tree, [&] {
+        if (!run.prepared->ready) return std::move(run.prepared->run);
+        if (run.refused) return conclude(*run.prepared, *run.refused, run.place.files, limits_);
+        const Kept kept = await_run(this_threads_keeper(limits_), *run.prepared, limits_, run.began);
+        if (!line_.empty()) line_.front().began = Clock::now();
+        return conclude(*run.prepared, kept, run.place.files, limits_);
+    });
+    empty_after(ended, run.place, limits_, directories_[run.directory].path());
+    return ended;
 }
 
 }  // namespace editions

@@ -11,10 +11,12 @@
 #include "guard/remove_tree.hpp"
 #include "guard/sandbox.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,6 +86,43 @@ struct RunDirectory : OwnedDirectory {
 // The same run in the worker's directory, emptied when it ends; a request to
 // keep the directory is not for this one.
 Run run_isolated(const RunRequest& request, const Limits& limits, RunDirectory& directory);
+
+// The runs of one worker, two at a time in its keeper's hands: each is handed
+// over before the one before it has ended, so the keeper starts it the moment
+// that one is reported, and the worker reads the last one's answer and
+// empties its directory while the next one runs. Two directories of the
+// worker's own, used in turn, each emptied after its run; every run ends as
+// run_isolated ends it, and as alone.
+class RunLine {
+public:
+    RunLine(const std::filesystem::path& scratch_root, const Limits& limits);
+    ~RunLine();  // a run still in line is ended with its keeper
+    RunLine(const RunLine&) = delete;
+    RunLine& operator=(const RunLine&) = delete;
+
+    // Readies the request's run in the free directory and hands it to the
+    // keeper; at most two are in line. The request's bytes stay the caller's
+    // until its run is finished (should the keeper be lost, the run is
+    // readied again for the next one). Throws as run_isolated does.
+    void start(const RunRequest& request);
+    // The oldest run in line, ended; throws as run_isolated does.
+    Run finish();
+    std::size_t in_line() const;
+
+private:
+    struct InLine;
+    struct Places;
+    // The places of the two directories for this thread's keeper, asked of it
+    // only while it holds no run of the line (its answers would be taken for reports).
+    const Places& places();
+    // Readies the run in its directory, at the place for this thread's keeper.
+    void ready(InLine& run);
+    void hand_all_over();
+    const Limits& limits_;
+    std::array<RunDirectory, 2> directories_;
+    std::unique_ptr<Places> places_;
+    std::vector<InLine> line_;
+};
 
 // The path exec takes a command's first word for: as given when it holds a
 // slash, else the first executable of that name on PATH (a launcher such as wine).
