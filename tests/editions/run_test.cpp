@@ -458,6 +458,53 @@ TEST(Run, ARunPastDiskIsOutOfRoomAloneInEveryWayItsDirectoryIsBounded)
     }
 }
 
+// A worker's line hands its keeper the next run before the last has ended:
+// each run still ends with its own input, answer and ending, in the order
+// started, whether its directory is a memory one or not, and a run behind one
+// that killed its keeper goes to the next keeper, whole.
+TEST(Run, ALineOfRunsEndsEachAsItsOwnAlsoBehindOneThatKilledItsKeeper)
+{
+    struct Way {
+        const char* name;
+        bool memory, own_namespace;
+    };
+    const Edition copy{"copy", {"/bin/sh", "-c", "cat tavoli.in > tavoli.out; ls -a | sort"}};
+    const Edition killer = own_copy("kill_keeper");
+    const bool own_mounts = testing::keepers_have_own_mounts();
+    for (const Way way : {Way{"memory directories", true, true}, Way{"measured", false, true}, Way{"subreaper", false, false}}) {
+        if (way.memory && !own_mounts) continue;
+        SCOPED_TRACE(way.name);
+        Limits limits = small_limits();
+        limits.memory_directories = way.memory;
+        limits.own_namespace = way.own_namespace;
+        const ScratchRoot scratch;
+        {
+            RunLine line(scratch.path(), limits);
+            // Started two at a time, as a worker does: each finish makes room for the next start.
+            const std::vector<std::pair<const Edition*, std::string>> runs = {
+                {&copy, "1\r\n"}, {&copy, "22\r\n"}, {&killer, "3\r\n"}, {&copy, "444\r\n"}, {&copy, "5\r\n"}};
+            std::vector<editions::Run> ended;
+            for (const auto& [edition, input] : runs) {
+                line.start(run_request(*edition, tavoli, input));
+                if (line.in_line() == 2) ended.push_back(line.finish());
+            }
+            while (line.in_line() > 0) ended.push_back(line.finish());
+            ASSERT_EQ(ended.size(), runs.size());
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                if (runs[i].first == &killer) {
+                    EXPECT_EQ(ending_text(ended[i]), way.own_namespace ? "exit 7" : "the run's keeper was killed by SIGKILL");
+                    continue;
+                }
+                EXPECT_EQ(ending_text(ended[i]), "exit 0") << i;
+                EXPECT_EQ(ended[i].answer, runs[i].second) << i;
+                EXPECT_EQ(ended[i].standard_output, ".\n..\ntavoli.in\ntavoli.out\n") << i;
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(scratch.path()));
+        expect_none_left(killer);
+    }
+}
+
 TEST(Run, OneWorkerRunsEveryEditionInTurnEachOnItsInputAlone)
 {
     const std::vector<Input> inputs = same_inputs(3);
