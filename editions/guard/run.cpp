@@ -516,19 +516,32 @@ void RunLine::ready(InLine& run)
 // Every run of the line is this thread's keeper's, in the line's order: a
 // keeper takes runs in turn, and reports them so. A run handed to a keeper
 // lost since was not begun by it (the one before it was not reported) and is
-// readied again, at a place of the new keeper's, and handed to it.
+// readied again, at a place of the new keeper's, and handed to it. A run the
+// keeper does not take waits, and so do those behind it: when the keeper
+// holds runs of the line, awaiting them finds out how it was lost; when it
+// holds none, it is replaced once, and a second keeper that does not take
+// the run either is that run's end.
 void RunLine::hand_all_over()
 {
-    KeeperProcess& keeper = this_threads_keeper(limits_);
-    for (InLine& run : line_) {
-        if (run.handed_to == keeper.serial() || run.refused) continue;
-        if (run.readied_for != keeper.serial()) ready(run);
-        if (!run.prepared->ready) continue;
-        run.began = Clock::now();  // behind another run, it begins when that one is reported
-        if (hand_over(keeper, *run.prepared, limits_))
+    for (int keepers = 1;; ++keepers) {
+        KeeperProcess& keeper = this_threads_keeper(limits_);
+        const auto untaken = std::find_if(line_.begin(), line_.end(), [&](InLine& run) {
+            if (run.handed_to == keeper.serial() || run.refused) return false;
+            if (run.readied_for != keeper.serial()) ready(run);
+            if (!run.prepared->ready) return false;
+            run.began = Clock::now();  // behind another run, it begins when that one is reported
+            if (!hand_over(keeper, *run.prepared, limits_)) return true;
             run.handed_to = keeper.serial();
-        else
-            run.refused = keeper.refused();
+            return false;
+        });
+        if (untaken == line_.end()) return;
+        const bool holds_runs = std::any_of(line_.begin(), line_.end(), [&](const InLine& run) { return run.handed_to == keeper.serial(); });
+        if (holds_runs) return;
+        if (keepers == 2) {
+            untaken->refused = keeper.refused();
+            return;
+        }
+        keeper.stop();
     }
 }
 
