@@ -71,8 +71,9 @@ int hex_digit(char c)
 namespace {
 
 // Bytes as visible_bytes shows them, a backslash doubled or kept as it is.
-std::string visible(const std::string& bytes, std::size_t limit, bool double_backslash)
+std::string visible(const std::string& bytes, std::size_t limit, bool double_backslash, std::optional<std::uint64_t> size = std::nullopt)
 {
+    const std::uint64_t all = size.value_or(bytes.size());
     std::string text;
     const std::string_view shown(bytes.data(), std::min(bytes.size(), limit));
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -90,25 +91,29 @@ std::string visible(const std::string& bytes, std::size_t limit, bool double_bac
             i += length - 1;
         }
     }
-    if (shown.size() < bytes.size()) text += fmt::format("… ({} bytes)", bytes.size());
+    if (shown.size() < all) text += fmt::format("… ({} bytes)", all);
     return text;
 }
 
 }  // namespace
 
-std::string visible_bytes(const std::string& bytes, std::size_t limit) { return visible(bytes, limit, true); }
+std::string visible_bytes(const std::string& bytes, std::size_t limit, std::optional<std::uint64_t> size)
+{
+    return visible(bytes, limit, true, size);
+}
 
 std::string visible_message(const std::string& message) { return visible(message, std::numeric_limits<std::size_t>::max(), false); }
 
-std::string quoted_bytes(const std::string& bytes, std::size_t limit)
+std::string quoted_bytes(const std::string& bytes, std::size_t limit, std::optional<std::uint64_t> size)
 {
+    const std::uint64_t all = size.value_or(bytes.size());
     std::string text = "\"";
     for (const char c : visible_name(bytes.substr(0, limit))) {
         if (c == '"') text += '\\';
         text += c;
     }
     text += '"';
-    if (bytes.size() > limit) text += fmt::format("… ({} bytes)", bytes.size());
+    if (std::min<std::uint64_t>(bytes.size(), limit) < all) text += fmt::format("… ({} bytes)", all);
     return text;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace editions {
@@ -11,13 +13,14 @@ namespace editions {
 // (controls, DEL, bytes that are no UTF-8, the UTF-8 of controls and of
 // invisible format characters) as \xNN. Names and outputs alike, so no bytes
 // from outside act on a terminal or break the markup they are shown in. At
-// most `limit` bytes shown, then "… (N bytes)".
-std::string visible_bytes(const std::string& bytes, std::size_t limit = 200);
+// most `limit` bytes shown, then "… (N bytes)": N is `size`, when the bytes
+// are the first of more (a capture cut at its limit), else their own count.
+std::string visible_bytes(const std::string& bytes, std::size_t limit = 200, std::optional<std::uint64_t> size = std::nullopt);
 
 // Bytes as visible_bytes shows them, between double quotes (a quote among
 // them as \"), with the "… (N bytes)" of a cut outside the quotes: so no
 // file's bytes read like a word that stands for no file or an empty one.
-std::string quoted_bytes(const std::string& bytes, std::size_t limit = 200);
+std::string quoted_bytes(const std::string& bytes, std::size_t limit = 200, std::optional<std::uint64_t> size = std::nullopt);
 
 // The whole of a name (an input's path, an edition, a command word) made visible.
 std::string visible_name(const std::string& name);

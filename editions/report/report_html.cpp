@@ -52,9 +52,10 @@ int ending_code(const Run& run)
 // whether it left an answer file. Times and memory differ on every run, so they stay with the input.
 nlohmann::json behaviour_entry(const Run& run)
 {
-    return {run.answer ? visible_bytes(*run.answer, 4096) : fmt::format("({})", run.answer_kind == AnswerKind::absent ? "absent" : answer_kind_text(run.answer_kind)),
-            visible_bytes(run.standard_output, 4096) + (run.output_cut ? " (cut at the capture limit)" : ""),
-            visible_bytes(run.standard_error, 4096) + (run.error_cut ? " (cut at the capture limit)" : ""),
+    const auto size = [](const std::optional<CutBytes>& cut) { return cut ? std::optional(cut->size) : std::nullopt; };
+    return {run.answer ? visible_bytes(*run.answer, 4096, size(run.answer_cut)) : fmt::format("({})", run.answer_kind == AnswerKind::absent ? "absent" : answer_kind_text(run.answer_kind)),
+            visible_bytes(run.standard_output, 4096, size(run.output_cut)) + (run.output_cut ? " (cut at the capture limit)" : ""),
+            visible_bytes(run.standard_error, 4096, size(run.error_cut)) + (run.error_cut ? " (cut at the capture limit)" : ""),
             visible_name(ending_text(run)), ending_code(run), run.answer ? 1 : 0};
 }
 

@@ -35,7 +35,7 @@ std::string answer_words(const Run& run)
     if (run.ending != Ending::exited) return visible_name(ending_text(run));
     if (!run.answer) return "no answer file";
     if (run.answer->empty()) return "an empty answer file";
-    return "the answer " + quoted_bytes(*run.answer);
+    return "the answer " + quoted_bytes(*run.answer, 200, run.answer_cut ? std::optional(run.answer_cut->size) : std::nullopt);
 }
 
 struct Failed {

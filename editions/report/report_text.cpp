@@ -89,17 +89,19 @@ std::string plural(std::size_t count, const std::string& one, const std::string&
     return fmt::format("{} {}", count, count == 1 ? one : many);
 }
 
+// The size shown after the first bytes is that of all that was written, not of what the capture kept.
+std::string stream_text(const std::string& bytes, const std::optional<CutBytes>& cut)
+{
+    if (bytes.empty()) return "(empty)";
+    if (!cut) return quoted_bytes(bytes);
+    return quoted_bytes(bytes, 200, cut->size) + " (cut at the capture limit)";
+}
+
 std::string answer_text(const Run& run)
 {
     if (!run.answer) return run.answer_kind == AnswerKind::absent ? "(no file)" : "(" + answer_kind_text(run.answer_kind) + ")";
     if (run.answer->empty()) return "(empty file)";
-    return quoted_bytes(*run.answer) + (run.answer_cut ? " (cut at the capture limit)" : "");
-}
-
-std::string stream_text(const std::string& bytes, bool truncated)
-{
-    if (bytes.empty()) return "(empty)";
-    return quoted_bytes(bytes) + (truncated ? " (cut at the capture limit)" : "");
+    return stream_text(*run.answer, run.answer_cut);
 }
 
 // Bytes always stand between quotes, so no file's bytes read like "(no file)" or "(empty file)".
@@ -107,10 +109,10 @@ std::string behaviour_text(const Results& results, const Run& run)
 {
     std::string text;
     if (results.task.answer_file)
-        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_cut.has_value());
+        text = *results.task.answer_file + " " + answer_text(run) + " · stdout " + stream_text(run.standard_output, run.output_cut);
     else  // the answer is standard output: one stream, no file
-        text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut.has_value());
-    if (results.parts.standard_error) text += " · stderr " + stream_text(run.standard_error, run.error_cut.has_value());
+        text = "stdout " + stream_text(run.answer.value_or(std::string()), run.answer_cut);
+    if (results.parts.standard_error) text += " · stderr " + stream_text(run.standard_error, run.error_cut);
     return text + " · " + visible_name(ending_text(run));
 }
 

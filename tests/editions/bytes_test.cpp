@@ -68,6 +68,10 @@ TEST(QuotedBytes, QuotesTheBytesAndKeepsTheCutOutside)
     };
     for (const auto& [bytes, shown] : cases) EXPECT_EQ(quoted_bytes(bytes), shown) << bytes;
     EXPECT_EQ(quoted_bytes("abcdef", 3), "\"abc\"… (6 bytes)");
+    // The first bytes of more, as a cut capture keeps them: the size is that of all of them.
+    EXPECT_EQ(quoted_bytes("abcdef", 3, 5000000), "\"abc\"… (5000000 bytes)");
+    EXPECT_EQ(quoted_bytes("abcdef", 200, 5000000), "\"abcdef\"… (5000000 bytes)");
+    EXPECT_EQ(visible_bytes("abcdef", 200, 5000000), "abcdef… (5000000 bytes)");
     EXPECT_EQ(quoted_bytes("… (6 bytes)"), "\"… (6 bytes)\"");
 }
 

@@ -310,7 +310,9 @@ TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
     const Printed printed = editions_command(arguments);
     ASSERT_EQ(printed.status, 0) << printed.err;
     for (const char* line : {"  A tavoli_h expected\n     tavoli.out \"1␍␊7␍␊\" · stdout (empty) · exit 0\n",
-                             " · timed out\n", " · signal SIGSEGV\n", " · signal SIGXFSZ\n",
+                             " · timed out\n", " · signal SIGSEGV\n",
+                             // a cut answer says the size of all it wrote, not of the capture's 4 KiB
+                             "\"… (1048576 bytes) (cut at the capture limit) · stdout (empty) · signal SIGXFSZ\n",
                              " (cut at the capture limit) · exit 0\n"})
         EXPECT_NE(printed.out.find(line), std::string::npos) << line << "\n" << printed.out;
     const auto runs = json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"];
