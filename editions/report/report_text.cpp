@@ -370,7 +370,12 @@ std::vector<std::size_t> group_of_each(const Results& results)
     return group;
 }
 
-// Sorted by agreement, most first; pairs that never agree are counted, not listed.
+// The pairs that never agree shown when no pair agrees on anything, so the table is never a header alone.
+constexpr std::size_t disagreeing_pairs_shown = 10;
+
+// Sorted by agreement, most first; pairs that never agree are counted, not
+// listed, unless no pair agrees: then those with the fewest inputs compared
+// (so the fewest that differ) are listed, as many as fit a screen.
 void pairwise(std::string& out, const Results& results)
 {
     const std::size_t count = results.editions.size();
@@ -386,21 +391,24 @@ void pairwise(std::string& out, const Results& results)
         std::string a, b;
         Agreement found;
     };
-    std::vector<Row> rows;
-    std::size_t never = 0;
+    std::vector<Row> rows, never_agree;
     for (std::size_t a = 0; a < count; ++a)
         for (std::size_t b = a + 1; b <= count; ++b) {
             if (group[a] != a || (b < count && group[b] != b)) continue;
             const auto found = agreement(results, a, b);
             if (found.compared == 0) continue;
-            if (found.agree == 0)
-                ++never;
-            else
-                rows.push_back({name(a), name(b), found});
+            (found.agree == 0 ? never_agree : rows).push_back({name(a), name(b), found});
         }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) {
         return static_cast<std::uint64_t>(x.found.agree) * y.found.compared > static_cast<std::uint64_t>(y.found.agree) * x.found.compared;
     });
+    std::size_t never = never_agree.size();
+    if (rows.empty()) {
+        std::stable_sort(never_agree.begin(), never_agree.end(), [](const auto& x, const auto& y) { return x.found.compared < y.found.compared; });
+        const std::size_t shown = std::min(never, disagreeing_pairs_shown);
+        rows.assign(never_agree.begin(), never_agree.begin() + static_cast<std::ptrdiff_t>(shown));
+        never -= shown;
+    }
     std::vector<std::vector<std::string>> cells = {{"pair", "", "agree", "shortest difference"}};
     for (const auto& row : rows)
         cells.push_back({row.a, row.b, fmt::format("{}/{}", row.found.agree, row.found.compared),

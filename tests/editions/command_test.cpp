@@ -298,6 +298,19 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
     EXPECT_EQ(good.status, 0) << good.err;
 }
 
+// Where no pair agrees on any input, the pairs table still lists pairs, those
+// that differ on the fewest inputs, not a header alone.
+TEST(Compare, ThePairsTableListsPairsWhenNoPairAgrees)
+{
+    const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/4.in", "--programs", "tavoli_a,tavoli_b,tavoli_f", "-v"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_TRUE(printed.out.ends_with("\npair                agree  shortest difference\n"
+                                      "tavoli_a  tavoli_b    0/1  examples/tavoli-set/4.in\n"
+                                      "tavoli_a  tavoli_f    0/1  examples/tavoli-set/4.in\n"
+                                      "tavoli_b  tavoli_f    0/1  examples/tavoli-set/4.in\n"))
+        << printed.out;
+}
+
 TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
 {
     // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
