@@ -27,6 +27,9 @@
 #include <system_error>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace editions;
@@ -337,6 +340,14 @@ std::optional<int> left_over(const CLI::App& sub)
     return usage_error(fmt::format("{} takes no argument '{}'", sub.get_name(), word));
 }
 
+// Whether `fd` is a pipe or socket whose reading end is closed: poll says
+// so as an error on the writing end.
+bool reader_gone(int fd)
+{
+    pollfd end{fd, POLLOUT, 0};
+    return poll(&end, 1, 0) == 1 && (end.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -376,6 +387,11 @@ int main(int argc, char** argv)
     try {
         const int status = chosen();
         if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            // A reader that stopped reading (| head) ends the report, as it
+            // ends grep's: quietly, with the status of what was found. Any
+            // other failure to write is the command's. The write that failed
+            // is long past, so its errno is gone: the pipe says it instead.
+            if (reader_gone(STDOUT_FILENO)) return status;
             std::fputs(fmt::format("editions: cannot write standard output: {}\n", std::strerror(errno)).c_str(), stderr);
             return 2;
         }

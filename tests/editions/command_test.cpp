@@ -311,6 +311,24 @@ TEST(Compare, ThePairsTableListsPairsWhenNoPairAgrees)
         << printed.out;
 }
 
+// A reader that closed the pipe (| head) ends the report quietly, with the
+// status of what was found, and the results file is still written; a full
+// disk is still an error.
+TEST(Compare, AClosedPipeEndsTheReportQuietly)
+{
+    const std::string dir = output_dir("closed-pipe");
+    const std::string compare = quoted(EDITIONS_EXE) + " compare tavoli examples/tavoli-set -v --json " + quoted(dir + "/results.json");
+    const Printed closed = run_in_source_dir(
+        {"sh", "-c", "{ " + compare + " 2> " + quoted(dir + "/err") + "; echo $? > " + quoted(dir + "/status") + "; } | (exec 0<&-; sleep 1)"});
+    EXPECT_EQ(closed.status, 0) << closed.err;
+    EXPECT_EQ(read_file(dir + "/status"), "0\n");
+    EXPECT_EQ(read_file(dir + "/err"), "");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/results.json"));
+    const Printed full = run_in_source_dir({"sh", "-c", compare + " > /dev/full"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err.rfind("editions: cannot write standard output: ", 0), 0u) << full.err;
+}
+
 TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
 {
     // The memory limit is left out here: the sanitizer build's tavoli_h runs under none (big_memory meets it in run_test).
@@ -844,7 +862,7 @@ TEST(Compare, ResultsAreNotLostAtTheEnd)
     // A standard output that cannot be written is an error, said in one line.
     const Printed full = run_in_source_dir({"sh", "-c", "\"$0\" compare vak examples/vak-set > /dev/full", EDITIONS_EXE});
     EXPECT_EQ(full.status, 2);
-    EXPECT_EQ(full.err, "editions: cannot write standard output: No space left on device\n");
+    EXPECT_EQ(full.err.rfind("editions: cannot write standard output: ", 0), 0u) << full.err;
     // A reader gone before the report comes: the result files are still written whole, and the failure said.
     const Printed piped = run_in_source_dir(
         {"sh", "-c", "{ \"$0\" compare vak examples/vak-set --json \"$1\"; echo $? > \"$1.status\"; } | true", EDITIONS_EXE, dir + "/r.json"});
