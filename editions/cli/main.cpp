@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -69,7 +70,7 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS", [&run](const std::string& text) { run.limits.timeout = parse_seconds("--timeout", text); },
-                "Wall time of one run in seconds, at most a day; then the program and all it started are killed")->default_str("10");
+                "Wall time of one run in seconds (or with ms, s, m or h after it), at most a day; then the program and all it started are killed")->default_str("10");
     add_checked(app, "--memory", "SIZE", [&run](const std::string& text) { run.limits.memory_bytes = parse_size("--memory", text); },
                 "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
     add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
@@ -340,6 +341,26 @@ std::optional<int> left_over(const CLI::App& sub)
     return usage_error(fmt::format("{} takes no argument '{}'", sub.get_name(), word));
 }
 
+// A positional argument left out: named as the subcommand's usage names it,
+// with that usage, where CLI11 would say "b is required".
+std::optional<int> missing_argument(const CLI::App& app, const CLI::RequiredError& error)
+{
+    const std::string text = error.what();
+    constexpr std::string_view required = " is required";
+    const auto used = app.get_subcommands();
+    if (used.empty() || !text.ends_with(required)) return std::nullopt;
+    const CLI::App& sub = *used.front();
+    const std::string name = text.substr(0, text.size() - required.size());
+    for (const CLI::Option* option : sub.get_options()) {
+        if (!option->get_positional() || option->get_name() != name) continue;
+        const std::string help = sub.help();
+        const auto usage = help.find("Usage: ");
+        const std::string line = usage == std::string::npos ? std::string() : help.substr(usage + 7, help.find('\n', usage) - usage - 7);
+        return usage_error(fmt::format("{} needs its argument {} (usage: editions {})", sub.get_name(), name, line));
+    }
+    return std::nullopt;
+}
+
 // Whether `fd` is a pipe or socket whose reading end is closed: poll says
 // so as an error on the writing end.
 bool reader_gone(int fd)
@@ -378,6 +399,9 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
         if (const auto status = left_over(*chosen_sub)) return *status;
+    } catch (const CLI::RequiredError& error) {
+        if (const auto status = missing_argument(app, error)) return *status;
+        return app.exit(error) == 0 ? 0 : 2;
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     } catch (const Failure& error) {  // an option's value, refused as it was read

@@ -25,7 +25,10 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 std::string read_file(const fs::path& path)
 {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) throw Failure("cannot read input " + path.string() + ": not a regular file");
+    if (!fs::is_regular_file(path, error)) {
+        const bool absent = !fs::exists(fs::symlink_status(path, error));
+        throw Failure("cannot read input " + path.string() + (absent ? ": it does not exist" : ": not a regular file"));
+    }
     std::ifstream in(path, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad() || !in.is_open()) throw Failure("cannot read input " + path.string());

@@ -129,6 +129,10 @@ catalog::Task task_named(const std::string& name)
 {
     for (const auto task : {catalog::Task::vak, catalog::Task::tavoli})
         if (catalog::task_name(task) == name) return task;
+    // A task file given where a task's name goes: say how a task file is given.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error))
+        throw Failure("no task named '" + name + "' (vak or tavoli); a task file is given as --task " + name);
     throw Failure("no task named '" + name + "' (vak or tavoli)");
 }
 

@@ -137,9 +137,11 @@ TEST(Compare, ExitStatusSaysWhatHappened)
     const std::vector<Case> cases = {
         {{"compare", "vak", "examples/vak-set/1.in", "--unanimous"}, 0, ""},
         {{"compare", "vak", "examples/vak-set", "--unanimous"}, 1, ""},
-        {{"compare", "vak", "examples/vak-set/9.in"}, 2, "editions: cannot read input examples/vak-set/9.in: not a regular file\n"},
+        {{"compare", "vak", "examples/vak-set/9.in"}, 2, "editions: cannot read input examples/vak-set/9.in: it does not exist\n"},
         {{"compare", "vak", "examples/vak-set", "--programs", "vak,tavoli_a"}, 2, "editions: 'tavoli_a' is not a program of the vak task\n"},
         {{"compare", "chess", "examples/vak-set"}, 2, "editions: no task named 'chess' (vak or tavoli)\n"},
+        {{"compare", "README.md", "examples/vak-set"}, 2, "editions: no task named 'README.md' (vak or tavoli); a task file is given as --task README.md\n"},
+        {{"compare", "vak", "/dev/null"}, 2, "editions: cannot read input /dev/null: not a regular file\n"},
         {{"compare", "vak", "examples/vak-set", "--program", "old=/nonexistent/vak"}, 2,
          "editions: cannot run old: /nonexistent/vak is not an executable file\n"},
         {{"compare", "vak", "examples/vak-set", "--program", "folder=/tmp"}, 2, "editions: cannot run folder: /tmp is not an executable file\n"},
@@ -268,7 +270,7 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
         std::vector<std::string> arguments;
         std::string error;  // the one line on standard error
     };
-    const std::string timeout = "editions: --timeout takes seconds above 0 and at most 86400, not ";
+    const std::string timeout = "editions: --timeout takes seconds above 0 and at most 86400 (a number, ms, s, m or h after it), not ";
     const std::vector<Case> cases = {
         {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "0"}, timeout + "'0'\n"},
         {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "-1"}, timeout + "'-1'\n"},
@@ -283,7 +285,7 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
         {{"compare", "vak", "examples/vak-set", "--memory", "-5"}, "editions: --memory takes a size in bytes such as 512M or 1G, not '-5'\n"},
         {{"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--disk", "0"}, "editions: --disk takes a size of at least one byte, not '0'\n"},
         {{"compare", "vak", "examples/vak-set", "--capture", "99999999999T"}, "editions: --capture takes a size in bytes such as 512M or 1G, not '99999999999T'\n"},
-        {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 86400, not 'nan'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 86400 (a number, ms, s, m or h after it), not 'nan'\n"},
         {{"stress", "vak", "vak", "vak_lut", "--seed", "-1"}, "editions: --seed takes a whole number from 0, not '-1'\n"},
     };
     for (const auto& c : cases) {
@@ -309,24 +311,6 @@ TEST(Compare, ThePairsTableListsPairsWhenNoPairAgrees)
                                       "tavoli_a  tavoli_f    0/1  examples/tavoli-set/4.in\n"
                                       "tavoli_b  tavoli_f    0/1  examples/tavoli-set/4.in\n"))
         << printed.out;
-}
-
-// A reader that closed the pipe (| head) ends the report quietly, with the
-// status of what was found, and the results file is still written; a full
-// disk is still an error.
-TEST(Compare, AClosedPipeEndsTheReportQuietly)
-{
-    const std::string dir = output_dir("closed-pipe");
-    const std::string compare = quoted(EDITIONS_EXE) + " compare tavoli examples/tavoli-set -v --json " + quoted(dir + "/results.json");
-    const Printed closed = run_in_source_dir(
-        {"sh", "-c", "{ " + compare + " 2> " + quoted(dir + "/err") + "; echo $? > " + quoted(dir + "/status") + "; } | (exec 0<&-; sleep 1)"});
-    EXPECT_EQ(closed.status, 0) << closed.err;
-    EXPECT_EQ(read_file(dir + "/status"), "0\n");
-    EXPECT_EQ(read_file(dir + "/err"), "");
-    EXPECT_TRUE(std::filesystem::exists(dir + "/results.json"));
-    const Printed full = run_in_source_dir({"sh", "-c", compare + " > /dev/full"});
-    EXPECT_EQ(full.status, 2);
-    EXPECT_EQ(full.err.rfind("editions: cannot write standard output: ", 0), 0u) << full.err;
 }
 
 TEST(Compare, MisbehavingEditionsEndAsTheReportSaysAndLeaveTheOthersAlone)
@@ -863,11 +847,13 @@ TEST(Compare, ResultsAreNotLostAtTheEnd)
     const Printed full = run_in_source_dir({"sh", "-c", "\"$0\" compare vak examples/vak-set > /dev/full", EDITIONS_EXE});
     EXPECT_EQ(full.status, 2);
     EXPECT_EQ(full.err.rfind("editions: cannot write standard output: ", 0), 0u) << full.err;
-    // A reader gone before the report comes: the result files are still written whole, and the failure said.
-    const Printed piped = run_in_source_dir(
-        {"sh", "-c", "{ \"$0\" compare vak examples/vak-set --json \"$1\"; echo $? > \"$1.status\"; } | true", EDITIONS_EXE, dir + "/r.json"});
-    EXPECT_EQ(piped.err, "editions: cannot write standard output: Broken pipe\n");
-    EXPECT_EQ(read_file(dir + "/r.json.status"), "2\n");
+    // A reader gone before the report comes (| head): the result files are
+    // still written whole, and the report ends quietly, with the status of
+    // what was found, as grep's does.
+    const Printed piped = run_in_source_dir({"sh", "-c", "{ \"$0\" compare vak examples/vak-set --json \"$1\"; echo $? > \"$1.status\"; } | (exec 0<&-; sleep 1)",
+                                             EDITIONS_EXE, dir + "/r.json"});
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(read_file(dir + "/r.json.status"), "0\n");
     EXPECT_EQ(nlohmann::json::parse(read_file(dir + "/r.json")).at("inputs").size(), 4u);
 }
 

@@ -104,7 +104,7 @@ TEST_F(InputDirectory, ManyInputsKeepTheirOrderAndTheFirstUnreadableIsNamed)
             read_inputs(paths, std::nullopt);
             ADD_FAILURE() << "a missing input was read";
         } catch (const Failure& failure) {
-            EXPECT_EQ(std::string(failure.what()), "cannot read input " + path("first-missing.in") + ": not a regular file");
+            EXPECT_EQ(std::string(failure.what()), "cannot read input " + path("first-missing.in") + ": it does not exist");
         }
     }
 }

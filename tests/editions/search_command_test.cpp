@@ -147,7 +147,7 @@ TEST(Reduce, RefusesWhatItCannotReduce)
         {{"reduce", "vak", "examples/vak-set/2.in", "vak"}, "editions: reduce takes two editions, or --partition\n"},
         {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--partition"},
          "editions: --partition takes every edition of the task (--programs chooses): name no two\n"},
-        {{"reduce", "vak", "examples/vak-set/9.in", "vak", "vak_lut"}, "editions: cannot read input examples/vak-set/9.in: not a regular file\n"},
+        {{"reduce", "vak", "examples/vak-set/9.in", "vak", "vak_lut"}, "editions: cannot read input examples/vak-set/9.in: it does not exist\n"},
         {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--keep", "\\$"}, "editions: examples/vak-set/2.in holds no match of --keep '\\$'\n"},
         {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--keep", "("},
          "editions: --keep takes a regular expression, not '('\n"},

@@ -278,7 +278,7 @@ TEST(TaskFileCommand, UsageErrorsAreOneLine)
         {{"stress", "--expect", dir + "/sum.expect"}, "editions: a task is required: vak, tavoli or --task FILE\n"},
         {{"compare", "--task", dir + "/good.toml", dir + "/set", "--programs", "sum_wide,tavoli_a"},
          "editions: 'tavoli_a' is not a program of the sum task"},
-        {{"diff", "--task", dir + "/good.toml", dir + "/set/1-small.in", "sum_wide"}, "editions: b is required"},
+        {{"diff", "--task", dir + "/good.toml", dir + "/set/1-small.in", "sum_wide"}, "editions: diff needs its argument b (usage: editions diff [OPTIONS] [task] input a b)\n"},
         {{"compare", "--task", dir + "/absent.toml", dir + "/set"}, "editions: cannot load the task " + dir + "/absent.toml: "},
     };
     for (const auto& row : cases) {
