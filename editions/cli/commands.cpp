@@ -316,11 +316,23 @@ TrialTest kept_while_reducing(const TrialRunner& runner, const Trial& start, boo
 
 // The runs on an input the command made: two side by side, or for all the
 // editions the classes as compare reports them.
-void show_runs(const TrialRunner& runner, const std::string& path, const std::string& bytes, bool all_editions)
+// Where the text goes when files are written too: standard error once one of
+// them is "-", which takes standard output for itself; two of them cannot.
+using FileOptions = std::vector<std::pair<std::optional<std::string>, const char*>>;
+std::FILE* text_stream(const FileOptions& files)
+{
+    std::vector<std::string> dashes;
+    for (const auto& [file, option] : files)
+        if (file && names_standard_output(*file)) dashes.push_back(option);
+    if (dashes.size() > 1) throw Failure(fmt::format("{} and {} cannot both write standard output (-)", dashes[0], dashes[1]));
+    return dashes.empty() ? stdout : stderr;
+}
+
+void show_runs(const TrialRunner& runner, const std::string& path, const std::string& bytes, bool all_editions, std::FILE* to = stdout)
 {
     const Trial trial = runner.run(bytes);
     if (!all_editions) {
-        std::fputs(diff_report(runner.task, path, runner.editions[0].name, trial.runs[0], runner.editions[1].name, trial.runs[1]).c_str(), stdout);
+        std::fputs(diff_report(runner.task, path, runner.editions[0].name, trial.runs[0], runner.editions[1].name, trial.runs[1]).c_str(), to);
         return;
     }
     Results results;
@@ -337,7 +349,7 @@ void show_runs(const TrialRunner& runner, const std::string& path, const std::st
     report.all_rows = true;
     report.details = true;
     report.colours = colours_for("auto");
-    std::fputs(text_report(results, report).c_str(), stdout);
+    std::fputs(text_report(results, report).c_str(), to);
 }
 
 // Reduces a find while it shows `kept`, writes it to `found_file` and its
@@ -399,10 +411,12 @@ void save_distinct(const TrialRunner& runner, const SignatureOf& signature, Stre
 
 }  // namespace
 
+
 int compare(const CompareOptions& options)
 {
     for (const auto& [file, option] : {std::pair{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}})
         if (file) check_writable(*file, option);
+    std::FILE* const text_to = text_stream({{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}});
     std::optional<Expectation> expectation;
     if (options.expect_file) expectation = read_expectation(*options.expect_file);
     const auto blessed_alike = [&](const Results& planned) {
@@ -413,7 +427,7 @@ int compare(const CompareOptions& options)
     report.strict = options.strict;
     if (expectation) check_expectation(report, results, *expectation, *options.expect_file);
 
-    std::fputs(text_report(results, report).c_str(), stdout);
+    std::fputs(text_report(results, report).c_str(), text_to);
     if (options.json_file) write_results_file(*options.json_file, results);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
@@ -425,7 +439,8 @@ int bless(const BlessOptions& options)
     check_writable(options.write_file, "--write");
     const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
     write_text_file(options.write_file, expectation_json(results, options.write_file).dump(1) + "\n");
-    std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(), stdout);
+    std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(),
+               text_stream({{options.write_file, "--write"}}));
     return 0;
 }
 
@@ -544,10 +559,11 @@ int reduce(const ReduceOptions& options)
     confirmed(runner, kept, reduction.input, "the reduced input");
 
     write_text_file(output_file, reduction.input);
+    std::FILE* const text_to = text_stream({{output_file, "--output"}});
     std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),
                            reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
-                           shown_input(reduction.input), visible_name(output_file)).c_str(), stdout);
-    show_runs(runner, output_file, reduction.input, options.partition);
+                           shown_input(reduction.input), visible_name(output_file)).c_str(), text_to);
+    show_runs(runner, output_file, reduction.input, options.partition, text_to);
     return 0;
 }
 
@@ -565,6 +581,7 @@ int report(const ReportCommandOptions& options)
 {
     for (const auto& [file, option] : {std::pair{options.html_file, "--html"}, {options.junit_file, "--junit"}})
         if (file) check_writable(*file, option);
+    text_stream({{options.html_file, "--html"}, {options.junit_file, "--junit"}});  // refuses both on standard output
     const Results results = read_results(options.results_file);
     ReportOptions report = report_options(options.text, options.all_rows);
     report.strict = options.strict;

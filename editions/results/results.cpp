@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
@@ -406,9 +407,11 @@ void write_pieces_to(const std::string& path, const std::function<void(const Pie
 {
     stop_if_interrupted();
     struct stat info {};
-    const bool special = into_special && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    const bool dash = into_special && names_standard_output(path);
+    const bool special = dash || (into_special && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode));
+    if (dash) std::fflush(stdout);  // what the command wrote there before comes first
     std::string temporary;
-    const int fd = special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : open_temporary_beside(path, temporary);
+    const int fd = dash ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : special ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : open_temporary_beside(path, temporary);
     if (fd < 0) throw Failure("cannot write " + path + ": " + std::strerror(errno));
     int error = 0;
     write_pieces([&](std::string_view piece) {
@@ -463,8 +466,11 @@ void write_results_file(const std::string& path, const Results& results)
     });
 }
 
+bool names_standard_output(const std::string& path) { return path == "-"; }
+
 void check_writable(const std::string& path, const std::string& option)
 {
+    if (names_standard_output(path)) return;
     const std::filesystem::path file(path);
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     struct stat info {};

@@ -76,6 +76,10 @@ void write_text_file(const std::string& path, const std::string& text);
 // command's own, such as a cache's entry. Throws Failure when that fails.
 void replace_file(const std::string& path, const std::string& text);
 
+// Whether a file option's value is "-": standard output, where every file
+// written through write_file_in_pieces goes as it is written.
+bool names_standard_output(const std::string& path);
+
 // Writes a file through `write_pieces`, which hands its bytes a piece at a
 // time to the function it is given; the file appears whole or not at all.
 using Piece = std::function<void(std::string_view)>;

@@ -836,6 +836,42 @@ TEST(Compare, CtrlCOnATerminalKillsEveryRunAndLeavesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir + "/results.json")) << "a results file written by an interrupted command";
 }
 
+// "-" is standard output for every file option: the file goes there, the
+// report to standard error, and no file named "-" is made; two cannot share it.
+TEST(Compare, ADashIsStandardOutputForEveryFileOption)
+{
+    const std::string dir = output_dir("dash");
+    const auto in_dir = [&](const std::vector<std::string>& words) {
+        std::string line = "cd " + quoted(dir) + " && " + quoted(EDITIONS_EXE);
+        for (const auto& word : words) line.append(1, ' ').append(quoted(word));
+        return run_in_source_dir({"sh", "-c", line});
+    };
+    const std::string set = std::string(SOURCE_DIR) + "/examples/tavoli-set";
+    const Printed results = in_dir({"compare", "tavoli", set, "--json", "-"});
+    EXPECT_EQ(results.status, 0) << results.err;
+    EXPECT_EQ(json::parse(results.out).at("inputs").size(), 4u);
+    EXPECT_EQ(results.err.rfind("tavoli: 4 inputs, 11 editions", 0), 0u) << results.err;
+    const Printed blessed = in_dir({"bless", "tavoli", set, "--write", "-"});
+    EXPECT_EQ(blessed.status, 0) << blessed.err;
+    EXPECT_EQ(json::parse(blessed.out).at("inputs").size(), 4u);
+    EXPECT_EQ(blessed.err, "recorded the classes of 4 inputs in -\n");
+    for (const auto& [shard, file] : {std::pair{"1/2", "1.json"}, {"2/2", "2.json"}})
+        ASSERT_EQ(in_dir({"compare", "tavoli", set, "--shard", shard, "--json", file}).status, 0);
+    const Printed merged = in_dir({"merge", "1.json", "2.json", "-o", "-"});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    const auto classes = [](const std::string& file) {
+        std::vector<json> each;
+        for (const auto& input : json::parse(file).at("inputs")) each.push_back({input.at("input"), input.at("classes")});
+        return each;
+    };
+    EXPECT_EQ(classes(merged.out), classes(results.out));
+    const Printed both = in_dir({"compare", "tavoli", set, "--json", "-", "--html", "-"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "editions: --json and --html cannot both write standard output (-)\n");
+    EXPECT_EQ(both.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
+}
+
 TEST(Compare, ResultsAreNotLostAtTheEnd)
 {
     const std::string dir = output_dir("not-lost");
