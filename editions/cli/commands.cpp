@@ -438,7 +438,7 @@ int bless(const BlessOptions& options)
 {
     check_writable(options.write_file, "--write");
     const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
-    write_text_file(options.write_file, expectation_json(results, options.write_file).dump(1) + "\n");
+    write_text_file(options.write_file, expectation_text(results, options.write_file));
     std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(),
                text_stream({{options.write_file, "--write"}}));
     return 0;

@@ -120,6 +120,18 @@ json expectation_json(const Results& results, const fs::path& bless_file)
             {"compare", parts_text(results.parts)}, {"inputs", inputs}};
 }
 
+std::string expectation_text(const Results& results, const fs::path& bless_file)
+{
+    json file = expectation_json(results, bless_file);
+    const json inputs = std::move(file.at("inputs"));
+    file.erase("inputs");
+    std::string text = file.dump();
+    text.pop_back();  // its closing brace: the inputs follow, one a line
+    text += ",\"inputs\":[";
+    for (std::size_t i = 0; i < inputs.size(); ++i) text += (i == 0 ? "\n" : ",\n") + inputs[i].dump();
+    return text + "\n]}\n";
+}
+
 Expectation expectation_from_json(const json& in)
 {
     if (!in.contains("kind") && in.contains("inputs") && in.value("version", 0) == 1)

@@ -42,6 +42,8 @@ struct Expectation {
 // bytes' digest and by their path from the file's directory, so they are
 // found again however the set is named on a later command line.
 nlohmann::json expectation_json(const Results& results, const std::filesystem::path& bless_file);
+// The same as the file's text: its fields on the first line, then one input a line, as a results file is.
+std::string expectation_text(const Results& results, const std::filesystem::path& bless_file);
 // Throws Failure for a file that cannot be read, is no bless file, or was written by an older editions.
 Expectation read_expectation(const std::string& path);
 Expectation expectation_from_json(const nlohmann::json& json);

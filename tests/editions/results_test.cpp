@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -355,6 +357,17 @@ TEST(Merge, RefusesAnIncompleteOrMixedSetOfShards)
     EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), "cannot merge: shard 1/2 is given twice");
     EXPECT_EQ(refusal({whole}), "cannot merge a results file written without --shard: it is a whole run");
     EXPECT_EQ(refusal({shard_of(whole, 1, 1)}), "merged");
+}
+
+// A bless file is written as a results file is: its fields on one line, then
+// one input a line; read back, it is the same JSON.
+TEST(Expect, ABlessFileHoldsOneInputALine)
+{
+    const Results results = sample();
+    const std::string text = expectation_text(results, "set/vak.expect");
+    EXPECT_EQ(json::parse(text), expectation_json(results, "set/vak.expect"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), results.inputs.size() + 2);
+    EXPECT_TRUE(text.ends_with("\n]}\n"));
 }
 
 TEST(Expect, MarksTheInputsWhosePartitionChanged)
