@@ -376,19 +376,34 @@ TrialTest same_signature(const SignatureOf& signature_of, const std::string& sig
     return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
 }
 
-// Where the `number`-th of several finds goes: named by the two editions it separates.
-std::string separated_file(const std::string& save_dir, const std::string& a, const std::string& b, std::size_t number)
+// A find's file in the save folder, named NAME.in, or NAME-2.in, NAME-3.in
+// ... where that (or its .min) is taken: a search never writes over what an
+// earlier one saved there.
+std::string unused_file(const std::string& save_dir, std::string name)
 {
-    std::string name = fmt::format("{}-vs-{}-{}.in", a, b, number);
     std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
-    return (std::filesystem::path(save_dir) / name).string();
+    const auto taken = [](const std::filesystem::path& file) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(file, error)) ||
+               std::filesystem::exists(std::filesystem::symlink_status(file.string() + ".min", error));
+    };
+    for (std::size_t copy = 1;; ++copy) {
+        const std::filesystem::path file = std::filesystem::path(save_dir) / (copy == 1 ? name : fmt::format("{}-{}", name, copy));
+        if (!taken(file.string() + ".in")) return file.string() + ".in";
+    }
+}
+
+// Where a find goes: named by the two editions it separates, the seed and its index under it.
+std::string separated_file(const std::string& save_dir, const std::string& a, const std::string& b, std::uint64_t seed, std::uint64_t index)
+{
+    return unused_file(save_dir, fmt::format("{}-vs-{}-seed{}-{}", a, b, seed, index));
 }
 
 // Each find of a search for several distinct disagreements, confirmed,
 // reduced while it keeps its signature and saved under the editions it
 // separates; then where each went.
 void save_distinct(const TrialRunner& runner, const SignatureOf& signature, StressTally& outcome, const std::string& save_dir,
-                   const std::string& shows, unsigned workers, bool all_editions)
+                   std::uint64_t seed, const std::string& shows, unsigned workers, bool all_editions)
 {
     std::vector<std::string> saved;
     for (Found& found : outcome.found) {
@@ -398,7 +413,7 @@ void save_distinct(const TrialRunner& runner, const SignatureOf& signature, Stre
                                visible_name(found.signature)).c_str(), stdout);
         std::fflush(stdout);
         const auto [a, b] = separated_pair(runner.editions, found.trial);
-        saved.push_back(separated_file(save_dir, a, b, saved.size() + 1));
+        saved.push_back(separated_file(save_dir, a, b, seed, found.index));
         reduce_and_save(runner, same, found, saved.back(), workers, all_editions);
     }
     std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
@@ -512,11 +527,11 @@ int stress(const StressOptions& options)
         std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
                                found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
         std::fflush(stdout);
-        const std::string found_file = (std::filesystem::path(options.save_dir) / fmt::format("{}-{}-{}.in", task.name, seed, found.index)).string();
+        const std::string found_file = unused_file(options.save_dir, fmt::format("{}-{}-{}", task.name, seed, found.index));
         reduce_and_save(runner, kept_while_reducing(runner, found.trial, against_expectation), found, found_file, workers, against_expectation);
         return 1;
     }
-    save_distinct(runner, signature, outcome, options.save_dir, shows, workers, against_expectation);
+    save_distinct(runner, signature, outcome, options.save_dir, seed, shows, workers, against_expectation);
     return 1;
 }
 

@@ -467,24 +467,26 @@ TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWh
 
             std::map<std::string, std::string> files;
             for (const auto& entry : std::filesystem::directory_iterator(save)) files[entry.path().filename().string()] = read_file(entry.path().string());
+            // Each is listed as A-vs-B-seedSEED-INDEX.in, INDEX its input's under the seed.
             std::set<std::string> signatures;
-            for (std::size_t k = 1; k <= c.distinct; ++k) {
-                const std::string name = c.a + "-vs-" + c.b + "-" + std::to_string(k) + ".in";
+            const std::regex listing("\n  " + save + "/(" + c.a + "-vs-" + c.b + "-seed3-\\d+\\.in) \\(reduced: " + save +
+                                     "/\\1\\.min\\): (" + c.a + " \\| " + c.b + ": [^\n]+)");
+            std::vector<std::pair<std::string, std::string>> listed;
+            for (auto it = std::sregex_iterator(printed.out.begin(), printed.out.end(), listing); it != std::sregex_iterator(); ++it)
+                listed.emplace_back((*it)[1], (*it)[2]);
+            ASSERT_EQ(listed.size(), c.distinct) << printed.out;
+            for (const auto& [name, signature] : listed) {
                 SCOPED_TRACE(name);
                 ASSERT_EQ(files.count(name) + files.count(name + ".min"), 2u) << printed.out;
-                std::smatch listed;
-                ASSERT_TRUE(std::regex_search(printed.out, listed, std::regex("\n  " + save + "/" + name + " \\(reduced: " + save + "/" + name +
-                                                                             "\\.min\\): (" + c.a + " \\| " + c.b + ": [^\n]+)\n")))
-                    << printed.out;
-                signatures.insert(listed[1]);
+                signatures.insert(signature);
                 EXPECT_EQ(diff_of(c.task, save + "/" + name, c.a, c.b).status, 1);
                 const Printed reduced = diff_of(c.task, save + "/" + name + ".min", c.a, c.b);
                 EXPECT_EQ(reduced.status, 1) << "the reduced input still splits them";
                 // The reduction keeps the signature: its answers first differ on the first line it names.
-                const auto lines = answer_lines(listed[1]);
+                const auto lines = answer_lines(signature);
                 if (!lines.empty()) {
                     EXPECT_TRUE(std::regex_search(reduced.out, std::regex("\\.out: differs at byte \\d+ \\(line " + lines.front() + ",")))
-                        << listed[1] << "\n" << reduced.out;
+                        << signature << "\n" << reduced.out;
                 }
             }
             EXPECT_EQ(signatures.size(), c.distinct) << "each saved disagreement has a signature of its own\n" << printed.out;
@@ -495,6 +497,29 @@ TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWh
             first_files = files;
         }
     }
+}
+
+// A second search saved into the same folder writes over nothing of the first's: the same finds go under names of their own.
+TEST(StressKeepGoing, ASecondSearchIntoTheSameFolderOverwritesNothing)
+{
+    const std::string save = output_dir("stress-same-folder");
+    const auto search = [&] {
+        return editions_command({"stress", "vak", "vak", "vak_lut", "--seed", "3", "--runs", "500", "--save", save, "--keep-going", "2"});
+    };
+    ASSERT_EQ(search().status, 1);
+    std::map<std::string, std::string> first;
+    for (const auto& entry : std::filesystem::directory_iterator(save)) first[entry.path().filename().string()] = read_file(entry.path().string());
+    ASSERT_EQ(first.size(), 4u);
+    const Printed again = search();
+    ASSERT_EQ(again.status, 1) << again.err;
+    std::size_t after = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(save)) {
+        ++after;
+        const std::string name = entry.path().filename().string();
+        if (first.count(name) != 0) EXPECT_EQ(read_file(entry.path().string()), first[name]) << name;
+        else EXPECT_NE(name.find("-2.in"), std::string::npos) << name;
+    }
+    EXPECT_EQ(after, 8u) << again.out;
 }
 
 // A program that kills its keeper and then exits 7, against one that writes
