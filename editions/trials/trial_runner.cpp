@@ -96,35 +96,6 @@ DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
     return shape;
 }
 
-namespace {
-
-// The lines of the bytes, each with its line end, so a line that lacks one differs from the same line with it.
-std::vector<std::string_view> lines_of(std::string_view bytes)
-{
-    std::vector<std::string_view> lines;
-    while (!bytes.empty()) {
-        const std::size_t end = std::min(bytes.find('\n'), bytes.size() - 1) + 1;
-        lines.push_back(bytes.substr(0, end));
-        bytes.remove_prefix(end);
-    }
-    return lines;
-}
-
-// The numbers, from 1, of the lines on which two answers differ; a line one of them lacks differs.
-std::string differing_lines(const std::string& a, const std::string& b)
-{
-    const auto lines_a = lines_of(a), lines_b = lines_of(b);
-    std::string numbers;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < std::max(lines_a.size(), lines_b.size()); ++i) {
-        if (i < lines_a.size() && i < lines_b.size() && lines_a[i] == lines_b[i]) continue;
-        numbers += fmt::format("{}{}", count++ == 0 ? "" : ", ", i + 1);
-    }
-    return count == 0 ? "" : fmt::format(" {} {}", count == 1 ? "line" : "lines", numbers);
-}
-
-}  // namespace
-
 std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial)
 {
     return {editions[trial.classes.at(0).front()].name, editions[trial.classes.at(1).front()].name};
@@ -140,7 +111,7 @@ std::string disagreement_signature(const std::vector<Edition>& editions, const P
     const Run& a = trial.runs[trial.classes.at(0).front()];
     const Run& b = trial.runs[trial.classes.at(1).front()];
     std::vector<std::string> differing;
-    if (parts.out && !same_answer(a, b)) differing.push_back("out" + (a.answer && b.answer ? differing_lines(*a.answer, *b.answer) : std::string()));
+    if (parts.out && !same_answer(a, b)) differing.emplace_back("out");
     if (parts.standard_output && !same_standard_output(a, b)) differing.emplace_back("stdout");
     if (parts.standard_error && !same_standard_error(a, b)) differing.emplace_back("stderr");
     if (parts.status && !same_status(a, b)) differing.emplace_back("status");

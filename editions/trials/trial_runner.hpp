@@ -55,9 +55,8 @@ DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
 
 // What tells one disagreement from another, in words: how the editions split
 // into classes and, between the first editions of the first two classes, the
-// parts that differ and the lines of the answer that do ("tavoli_h | tavoli_i:
-// out lines 2, 3; status"). An answer on one side only, or one that differs
-// only past the bytes kept of it, is "out" with no lines.
+// parts that differ ("tavoli_h | tavoli_i: out; status"). Not where in the
+// answer: one cause shows on whichever line the input puts it.
 std::string disagreement_signature(const std::vector<Edition>& editions, const Parts& parts, const Trial& trial);
 
 // The first editions of the first two classes: the two a disagreement separates.

@@ -426,17 +426,12 @@ TEST(StressGenerator, TheProgramsRunTheGeneratorsInputsNotTheirAnswerFunctions)
     EXPECT_EQ(diff_of("tavoli", dir + "/6.in", "tavoli_h", "tavoli_i").status, 1) << "the real tavoli_i differs there";
 }
 
-// The numbers of the answer lines a signature names ("out lines 1, 2; status"), none when it names none.
-std::vector<std::string> answer_lines(const std::string& signature)
+// Whether diff's report of a task's input says a part is the same for both
+// editions ("stdout: same, ..."); the answer file is named as the task names it.
+bool said_same(const std::string& diff_report, const std::string& task, const std::string& part)
 {
-    std::smatch lines;
-    if (!std::regex_search(signature, lines, std::regex(": out lines? ([0-9, ]+)"))) return {};
-    std::vector<std::string> numbers;
-    const std::string list = lines[1];
-    static const std::regex number("[0-9]+");
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it)
-        numbers.push_back(it->str());
-    return numbers;
+    const std::string name = part == "out" ? task + ".out" : part;
+    return diff_report.find(name + ": same") != std::string::npos;
 }
 
 TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWhateverTheWorkers)
@@ -447,9 +442,10 @@ TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWh
         std::size_t distinct;
     };
     const std::vector<Case> cases = {
-        {"vak", "vak", "vak_lut", {}, 4},
-        {"tavoli", "tavoli_h", "tavoli_k", {}, 5},
-        {"vak", "vak", "vak_lut", {"--generator", "sh " + generator_script + " vak"}, 3},
+        // vak and vak_lut differ in one way only: on the answer, whichever line it is on.
+        {"vak", "vak", "vak_lut", {}, 1},
+        {"tavoli", "tavoli_h", "tavoli_k", {}, 4},
+        {"vak", "vak", "vak_lut", {"--generator", "sh " + generator_script + " vak"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a + " " + c.b + (c.options.empty() ? "" : " generated"));
@@ -457,12 +453,13 @@ TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWh
         std::optional<std::map<std::string, std::string>> first_files;
         for (const auto* workers : {"1", "4"}) {
             const std::string save = dir + "/j" + workers;
+            // More are asked for than there are, so the search runs to its end and finds every one.
             std::vector<std::string> arguments = {"stress", c.task, c.a, c.b, "--seed", "3", "--runs", "500", "--save", save,
-                                                  "--keep-going", std::to_string(c.distinct), "-j", workers};
+                                                  "--keep-going", std::to_string(c.distinct + 2), "-j", workers};
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             const Printed printed = editions_command(arguments);
             ASSERT_EQ(printed.status, 1) << printed.out << printed.err;
-            const std::string summary = std::to_string(c.distinct) + " distinct disagreements found in ";
+            const std::string summary = std::to_string(c.distinct) + (c.distinct == 1 ? " distinct disagreement found in " : " distinct disagreements found in ");
             ASSERT_NE(printed.out.find("\n" + summary), std::string::npos) << printed.out;
 
             std::map<std::string, std::string> files;
@@ -482,11 +479,11 @@ TEST(StressKeepGoing, SavesEachDistinctDisagreementUnderTheEditionsItSeparatesWh
                 EXPECT_EQ(diff_of(c.task, save + "/" + name, c.a, c.b).status, 1);
                 const Printed reduced = diff_of(c.task, save + "/" + name + ".min", c.a, c.b);
                 EXPECT_EQ(reduced.status, 1) << "the reduced input still splits them";
-                // The reduction keeps the signature: its answers first differ on the first line it names.
-                const auto lines = answer_lines(signature);
-                if (!lines.empty()) {
-                    EXPECT_TRUE(std::regex_search(reduced.out, std::regex("\\.out: differs at byte \\d+ \\(line " + lines.front() + ",")))
-                        << signature << "\n" << reduced.out;
+                // The reduction keeps the signature: the parts it names differ, the others do not.
+                const std::string parts = signature.substr(signature.find(": ") + 2);
+                for (const std::string part : {"out", "stdout", "status"}) {
+                    const bool named = std::regex_search(parts, std::regex("(^|; )" + part + "(;|$)"));
+                    EXPECT_EQ(named, !said_same(reduced.out, c.task, part)) << part << " in " << signature << "\n" << reduced.out;
                 }
             }
             EXPECT_EQ(signatures.size(), c.distinct) << "each saved disagreement has a signature of its own\n" << printed.out;
@@ -504,7 +501,7 @@ TEST(StressKeepGoing, ASecondSearchIntoTheSameFolderOverwritesNothing)
 {
     const std::string save = output_dir("stress-same-folder");
     const auto search = [&] {
-        return editions_command({"stress", "vak", "vak", "vak_lut", "--seed", "3", "--runs", "500", "--save", save, "--keep-going", "2"});
+        return editions_command({"stress", "tavoli", "tavoli_h", "tavoli_k", "--seed", "3", "--runs", "500", "--save", save, "--keep-going", "2"});
     };
     ASSERT_EQ(search().status, 1);
     std::map<std::string, std::string> first;

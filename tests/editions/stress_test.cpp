@@ -30,7 +30,7 @@ Trial trial_of(std::vector<editions::Run> runs, const Parts& parts)
     return trial;
 }
 
-TEST(Signature, NamesTheSplitThePartsAndTheAnswerLinesThatDiffer)
+TEST(Signature, NamesTheSplitAndThePartsThatDifferNotWhere)
 {
     Parts with_stderr;
     with_stderr.standard_error = true;
@@ -47,16 +47,17 @@ TEST(Signature, NamesTheSplitThePartsAndTheAnswerLinesThatDiffer)
         std::string signature;
     };
     const std::vector<Case> cases = {
-        {"lines 2 and 3", {exited("1\r\n2\r\n3\r\n"), exited("1\r\n5\r\n6\r\n")}, {}, "a | b: out lines 2, 3"},
-        {"a missing line end", {exited("1\r\n2"), exited("1\r\n2\r\n")}, {}, "a | b: out line 2"},
-        {"a line more", {exited("1\r\n2\r\n"), exited("1\r\n2\r\n3\r\n")}, {}, "a | b: out line 3"},
+        // Where in the answer is no part of it: one cause shows on whichever line an input puts it.
+        {"lines 2 and 3", {exited("1\r\n2\r\n3\r\n"), exited("1\r\n5\r\n6\r\n")}, {}, "a | b: out"},
+        {"a missing line end", {exited("1\r\n2"), exited("1\r\n2\r\n")}, {}, "a | b: out"},
+        {"a line more", {exited("1\r\n2\r\n"), exited("1\r\n2\r\n3\r\n")}, {}, "a | b: out"},
         {"an answer on one side", {exited(std::nullopt), exited("1\r\n")}, {}, "a | b: out"},
         {"past the kept bytes", {cut, cut_otherwise}, {}, "a | b: out"},
         {"standard output and status", {exited("1\r\n", "", 0), exited("1\r\n", "Runtime error\r\n", 106)}, {}, "a | b: stdout; status"},
         {"standard error when compared", {exited("1\r\n"), complaining}, with_stderr, "a | b: stderr"},
-        {"every part", {exited("1\r\n", "", 0), exited("2\r\n", "x", 1)}, {}, "a | b: out line 1; stdout; status"},
+        {"every part", {exited("1\r\n", "", 0), exited("2\r\n", "x", 1)}, {}, "a | b: out; stdout; status"},
         // The first edition of each of the first two classes: the larger first.
-        {"three editions", {exited("1\r\n"), exited("2\r\n"), exited("1\r\n")}, {}, "a c | b: out line 1"},
+        {"three editions", {exited("1\r\n"), exited("2\r\n"), exited("1\r\n")}, {}, "a c | b: out"},
     };
     const std::vector<Edition> editions = {{"a", {}}, {"b", {}}, {"c", {}}};
     for (const auto& c : cases) {
@@ -70,22 +71,22 @@ TEST(Signature, NamesTheSplitThePartsAndTheAnswerLinesThatDiffer)
     EXPECT_EQ(separated_pair(editions, three), (std::pair<std::string, std::string>{"a", "b"}));
 }
 
-// vak and vak_lut scored in-process, on inputs of a table taken in turn.
+// tavoli_h and tavoli_k scored in-process, on inputs of a table taken in turn.
 class Search : public ::testing::Test {
 protected:
-    const std::vector<Edition> editions = {{"vak", {"/built/vak"}}, {"vak_lut", {"/built/vak_lut"}}};
-    const Task task{.name = "vak", .input_file = "vak.in", .answer_file = "vak.out", .built_in = catalog::Task::vak};
+    const std::vector<Edition> editions = {{"tavoli_h", {"/built/tavoli_h"}}, {"tavoli_k", {"/built/tavoli_k"}}};
+    const Task task{.name = "tavoli", .input_file = "tavoli.in", .answer_file = "tavoli.out", .built_in = catalog::Task::tavoli};
     TrialRunner runner{editions, task, Limits{}, Parts{}, "/nonexistent", built_in_rows(task, editions, "/built")};
     // Index 1 and 4 come slowly, so on many workers the finds after them come first.
     const std::vector<std::string> table = {
-        "1 1 1\r\n",            // 0: the same answers
-        "1 1 29\r\n",           // 1: out line 3
-        "1 1 1\r\n",            // 2
-        "0 0 29\r\n",           // 3: out line 3 again
-        "010\r\n",              // 4: out line 1
-        "0x1 1\r\n",            // 5: out lines 1, 2
-        "010\r\n",              // 6: out line 1 again
-        "4294967296\n0x1\n1",   // 7: out lines 1, 2, 3
+        "2\r\n1 5\r\n",  // 0: the same answers
+        "2 1",           // 1: out
+        "1\r\n3\r\n",    // 2: the same
+        "3 1",           // 3: out again, other bytes
+        "1001",          // 4: out; status
+        "g",             // 5: out; stdout; status
+        "1001",          // 6: out; status again
+        "1002",          // 7: stdout; status
     };
 
     InputMaker inputs(std::optional<std::uint64_t> failing = std::nullopt) const
