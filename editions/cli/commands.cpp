@@ -311,7 +311,7 @@ std::string shown_input(const std::string& bytes)
 TrialTest kept_while_reducing(const TrialRunner& runner, const Trial& start, bool all_editions)
 {
     if (all_editions) return splits_as(runner.editions, partition_of(runner.editions, start.classes));
-    return differ_as(runner.parts, difference_shape(start.runs[0], start.runs[1], runner.parts));
+    return disagree_as(runner.editions, runner.parts, disagreement_signature(runner.editions, runner.parts, start));
 }
 
 // The runs on an input the command made: two side by side, or for all the

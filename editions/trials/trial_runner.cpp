@@ -81,21 +81,6 @@ Trial confirmed(const TrialRunner& runner, const TrialTest& test, const std::str
                   " split there unlike their programs, a fault of this tool (--processes runs the programs alone)");
 }
 
-DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts)
-{
-    const auto where = [](const std::optional<std::string>& x, const std::optional<std::string>& y) -> std::optional<std::size_t> {
-        if (x == y) return std::nullopt;
-        if (!x || !y) return 0;
-        return first_difference(*x, *y)->line;
-    };
-    DifferenceShape shape;
-    if (parts.out) shape.push_back(a.answer_kind != b.answer_kind ? std::optional<std::size_t>(0) : where(a.answer, b.answer));
-    if (parts.standard_output) shape.push_back(where(a.standard_output, b.standard_output));
-    if (parts.standard_error) shape.push_back(where(a.standard_error, b.standard_error));
-    if (parts.status) shape.push_back(same_status(a, b) ? std::nullopt : std::optional<std::size_t>(1));
-    return shape;
-}
-
 std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& editions, const Trial& trial)
 {
     return {editions[trial.classes.at(0).front()].name, editions[trial.classes.at(1).front()].name};
@@ -120,10 +105,10 @@ std::string disagreement_signature(const std::vector<Edition>& editions, const P
     return text;
 }
 
-TrialTest differ_as(const Parts& parts, DifferenceShape shape)
+TrialTest disagree_as(const std::vector<Edition>& editions, const Parts& parts, std::string signature)
 {
-    return [parts, shape = std::move(shape)](const Trial& trial) {
-        return trial.classes.size() > 1 && difference_shape(trial.runs[0], trial.runs[1], parts) == shape;
+    return [editions, parts, signature = std::move(signature)](const Trial& trial) {
+        return trial.classes.size() > 1 && disagreement_signature(editions, parts, trial) == signature;
     };
 }
 

@@ -47,12 +47,6 @@ std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, con
 // status, its answer file and streams, kept up to the capture limit.
 Run run_of(const textio::Outcome& outcome, const Limits& limits);
 
-// How two runs differ: for each part compared, nothing when it is the same,
-// else the line of its first difference (0 when one run has the part and the
-// other not: an answer file; 1 for the status).
-using DifferenceShape = std::vector<std::optional<std::size_t>>;
-DifferenceShape difference_shape(const Run& a, const Run& b, const Parts& parts);
-
 // What tells one disagreement from another, in words: how the editions split
 // into classes and, between the first editions of the first two classes, the
 // parts that differ ("tavoli_h | tavoli_i: out; status"). Not where in the
@@ -65,10 +59,10 @@ std::pair<std::string, std::string> separated_pair(const std::vector<Edition>& e
 // What an input is searched for, read from the editions' trial on it.
 using TrialTest = std::function<bool(const Trial&)>;
 TrialTest editions_differ();
-// The first two editions differ in the same parts, each first on the same
-// line: a reduction keeps the difference it started from, rather than
-// sliding to another one the shrinking makes (a 29 turned into 08).
-TrialTest differ_as(const Parts& parts, DifferenceShape shape);
+// The editions disagree as the signature says: the same partition, the same
+// parts differing. What a search counts as one disagreement is what a
+// reduction keeps, wherever in the answer it comes to show.
+TrialTest disagree_as(const std::vector<Edition>& editions, const Parts& parts, std::string signature);
 TrialTest splits_as(const std::vector<Edition>& editions, Partition partition);
 TrialTest splits_unlike(const std::vector<Edition>& editions, std::vector<Partition> recorded);
 

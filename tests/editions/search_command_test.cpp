@@ -65,11 +65,11 @@ TEST(Reduce, ShrinksKnownDisagreementsHiddenInNoise)
     };
     const std::vector<Case> cases = {
         // 1 1 29: vak's third line is 991, vak_lut's 992; what follows the three numbers is never read.
-        {"vak-third-line", "vak", "vak", "vak_lut", "\r\n\r\n   \r\n1 1 29\r\n" + noise(400, 100000), {},
+        // The reduction keeps a difference of the answer, on whichever line it comes to show.
+        {"vak-hidden-in-noise", "vak", "vak", "vak_lut", "\r\n\r\n   \r\n1 1 29\r\n" + noise(400, 100000), {},
          [](const std::string& reduced, const Printed& diff) {
-             EXPECT_LE(reduced.size(), 8u);
+             EXPECT_LE(reduced.size(), 6u);
              EXPECT_NE(diff.out.find("vak.out: differs at byte "), std::string::npos) << diff.out;
-             EXPECT_NE(diff.out.find("(line 3, column 3)"), std::string::npos) << "the third answer still tells them apart\n" << diff.out;
          }},
         // tavoli_c writes a third line on every input, so nothing at all is left.
         {"tavoli-third-line", "tavoli", "tavoli_c", "tavoli_h", tavoli_values(300, 300, "") + noise(200, 1000), {},
@@ -106,6 +106,14 @@ TEST(Reduce, ShrinksKnownDisagreementsHiddenInNoise)
         EXPECT_EQ(diff.status, 1) << "the reduced input still splits them\n" << diff.out;
         EXPECT_NE(printed.out.find(diff.out), std::string::npos) << "the runs on the reduced input, side by side\n" << printed.out;
         c.check(reduced, diff);
+        // 1-minimal: without any one of its bytes the editions no longer disagree so (the answer differs alone on vak).
+        if (c.task == "vak") {
+            for (std::size_t i = 0; i < reduced.size(); ++i) {
+                write_file(dir + "/less.in", reduced.substr(0, i) + reduced.substr(i + 1));
+                const Printed less = diff_of(c.task, dir + "/less.in", c.a, c.b);
+                EXPECT_TRUE(less.status == 0 || less.out.find("vak.out: differs") == std::string::npos) << "without byte " << i << "\n" << less.out;
+            }
+        }
 
         if (c.task != "vak") continue;
         // The same reduction whatever the number of workers (once: a reduction on one worker takes long).
