@@ -121,6 +121,7 @@ struct CoverOptions {
     RunOptions run;
     std::optional<std::string> answers_dir;
     std::string output_dir;
+    bool each_partition = false;  // one input per behaviour, not the fewest that separate every pair
 };
 int cover(const CoverOptions& options);
 

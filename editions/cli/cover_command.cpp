@@ -189,14 +189,15 @@ int cover(const CoverOptions& options)
     check_output_dir(options.output_dir);
     const Results results = results_of(options);
     const CoverProblem problem = problem_of(results);
-    const Cover chosen = smallest_cover(problem);
+    const Cover chosen = options.each_partition ? Cover{each_partition(results, problem), false} : smallest_cover(problem);
     std::vector<std::string> notes;
     const auto copies = copies_of(results, chosen.kept, notes);
     const auto forced = static_cast<std::size_t>(std::count(problem.forced.begin(), problem.forced.end(), true));
 
     std::string out = kept_lines(results, problem, chosen.kept);
+    const std::string how = options.each_partition ? "one input per partition" : chosen.minimal ? "minimal" : "not proven minimal";
     out += fmt::format("kept {} of {} inputs ({} failing against their .ans); {} of {} pairs separated ({})\n", chosen.kept.size(),
-                       results.inputs.size(), forced, separated_anywhere(problem), problem.pairs, chosen.minimal ? "minimal" : "not proven minimal");
+                       results.inputs.size(), forced, separated_anywhere(problem), problem.pairs, how);
     for (const auto& note : notes) out += note + "\n";
     write_copies(options.output_dir, copies);
     out += fmt::format("copied {} {} to {}\n", copies.size(), copies.size() == 1 ? "file" : "files", visible_name(options.output_dir));

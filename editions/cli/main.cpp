@@ -245,6 +245,8 @@ Action define_cover(CLI::App& app)
     add_run_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "With a task and inputs: directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("-o,--output", options->output_dir, "Copy the kept inputs and their .ans files into this new or empty directory")->required();
+    app.add_flag("--each-partition", options->each_partition,
+                 "Keep the smallest input of every distinct partition (and every failing one), not the fewest that separate every pair");
     return [options] { return cover(*options); };
 }
 

@@ -1,5 +1,7 @@
 #include "cover/cover.hpp"
 
+#include "results/expect.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <map>
@@ -258,6 +260,21 @@ CoverProblem problem_of(const Results& results)
         problem.forced.push_back(!failing_editions(input).empty());
     }
     return problem;
+}
+
+std::vector<std::size_t> each_partition(const Results& results, const CoverProblem& problem)
+{
+    std::map<Partition, std::size_t> smallest;
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        const auto [at, added] = smallest.try_emplace(partition_of(results, results.inputs[i]), i);
+        if (!added && results.inputs[i].size < results.inputs[at->second].size) at->second = i;
+    }
+    std::vector<bool> keep = problem.forced;
+    for (const auto& [partition, input] : smallest) keep[input] = true;
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < keep.size(); ++i)
+        if (keep[i]) kept.push_back(i);
+    return kept;
 }
 
 }  // namespace editions

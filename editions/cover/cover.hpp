@@ -51,4 +51,9 @@ std::vector<std::size_t> failing_editions(const InputResult& input);
 // The results as a cover problem: each input's separated pairs; forced when an edition fails on it.
 CoverProblem problem_of(const Results& results);
 
+// One input per behaviour, as a teacher keeps them: of each distinct way the
+// editions split (partition), the smallest input (the first of those as
+// small), and every forced input; in input order.
+std::vector<std::size_t> each_partition(const Results& results, const CoverProblem& problem);
+
 }  // namespace editions

@@ -248,6 +248,29 @@ TEST(Cover, ExampleSetKeepsTheFewestThatTellTheEditionsApart)
     for (const char* name : {"1.in", "1.ans", "2.in"}) EXPECT_EQ(read_file(dir + "/direct/" + name), read_file(dir + "/kept/" + name)) << name;
 }
 
+// One input per behaviour: the smallest of each partition, the first of
+// those as small, and every failing one; here 0-2.in is 2.in's bytes under a
+// name that comes first, so it is kept in 2.in's place.
+TEST(Cover, EachPartitionKeepsTheSmallestInputOfEveryPartition)
+{
+    const std::string dir = output_dir("cover-each-partition");
+    const std::string set = dir + "/set";
+    fs::create_directories(set);
+    for (const char* name : {"1.in", "1.ans", "2.in", "3.in", "4.in"})
+        fs::copy_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/" + name, set + "/" + name);
+    fs::copy_file(set + "/2.in", set + "/0-2.in");
+    const Printed printed = editions_command({"cover", "tavoli", set, "--each-partition", "-o", dir + "/kept"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::vector<std::string> names;
+    const std::regex line("\n  ([0-9-]+\\.in) +[0-9]+ new ");
+    for (auto it = std::sregex_iterator(printed.out.begin(), printed.out.end(), line); it != std::sregex_iterator(); ++it) names.push_back((*it)[1]);
+    EXPECT_EQ(names, (std::vector<std::string>{"0-2.in", "1.in", "3.in", "4.in"})) << printed.out;
+    EXPECT_NE(printed.out.find("\nkept 4 of 5 inputs (1 failing against their .ans); 54 of 55 pairs separated (one input per partition)\n"),
+              std::string::npos)
+        << printed.out;
+    EXPECT_EQ(files_in(dir + "/kept", ".in"), kept_of(printed.out));
+}
+
 TEST(Cover, InputsOfOneNameFromTwoFoldersAreBothWritten)
 {
     const std::string dir = output_dir("cover-same-name");
