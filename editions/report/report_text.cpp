@@ -89,12 +89,15 @@ std::string plural(std::size_t count, const std::string& one, const std::string&
     return fmt::format("{} {}", count, count == 1 ? one : many);
 }
 
+// The answer's bytes shown in a class's line.
+constexpr std::size_t answer_shown = 200;
+
 // The size shown after the first bytes is that of all that was written, not of what the capture kept.
 std::string stream_text(const std::string& bytes, const std::optional<CutBytes>& cut)
 {
     if (bytes.empty()) return "(empty)";
-    if (!cut) return quoted_bytes(bytes);
-    return quoted_bytes(bytes, 200, cut->size) + " (cut at the capture limit)";
+    if (!cut) return quoted_bytes(bytes, answer_shown);
+    return quoted_bytes(bytes, answer_shown, cut->size) + " (cut at the capture limit)";
 }
 
 std::string answer_text(const Run& run)
@@ -333,6 +336,44 @@ void matrix(std::string& out, const Results& results, const std::vector<std::str
     flush_folded();
 }
 
+// Shown of each side around a first difference past them.
+constexpr std::size_t context_shown = 100;
+
+// From the start of the line before `line` (its context, as diff gives it), at most context_shown bytes.
+std::string context_from(const std::string& bytes, std::size_t line)
+{
+    std::size_t at = 0;
+    for (std::size_t l = 1; l + 1 < line && at < bytes.size(); ++l) {
+        const auto end = bytes.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    const std::string_view rest = std::string_view(bytes).substr(at);
+    return quoted_bytes(std::string(rest.substr(0, context_shown))) + (rest.size() > context_shown ? "…" : "");
+}
+
+// Where the answer of class `c` first differs from that of the class before
+// it that it is most like, when that is past the bytes its line shows: the
+// line, and both answers from the line before it, so two classes that look
+// alike at their start are told apart.
+std::string difference_from_alike(const InputResult& input, std::size_t c)
+{
+    const Run& run = input.runs[input.classes[c].front()];
+    if (!run.answer) return {};
+    std::optional<Position> latest;
+    std::size_t alike = 0;
+    for (std::size_t before = 0; before < c; ++before) {
+        const Run& other = input.runs[input.classes[before].front()];
+        if (!other.answer) continue;
+        const auto where = first_difference(*other.answer, *run.answer);
+        if (where && (!latest || where->offset > latest->offset)) latest = where, alike = before;
+    }
+    if (!latest || latest->offset < answer_shown) return {};
+    return fmt::format("     first differs from {} at line {}: {} · {}: {}\n", class_letter(alike), latest->line,
+                       context_from(*run.answer, latest->line), class_letter(alike),
+                       context_from(*input.runs[input.classes[alike].front()].answer, latest->line));
+}
+
 void class_details(std::string& out, const Results& results, const ReportOptions& options)
 {
     for (std::size_t i = 0; i < results.inputs.size(); ++i) {
@@ -344,8 +385,9 @@ void class_details(std::string& out, const Results& results, const ReportOptions
             std::string names;
             for (const auto member : input.classes[c]) names.append(" ").append(visible_name(results.editions[member].name));
             if (std::find(expected.begin(), expected.end(), c) != expected.end()) names += " expected";
-            out += fmt::format("  {}{}\n     {}\n", letter(input, c, options.colours), names,
-                               behaviour_text(results, input.runs[input.classes[c].front()]));
+            const Run& run = input.runs[input.classes[c].front()];
+            out += fmt::format("  {}{}\n     {}\n", letter(input, c, options.colours), names, behaviour_text(results, run));
+            out += difference_from_alike(input, c);
         }
         if (input.expected && expected.empty())
             out += fmt::format("  {} expected\n     {} {}\n", class_letter(input.classes.size()), answer_convention(results.task),

@@ -489,6 +489,29 @@ TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
               "(2 other pairs agree on no input)\n");
 }
 
+// Classes whose answers differ only past the bytes a class's line shows are
+// told apart: the line of the first difference from the class each is most
+// like, and both answers from the line before it.
+TEST(TextReport, AClassThatDiffersPastItsShownBytesSaysWhere)
+{
+    Results results = sample();
+    std::string long_answer;
+    for (int line = 1; line <= 40; ++line) long_answer += "line " + std::to_string(line) + " of the answer\r\n";
+    std::string other = long_answer;
+    other.replace(other.find("line 30 of"), 10, "line 30 is");
+    InputResult& input = results.inputs[0];
+    input.runs[0].answer = long_answer;
+    input.runs[1].answer = "short\r\n";
+    input.runs[2].answer = other;
+    classify_input(input, results.parts);
+    ASSERT_EQ(input.classes.size(), 3u);
+    const std::string text = text_report(results, detailed());
+    EXPECT_NE(text.find("  C other\n     vak.out \"line 1 of the answer␍␊"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n     first differs from A at line 30: \"line 29 of the answer␍␊line 30 is the answer␍␊"), std::string::npos) << text;
+    EXPECT_NE(text.find(" · A: \"line 29 of the answer␍␊line 30 of the answer␍␊"), std::string::npos) << text;
+    EXPECT_EQ(text.find("first differs from"), text.rfind("first differs from")) << "one such line: B differs at its start\n" << text;
+}
+
 TEST(Expected, EveryEditionWithTheExpectedAnswerIsCreditedWhateverItsClass)
 {
     Results results = sample();
