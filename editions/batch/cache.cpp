@@ -162,12 +162,22 @@ std::chrono::system_clock::time_point modified(const struct stat& info)
         std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
 }
 
-// The cache's entries: the regular files named as entries, each known by itself, never by what a link in its place
-// points to (which is no entry: neither counted nor removed). Temporary files that a killed writer left are removed
-// on the way (a link among them as itself).
-std::vector<Entry> entries_in(const fs::path& dir)
+// The folder of a key's entry: the first two digits of the key, so that no
+// folder holds more than a 256th of the entries (a flat folder of 100,000
+// entries is slow to list and to look up in on many file systems).
+std::string folder_of(const std::string& key) { return key.substr(0, 2); }
+
+// A folder named as the entries' folders are: two hexadecimal digits.
+bool is_entry_folder(const std::string& name)
 {
-    std::vector<Entry> entries;
+    return name.size() == 2 && std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The entries of one folder, added to `entries`: the regular files named as entries, each known by itself, never by
+// what a link in its place points to (which is no entry: neither counted nor removed), and its size the blocks it takes
+// on the disk. Temporary files that a killed writer left are removed on the way (a link among them as itself).
+void add_entries_in(const fs::path& dir, std::vector<Entry>& entries)
+{
     std::error_code error;
     const auto now = std::chrono::system_clock::now();
     for (const auto& item : fs::directory_iterator(dir, error)) {
@@ -181,9 +191,29 @@ std::vector<Entry> entries_in(const fs::path& dir)
             if (now - modified(info) > abandoned_after) fs::remove(item.path(), gone);
             continue;
         }
-        if (S_ISREG(info.st_mode)) entries.push_back({item.path(), modified(info), static_cast<std::uint64_t>(info.st_size)});
+        if (S_ISREG(info.st_mode)) entries.push_back({item.path(), modified(info), static_cast<std::uint64_t>(info.st_blocks) * 512});
+    }
+}
+
+// Every entry of the cache: those of its entry folders (each a folder, not a link to one), and those an older
+// editions left at its top.
+std::vector<Entry> entries_in(const fs::path& dir)
+{
+    std::vector<Entry> entries;
+    add_entries_in(dir, entries);
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(dir, error)) {
+        struct stat info {};
+        if (is_entry_folder(item.path().filename().string()) && lstat(item.path().c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            add_entries_in(item.path(), entries);
     }
     return entries;
+}
+
+// The entry folder of `key` under the cache, opened without following a link in its place; -1 when there is none.
+int open_folder_of(const fs::path& dir, const std::string& key)
+{
+    return open((dir / folder_of(key)).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace
@@ -231,8 +261,11 @@ std::string RunCache::key(const RunRequest& request, const std::string& input_sh
 
 std::optional<Run> RunCache::find(const std::string& key) const
 {
-    // A link in its place is not followed; a FIFO is not waited on.
-    const int fd = open((dir_ / key).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A link in the place of the entry or of its folder is not followed; a FIFO is not waited on.
+    const int folder = open_folder_of(dir_, key);
+    if (folder < 0) return std::nullopt;
+    const int fd = openat(folder, key.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    close(folder);
     if (fd < 0) return std::nullopt;
     const auto bytes = read_entry(fd, largest_entry_);
     auto run = bytes ? run_in_entry(*bytes, key) : std::nullopt;
@@ -252,9 +285,15 @@ void RunCache::store(const std::string& key, const Run& run) const
         interrupting_signal() != 0)
         return;
     const std::string body = run_to_json(run).dump();
+    // Its folder is made when missing; one that is not a folder of ours (a link in its place) takes no entry.
+    const fs::path folder = dir_ / folder_of(key);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+    const int opened = open_folder_of(dir_, key);
+    if (opened < 0) return;
+    close(opened);
     try {
         // Renamed over whatever stands in its place: a FIFO or a link there is replaced, never written into.
-        replace_file((dir_ / key).string(), fmt::format("{}{}\n{}\n{}", format_line, key, sha256_hex(body), body));
+        replace_file((folder / key).string(), fmt::format("{}{}\n{}\n{}", format_line, key, sha256_hex(body), body));
     } catch (const Failure&) {
         // A full disk or a removed directory costs this run's entry only: the comparison is right without it.
     }

@@ -74,10 +74,17 @@ protected:
         return editions_command(command("compare", with_cache, inputs));
     }
 
+    // What the cache holds: the files of its folders, and anything else at its top.
     std::vector<fs::path> entries() const
     {
         std::vector<fs::path> found;
-        for (const auto& item : fs::directory_iterator(cache)) found.push_back(item.path());
+        for (const auto& item : fs::directory_iterator(cache)) {
+            if (!item.is_directory() || item.is_symlink()) {
+                found.push_back(item.path());
+                continue;
+            }
+            for (const auto& inner : fs::directory_iterator(item.path())) found.push_back(inner.path());
+        }
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -87,6 +94,14 @@ protected:
 
 const RunsMade every_run = {{"a", 4}, {"d", 4}, {"k", 4}};
 
+// What a file takes on the disk, as --cache-size counts it: its blocks.
+std::uintmax_t disk_size(const fs::path& file)
+{
+    struct stat info {};
+    EXPECT_EQ(lstat(file.c_str(), &info), 0) << file;
+    return static_cast<std::uintmax_t>(info.st_blocks) * 512;
+}
+
 TEST_F(Cache, ASecondCompareRunsNothingAndReportsWhatTheFirstDid)
 {
     const Printed first = compare({"--json", dir + "/first.json"});
@@ -95,7 +110,11 @@ TEST_F(Cache, ASecondCompareRunsNothingAndReportsWhatTheFirstDid)
     struct stat info {};
     ASSERT_EQ(stat(cache.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777u, 0700u);
-    for (const auto& entry : entries()) EXPECT_TRUE(std::regex_match(entry.filename().string(), std::regex("[0-9a-f]{64}"))) << entry;
+    // Each entry is named by its key, in the folder of the key's first two digits.
+    for (const auto& entry : entries()) {
+        EXPECT_TRUE(std::regex_match(entry.filename().string(), std::regex("[0-9a-f]{64}"))) << entry;
+        EXPECT_EQ(entry.parent_path().filename().string(), entry.filename().string().substr(0, 2)) << entry;
+    }
 
     // The stored runs keep the times they had: the report and the results file are the first's, byte for byte.
     const Printed second = compare({"--json", dir + "/second.json"});
@@ -363,7 +382,7 @@ TEST_F(Cache, TheSizeBoundRemovesTheLeastRecentlyUsed)
     for (const auto& entry : entries()) {
         if (fs::last_write_time(entry) < an_hour_ago + std::chrono::minutes(30)) continue;
         used.push_back(entry);
-        used_size += fs::file_size(entry);
+        used_size += disk_size(entry);
     }
     ASSERT_EQ(used.size(), 4u) << "the entries of 1.in, one per edition";
 
@@ -376,6 +395,32 @@ TEST_F(Cache, TheSizeBoundRemovesTheLeastRecentlyUsed)
     EXPECT_EQ(entries(), std::vector<fs::path>{});
 }
 
+// A link in the place of an entry folder is not followed, to read or to
+// write: its entries are misses, run again, and nothing is written where it points.
+TEST_F(Cache, ALinkInPlaceOfAnEntryFolderIsNotFollowed)
+{
+    const Printed first = compare();
+    ASSERT_EQ(first.status, 0);
+    EXPECT_EQ(runs_made(), every_run);
+    const fs::path folder = entries().front().parent_path();
+    const std::string outside = dir + "/outside";
+    fs::rename(folder, outside);
+    fs::create_directory_symlink(outside, folder);
+    std::size_t moved = 0;
+    for (const auto& item : fs::directory_iterator(outside)) moved += item.is_regular_file() ? 1 : 0;
+    const Printed again = compare();
+    ASSERT_EQ(again.status, 0) << again.err;
+    // The runs of the linked folder's entries are made again, no other (tavoli_h's runs are not counted here).
+    std::size_t made = 0;
+    for (const auto& [name, count] : runs_made()) made += count;
+    EXPECT_LE(made, moved);
+    EXPECT_TRUE(fs::is_symlink(folder));
+    std::size_t after = 0;
+    for (const auto& item : fs::directory_iterator(outside)) after += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(after, moved) << "nothing written through the link";
+    EXPECT_EQ(report_without_measures(again.out), report_without_measures(first.out));
+}
+
 // A link named as an entry is no entry: the file it points to (outside the cache, larger than the bound, and newer
 // than every entry) neither counts towards the bound nor has it remove an entry.
 TEST_F(Cache, TheSizeBoundCountsNoLinkedFile)
@@ -384,7 +429,7 @@ TEST_F(Cache, TheSizeBoundCountsNoLinkedFile)
     EXPECT_EQ(runs_made(), every_run);
     const auto stored = entries();
     std::uintmax_t stored_size = 0;
-    for (const auto& entry : stored) stored_size += fs::file_size(entry);
+    for (const auto& entry : stored) stored_size += disk_size(entry);
     const std::string big = dir + "/big";
     std::ofstream(big, std::ios::binary) << std::string(1u << 20, 'x');
     fs::last_write_time(big, fs::file_time_type::clock::now() + std::chrono::hours(1));
