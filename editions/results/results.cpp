@@ -311,64 +311,88 @@ json to_json(const Results& results)
     return out;
 }
 
-Results results_from_json(const json& in)
-{
-    try {
+namespace {
+
+// A results file read a piece at a time: its fields, then each input, then
+// the checks of the whole. Throws Failure, or json's exceptions for a value
+// of the wrong kind (the caller says so in one line).
+class ResultsReader {
+public:
+    explicit ResultsReader(const json& in)
+    {
         // Compared as a JSON value: a version too large for an int is another version, not a conversion out of range.
         if (in.at("version") != results_version)
             throw Failure("results file of version " + in.at("version").dump() + "; this editions reads version " +
                           std::to_string(results_version));
-        Results results;
-        results.task.name = in.at("task").get<std::string>();
-        if (const auto input = in.at("input").get<std::string>(); input != "stdin") results.task.input_file = input;
-        if (const auto answer = in.at("answer").get<std::string>(); answer != "stdout") results.task.answer_file = answer;
-        results.parts = parse_parts(in.at("compare").get<std::string>());
+        results_.task.name = in.at("task").get<std::string>();
+        if (const auto input = in.at("input").get<std::string>(); input != "stdin") results_.task.input_file = input;
+        if (const auto answer = in.at("answer").get<std::string>(); answer != "stdout") results_.task.answer_file = answer;
+        results_.parts = parse_parts(in.at("compare").get<std::string>());
         for (const auto& edition : in.at("editions"))
-            results.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
-                                        names_from_strings(edition.at("command").get<std::vector<std::string>>())});
+            results_.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
+                                         names_from_strings(edition.at("command").get<std::vector<std::string>>())});
         const Fields top{in, ""};
-        results.total_inputs = top.count("total_inputs");
-        results.input_set = in.at("input_set").get<std::string>();
+        results_.total_inputs = top.count("total_inputs");
+        results_.input_set = in.at("input_set").get<std::string>();
         if (in.contains("shard")) {
             const Fields shard{in.at("shard"), "shard"};
             const auto count = shard.integer("count", 1);
-            results.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
+            results_.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
         }
-        // Where each position was given: an input stands once among the inputs (a shard's file, its own alone).
-        std::map<std::size_t, std::size_t> given;
-        for (const auto& entry : in.at("inputs")) {
-            const Fields fields{entry, fmt::format("inputs[{}]", results.inputs.size())};
-            InputResult input;
-            input.input = from_name_string(entry.at("input").get<std::string>());
-            input.sha256 = entry.at("sha256").get<std::string>();
-            input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results.total_inputs) - 1));
-            if (const auto [earlier, first] = given.emplace(input.position, results.inputs.size()); !first)
-                throw Failure(fmt::format("{} is {}, as is inputs[{}].position", fields.name("position"), input.position, earlier->second));
-            if (results.shard && input.position % results.shard->count != results.shard->index - 1)
-                throw Failure(fmt::format("{} is {}, not one of shard {}/{}'s ({}, {}, ...)", fields.name("position"), input.position,
-                                          results.shard->index, results.shard->count, results.shard->index - 1,
-                                          results.shard->index - 1 + results.shard->count));
-            // Files written before the size was recorded read as inputs of no size.
-            if (entry.contains("size")) input.size = fields.count("size");
-            for (const auto& edition : results.editions)
-                input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
-            if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
-            // The classes are derived from the runs, so a file read back is classified the same way.
-            classify_input(input, results.parts);
-            results.inputs.push_back(std::move(input));
-        }
-        // Each position once and none missing: as many inputs as the run had, or as its shard I/N took (those P with P mod N = I - 1).
-        const std::size_t inputs = results.inputs.size();
+    }
+
+    void add_input(const json& entry)
+    {
+        const Fields fields{entry, fmt::format("inputs[{}]", results_.inputs.size())};
+        InputResult input;
+        input.input = from_name_string(entry.at("input").get<std::string>());
+        input.sha256 = entry.at("sha256").get<std::string>();
+        input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results_.total_inputs) - 1));
+        if (const auto [earlier, first] = given_.emplace(input.position, results_.inputs.size()); !first)
+            throw Failure(fmt::format("{} is {}, as is inputs[{}].position", fields.name("position"), input.position, earlier->second));
+        if (results_.shard && input.position % results_.shard->count != results_.shard->index - 1)
+            throw Failure(fmt::format("{} is {}, not one of shard {}/{}'s ({}, {}, ...)", fields.name("position"), input.position,
+                                      results_.shard->index, results_.shard->count, results_.shard->index - 1,
+                                      results_.shard->index - 1 + results_.shard->count));
+        // Files written before the size was recorded read as inputs of no size.
+        if (entry.contains("size")) input.size = fields.count("size");
+        for (const auto& edition : results_.editions)
+            input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
+        if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
+        // The classes are derived from the runs, so a file read back is classified the same way.
+        classify_input(input, results_.parts);
+        results_.inputs.push_back(std::move(input));
+    }
+
+    // Each position once and none missing: as many inputs as the run had, or as its shard I/N took (those P with P mod N = I - 1).
+    Results finish() &&
+    {
+        const std::size_t inputs = results_.inputs.size();
         const auto holds = [](std::size_t count) { return fmt::format("inputs holds {} input{}", count, count == 1 ? "" : "s"); };
-        if (!results.shard && inputs != results.total_inputs)
-            throw Failure(fmt::format("{}, not the {} of total_inputs", holds(inputs), results.total_inputs));
-        if (results.shard) {
-            const auto [index, count] = *results.shard;
-            const std::size_t share = results.total_inputs < index ? 0 : (results.total_inputs - index) / count + 1;
+        if (!results_.shard && inputs != results_.total_inputs)
+            throw Failure(fmt::format("{}, not the {} of total_inputs", holds(inputs), results_.total_inputs));
+        if (results_.shard) {
+            const auto [index, count] = *results_.shard;
+            const std::size_t share = results_.total_inputs < index ? 0 : (results_.total_inputs - index) / count + 1;
             if (inputs != share)
-                throw Failure(fmt::format("{}, not the {} of shard {}/{} of total_inputs {}", holds(inputs), share, index, count, results.total_inputs));
+                throw Failure(fmt::format("{}, not the {} of shard {}/{} of total_inputs {}", holds(inputs), share, index, count, results_.total_inputs));
         }
-        return results;
+        return std::move(results_);
+    }
+
+private:
+    Results results_;
+    std::map<std::size_t, std::size_t> given_;  // where each position was given: an input stands once among the inputs
+};
+
+}  // namespace
+
+Results results_from_json(const json& in)
+{
+    try {
+        ResultsReader reader(in);
+        for (const auto& entry : in.at("inputs")) reader.add_input(entry);
+        return std::move(reader).finish();
     } catch (const json::exception& error) {
         throw Failure(std::string("malformed results file: ") + error.what());
     }
@@ -391,8 +415,42 @@ void read_json_file(const std::string& path, const std::function<void(const json
     }
 }
 
+namespace {
+
+// How write_results_file ends the first line of a file: the inputs follow, one a line.
+constexpr std::string_view inputs_follow = ",\"inputs\":[";
+
+// A results file as write_results_file writes it, read a line at a time, so
+// that no more than one input's JSON is held at once beside the results;
+// nothing when its first line is not so (a file another tool spread out).
+std::optional<Results> read_results_by_line(std::ifstream& in)
+{
+    std::string line;
+    if (!std::getline(in, line) || !line.ends_with(inputs_follow)) return std::nullopt;
+    try {
+        ResultsReader reader(json::parse(line + "]}"));
+        while (std::getline(in, line) && line != "]}") {
+            if (line.ends_with(',')) line.pop_back();
+            reader.add_input(json::parse(line));
+        }
+        if (line != "]}" || std::getline(in, line)) throw Failure("malformed results file: it does not end as one does");
+        return std::move(reader).finish();
+    } catch (const json::exception& error) {
+        throw Failure(std::string("malformed results file: ") + error.what());
+    }
+}
+
+}  // namespace
+
 Results read_results(const std::string& path)
 {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure("cannot read " + path);
+    try {
+        if (auto results = read_results_by_line(in)) return std::move(*results);
+    } catch (const Failure& error) {
+        throw Failure("cannot read " + path + ": " + error.what());
+    }
     Results results;
     read_json_file(path, [&](const json& file) { results = results_from_json(file); });
     return results;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -272,18 +274,41 @@ TEST(ResultsFiles, RefuseAMalformedFileInOneLine)
         {"another shard's input", sharded(1, 2, {0, 1}), "inputs[1].position is 1, not one of shard 1/2's (0, 2, ...)"},
         {"an input of the shard left out", sharded(2, 2, {1}), "inputs holds 1 input, not the 2 of shard 2/2 of total_inputs 4"},
     };
+    // Each as one text, and as the command writes a results file: its fields on the first line, then an input a line.
+    const auto in_lines = [](json file) {
+        const json inputs = file.at("inputs");
+        file.erase("inputs");
+        std::string text = file.dump();
+        text.pop_back();
+        text += ",\"inputs\":[";
+        for (std::size_t i = 0; i < inputs.size(); ++i) text += (i == 0 ? "\n" : ",\n") + inputs[i].dump();
+        return text + "\n]}\n";
+    };
     for (const auto& c : cases) {
         json file = to_json(sample());
         c.edit(file);
         const std::string path = (dir / "results.json").string();
-        write_text_file(path, file.dump());
-        try {
-            read_results(path);
-            ADD_FAILURE() << "accepted " << c.what;
-        } catch (const Failure& error) {
-            EXPECT_EQ(error.what(), "cannot read " + path + ": " + c.error) << c.what;
+        for (const std::string& text : {file.dump(), in_lines(file)}) {
+            write_text_file(path, text);
+            try {
+                read_results(path);
+                ADD_FAILURE() << "accepted " << c.what;
+            } catch (const Failure& error) {
+                EXPECT_EQ(error.what(), "cannot read " + path + ": " + c.error) << c.what;
+            }
         }
     }
+    // Read a line at a time, a results file is what it is read whole; cut short, it is refused.
+    const std::string path = (dir / "results.json").string();
+    write_results_file(path, sample());
+    const auto file_text = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string written = file_text();
+    EXPECT_EQ(to_json(read_results(path)), to_json(results_from_json(json::parse(written))));
+    write_text_file(path, written.substr(0, written.rfind("]}")));
+    EXPECT_THROW(read_results(path), Failure);
     // What a shard holds and a cut that is whole are read as they are.
     json shard = to_json(sample());
     sharded(1, 2, {0, 2})(shard);

@@ -206,9 +206,10 @@ TEST(Stress, FindsADisagreementAndTheSameSeedFindsTheSameInput)
         }();
         ASSERT_EQ(found.size(), 3u);
         const std::string found_file = found[1], reduced_file = found[2];
-        EXPECT_EQ(diff_of(c.task, found_file, c.a, c.b).status, 1);
+        const Printed found_diff = diff_of(c.task, found_file, c.a, c.b);
+        EXPECT_EQ(found_diff.status, 1) << found_diff.err;
         const Printed reduced_diff = diff_of(c.task, reduced_file, c.a, c.b);
-        EXPECT_EQ(reduced_diff.status, 1);
+        EXPECT_EQ(reduced_diff.status, 1) << reduced_diff.err;
         EXPECT_LE(read_file(reduced_file).size(), read_file(found_file).size());
         EXPECT_NE(first.out.find(reduced_diff.out), std::string::npos) << first.out;
 
