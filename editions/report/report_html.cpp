@@ -521,7 +521,9 @@ std::string html_report(const Results& results, const ReportOptions& options)
     page += "<table id=\"matrix\"><thead><tr></tr></thead>" + static_rows(results, options) + "</table>\n";
     page += "<h2>Pairs</h2>\n<p>On how many inputs two editions agree, ordered so that editions that agree sit together; "
             "hover for the input where they differ on the fewest bytes.</p>\n<table id=\"pairs\"></table>\n</main>\n";
-    page += "<aside id=\"panel\"><div><span id=\"swatch\"></span> <span id=\"same\"></span></div><div id=\"framed\"><pre id=\"detail\"></pre></div></aside>\n";
+    page += "<aside id=\"panel\"><div><span id=\"swatch\"></span> <span id=\"same\"></span></div><div id=\"framed\"><pre id=\"detail\">"
+            "Click a cell of the grid: its run shows here, its answer and streams byte by byte, how it ended, its time and memory."
+            "</pre></div></aside>\n";
     nlohmann::json colours = nlohmann::json::array();
     for (const auto* colour : palette) colours.push_back(colour);
     page += "<script type=\"application/json\" id=\"palette\">" + colours.dump() + "</script>\n";

@@ -215,9 +215,12 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
     ASSERT_EQ(shot.status, 0) << shot.err;
     EXPECT_EQ(read_file(screenshot).substr(0, 8), "\x89PNG\r\n\x1a\n");
 
-    // Clicked rather than opened by the address, the expected answer of the first input shows in the panel.
+    // Clicked rather than opened by the address, the expected answer of the first input shows in the panel,
+    // which until then says what it is for.
     Browser browser(dir);
     browser.open("file://" + dir + "/page.html");
+    EXPECT_EQ(browser.evaluate("document.getElementById('detail').textContent"),
+              "Click a cell of the grid: its run shows here, its answer and streams byte by byte, how it ended, its time and memory.");
     browser.click("td.expected[data-input=\"0\"]");
     EXPECT_EQ(browser.evaluate("document.getElementById('detail').dataset.shown"), "0,expected");
     browser.screenshot(dir + "/opened.png");
