@@ -859,9 +859,10 @@ TEST(Compare, ADashIsStandardOutputForEveryFileOption)
         ASSERT_EQ(in_dir({"compare", "tavoli", set, "--shard", shard, "--json", file}).status, 0);
     const Printed merged = in_dir({"merge", "1.json", "2.json", "-o", "-"});
     EXPECT_EQ(merged.status, 0) << merged.err;
-    const auto classes = [](const std::string& file) {
+    const auto classes = [](const std::string& text) {
+        const json file = json::parse(text);
         std::vector<json> each;
-        for (const auto& input : json::parse(file).at("inputs")) each.push_back({input.at("input"), input.at("classes")});
+        for (const auto& input : file.at("inputs")) each.push_back({input.at("input"), input.at("classes")});
         return each;
     };
     EXPECT_EQ(classes(merged.out), classes(results.out));
