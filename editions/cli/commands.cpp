@@ -3,6 +3,7 @@
 #include "common/bytes.hpp"
 #include "common/digest.hpp"
 #include "common/failure.hpp"
+#include "common/line_width.hpp"
 #include "report/diff.hpp"
 #include "report/reports.hpp"
 #include "results/expect.hpp"
@@ -79,6 +80,7 @@ ReportOptions report_options(const TextChoice& text, bool all_rows)
     report.all_partitions = text.all_partitions;
     report.only_changed = text.only_changed;
     report.colours = colours_for(text.colour);
+    report.width = terminal_width(STDOUT_FILENO);
     return report;
 }
 
@@ -510,10 +512,11 @@ int stress(const StressOptions& options)
     const unsigned workers = workers_of(options.run);
     const InputMaker inputs = stress_inputs(generator, task.built_in, seed, runner.limits, runner.scratch_root);
     const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
-    std::fputs(fmt::format("stress {}: {}, seed {}{}, compared by {}{}\n", task.name, what_is_sought(editions, options), seed,
-                           generator ? ", inputs from " + visible_name(generator->command) : "", parts_text(parts),
-                           options.keep_going > 1 ? fmt::format(", up to {} distinct disagreements", options.keep_going) : "").c_str(),
-               stdout);
+    std::vector<std::string> heading = {fmt::format("stress {}: {},", task.name, what_is_sought(editions, options)), fmt::format("seed {},", seed)};
+    if (generator) heading.push_back(fmt::format("inputs from {},", visible_name(generator->command)));
+    heading.push_back("compared by " + parts_text(parts));
+    if (options.keep_going > 1) heading.back() += ',', heading.push_back(fmt::format("up to {} distinct disagreements", options.keep_going));
+    std::fputs((fitted_lines(heading, terminal_width(STDOUT_FILENO)) + '\n').c_str(), stdout);
     std::fflush(stdout);
     StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, isatty(STDERR_FILENO) != 0);
     if (outcome.found.empty()) {

@@ -1,6 +1,7 @@
 #include "report/reports.hpp"
 
 #include "common/bytes.hpp"
+#include "common/line_width.hpp"
 
 #include <fmt/format.h>
 
@@ -51,33 +52,28 @@ std::string pad(const std::string& text, std::size_t visible, std::size_t width)
     return text + std::string(width > visible ? width - visible : 0, ' ');
 }
 
-std::size_t display_width(const std::string& text)
-{
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1b') {  // a colour: up to its final letter
-            i = text.find('m', i);
-            if (i == std::string::npos) break;
-            continue;
-        }
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++width;
-    }
-    return width;
-}
-
-// Columns as wide as their widest cell, numbers to the right, the last column unpadded.
+// Columns as wide as their widest cell, numbers to the right, the last column
+// unpadded. A heading followed by an empty one spills into that one's column,
+// so "edition" stands over a column of letters and the names beside them.
 std::string table(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right_aligned)
 {
+    const auto spills = [&](std::size_t r, std::size_t c) { return r == 0 && c + 1 < rows[0].size() && rows[0][c + 1].empty(); };
     std::vector<std::size_t> widths(right_aligned.size(), 0);
-    for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], display_width(row[c]));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (!spills(r, c)) widths[c] = std::max(widths[c], display_width(rows[r][c]));
+    for (std::size_t c = 0; !rows.empty() && c < rows[0].size(); ++c)
+        if (spills(0, c)) widths[c + 1] = std::max(widths[c + 1], display_width(rows[0][c]) > widths[c] + 2 ? display_width(rows[0][c]) - widths[c] - 2 : 0);
     std::string out;
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::size_t blanks = widths[c] - display_width(row[c]);
+            const std::size_t wide = spills(r, c) ? widths[c] + 2 + widths[c + 1] : widths[c];
+            const std::size_t blanks = wide - display_width(row[c]);
             if (c > 0) out += "  ";
             if (right_aligned[c]) out += std::string(blanks, ' ') + row[c];
             else out += c + 1 < row.size() ? row[c] + std::string(blanks, ' ') : row[c];
+            if (spills(r, c)) ++c;
         }
         out += '\n';
     }
@@ -179,15 +175,20 @@ double median(std::vector<double> values)
     return *middle;
 }
 
-// One row per edition: how often it is in the largest class, its answers against the .ans files where there are any, its time and memory.
-void scoreboard(std::string& out, const Results& results, const std::vector<std::string>& labels)
+// One row per edition: how often it is in the largest class, its answers
+// against the .ans files where there are any, its time and memory. Where that
+// is wider than the lines, the names go first (the labels still tell the
+// editions apart, and the partitions name them so), then the worst times, the
+// memory and the median times.
+void scoreboard(std::string& out, const Results& results, const std::vector<std::string>& labels, std::size_t width)
 {
     const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> heading = {"edition", "", "in A"};
-    if (any_expected) heading.insert(heading.end(), {"right", "wrong", "no answer", "crashed", "timed out"});
+    if (any_expected) heading.insert(heading.end(), {"right", "wrong", "empty", "crash", "timeout"});
     heading.insert(heading.end(), {"median", "worst", "memory"});
     rows.push_back(heading);
+    bool any_named = false;
     for (std::size_t e = 0; e < results.editions.size(); ++e) {
         std::size_t in_largest = 0;
         std::size_t checks[5] = {};
@@ -201,6 +202,7 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         }
         const std::string name = visible_name(results.editions[e].name);
         const std::string label = visible_name(labels[e]);
+        any_named = any_named || label != name;
         std::vector<std::string> row = {label, label == name ? "" : name, fmt::format("{}/{}", in_largest, results.inputs.size())};
         if (any_expected)
             for (const auto count : checks) row.push_back(std::to_string(count));
@@ -210,20 +212,30 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
     }
     std::vector<bool> right_aligned(heading.size(), true);
     right_aligned[0] = right_aligned[1] = false;
+    const auto without = [&](std::size_t column) {
+        for (auto& row : rows) row.erase(row.begin() + static_cast<std::ptrdiff_t>(column));
+        right_aligned.erase(right_aligned.begin() + static_cast<std::ptrdiff_t>(column));
+    };
+    if (!any_named || widest_line(table(rows, right_aligned)) > width) without(1);
+    // Then the figures that say least of the editions' answers, as long as the lines need it.
+    for (const char* figure : {"worst", "memory", "median"}) {
+        if (widest_line(table(rows, right_aligned)) <= width) break;
+        without(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), figure) - rows[0].begin()));
+    }
     out += table(rows, right_aligned);
 }
 
-// A partition as its classes: each letter, coloured, with the labels of its editions.
-std::string partition_text(const InputResult& input, const std::vector<std::string>& labels, Colours colours)
+// A partition as its classes: each letter, coloured, with the labels of its
+// editions, one phrase a label, so a partition of many editions can take many lines.
+std::vector<std::string> partition_phrases(const InputResult& input, const std::vector<std::string>& labels, Colours colours)
 {
-    if (input.classes.size() == 1) return letter(input, 0, colours) + " every edition";
-    std::string text;
+    if (input.classes.size() == 1) return {letter(input, 0, colours) + " every edition"};
+    std::vector<std::string> phrases;
     for (std::size_t c = 0; c < input.classes.size(); ++c) {
-        if (c > 0) text += "  ";
-        text += letter(input, c, colours);
-        for (const auto member : input.classes[c]) text.append(" ").append(visible_name(labels[member]));
+        phrases.push_back(c > 0 ? ' ' + letter(input, c, colours) : letter(input, c, colours));
+        for (const auto member : input.classes[c]) phrases.push_back(visible_name(labels[member]));
     }
-    return text;
+    return phrases;
 }
 
 struct PartitionCount {
@@ -264,32 +276,48 @@ std::size_t line_count(const std::string& text)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Two lines a partition: its count and classes, then the first inputs that show it.
+// A partition's lines: its count and classes, then the first inputs that show it.
+std::string partition_lines(const Results& results, const PartitionCount& partition, const std::vector<std::string>& labels,
+                            const ReportOptions& options, std::size_t count_width, const std::string& folder)
+{
+    const std::size_t indent = count_width + 4;
+    auto phrases = partition_phrases(results.inputs[partition.first], labels, options.colours);
+    phrases.front() = fmt::format("  {:>{}}  ", partition.inputs.size(), count_width) + phrases.front();
+    std::vector<std::string> examples;
+    for (std::size_t k = 0; k < std::min(example_inputs, partition.inputs.size()); ++k)
+        examples.push_back(visible_name(results.inputs[partition.inputs[k]].input.substr(folder.size())));
+    if (partition.inputs.size() > example_inputs) examples.push_back("…");
+    examples.front() = std::string(indent, ' ') + examples.front();
+    return fitted_lines(phrases, options.width, indent) + '\n' + fitted_lines(examples, options.width, indent, "  ") + '\n';
+}
+
+// As many partitions as leave the report a screen of lines, with `lines_after`
+// still to come, and the rest counted; with --partitions every one.
 void partitions(std::string& out, const Results& results, const std::vector<std::string>& labels, const ReportOptions& options,
                 std::size_t lines_after)
 {
     const auto found = distinct_partitions(results);
     if (found.empty()) return;
-    const std::size_t room = screen_lines > line_count(out) + lines_after + 3 ? (screen_lines - line_count(out) - lines_after - 3) / 2 : 1;
-    const std::size_t shown = options.all_partitions ? found.size() : std::min(found.size(), std::max<std::size_t>(room, 1));
     const std::string folder = common_folder(results);
-    out += fmt::format("\n{} of the editions, most frequent first{}:\n", plural(found.size(), "partition", "partitions"),
-                       folder.empty() ? "" : " (inputs in " + visible_name(folder) + ")");
+    std::vector<std::string> heading = {plural(found.size(), "partition", "partitions") + " of the editions,", "most frequent first:"};
+    if (!folder.empty()) heading.back().pop_back(), heading.push_back("(inputs in " + visible_name(folder) + "):");
+    out += '\n' + fitted_lines(heading, options.width) + '\n';
     const std::size_t count_width = std::to_string(found.front().inputs.size()).size();
-    for (std::size_t p = 0; p < shown; ++p) {
-        const auto& partition = found[p];
-        out += fmt::format("  {:>{}}  {}\n", partition.inputs.size(), count_width, partition_text(results.inputs[partition.first], labels, options.colours));
-        std::string examples;
-        for (std::size_t k = 0; k < std::min(example_inputs, partition.inputs.size()); ++k)
-            examples += (k > 0 ? "  " : "") + visible_name(results.inputs[partition.inputs[k]].input.substr(folder.size()));
-        if (partition.inputs.size() > example_inputs) examples += "  …";
-        out += fmt::format("  {:>{}}  {}\n", "", count_width, examples);
+    const std::size_t count_line = 1;  // "(N more partitions ...)"
+    std::size_t shown = 0;
+    for (; shown < found.size(); ++shown) {
+        const std::string lines = partition_lines(results, found[shown], labels, options, count_width, folder);
+        const bool last = shown + 1 == found.size();
+        const bool fits = line_count(out) + line_count(lines) + lines_after + (last ? 0 : count_line) <= screen_lines;
+        if (!options.all_partitions && shown > 0 && !fits) break;
+        out += lines;
     }
     if (shown < found.size()) {
         std::size_t hidden_inputs = 0;
         for (std::size_t p = shown; p < found.size(); ++p) hidden_inputs += found[p].inputs.size();
-        out += fmt::format("({} more {} on {}: --partitions lists every one)\n", found.size() - shown,
-                           found.size() - shown == 1 ? "partition" : "partitions", plural(hidden_inputs, "input", "inputs"));
+        out += fitted_words(fmt::format("({} more {} on {}: --partitions lists every one)", found.size() - shown,
+                                        found.size() - shown == 1 ? "partition" : "partitions", plural(hidden_inputs, "input", "inputs")),
+                            options.width) + '\n';
     }
 }
 
@@ -462,19 +490,35 @@ void pairwise(std::string& out, const Results& results)
     if (never > 0) out += fmt::format("({} other pair{} agree on no input)\n", never, never == 1 ? "" : "s");
 }
 
-// A partition by edition names, each as its column label.
-std::string recorded_text(const Partition& partition, const Results& results)
+// A partition by edition names, each as its column label, a phrase each: "a b | c" is {"a", "b", "| c"}.
+std::vector<std::string> recorded_phrases(const Partition& partition, const Results& results)
 {
     const auto labels = column_labels(results.editions);
-    std::string text;
-    for (const auto& members : partition) {
-        if (!text.empty()) text += " |";
+    std::vector<std::string> phrases;
+    for (const auto& members : partition)
         for (const auto& name : members) {
             const auto found = std::find_if(results.editions.begin(), results.editions.end(), [&](const Edition& e) { return e.name == name; });
-            text.append(" ").append(visible_name(found == results.editions.end() ? name : labels[static_cast<std::size_t>(found - results.editions.begin())]));
+            const std::string label = visible_name(found == results.editions.end() ? name : labels[static_cast<std::size_t>(found - results.editions.begin())]);
+            phrases.push_back(&name == &members.front() && !phrases.empty() ? "| " + label : label);
         }
-    }
-    return text;
+    return phrases;
+}
+
+// "changed INPUT: was a b | c, now a | b c" on a line where it fits, else the
+// input, then what was and what is, each on lines of its own.
+std::string changed_line(const std::string& input, const std::optional<Partition>& recorded, const Partition& now, const Results& results,
+                         std::size_t width)
+{
+    const auto was = recorded ? recorded_phrases(*recorded, results) : std::vector<std::string>{"?"};
+    const auto is = recorded_phrases(now, results);
+    const auto joined = [](const std::vector<std::string>& phrases) { return fitted_lines(phrases, std::string::npos, 0); };
+    const std::string line = fmt::format("  changed {}: was {}, now {}", input, joined(was), joined(is));
+    if (display_width(line) <= width) return line + '\n';
+    const auto side = [&](const char* word, std::vector<std::string> phrases) {
+        phrases.front() = fmt::format("    {} {}", word, phrases.front());
+        return fitted_lines(phrases, width, 8) + '\n';
+    };
+    return fmt::format("  changed {}:\n", input) + side("was", was) + side("now", is);
 }
 
 // Last, so a long report still ends with what the check found: the counts, then the first changed and new inputs.
@@ -482,15 +526,15 @@ void expectation_recap(std::string& out, const Results& results, const ReportOpt
 {
     const auto& verdicts = *options.verdicts;
     const auto count = [&](Verdict verdict) { return static_cast<std::size_t>(std::count(verdicts.begin(), verdicts.end(), verdict)); };
-    out += fmt::format("\nexpected partitions: {} changed, {} new, {} missing, {} as recorded\n", count(Verdict::changed),
-                       count(Verdict::not_recorded), options.missing_expectations, count(Verdict::as_expected));
+    out += '\n' + fitted_lines({fmt::format("expected partitions: {} changed,", count(Verdict::changed)),
+                                 fmt::format("{} new,", count(Verdict::not_recorded)), fmt::format("{} missing,", options.missing_expectations),
+                                 fmt::format("{} as recorded", count(Verdict::as_expected))}, options.width) + '\n';
     std::size_t named = 0;
     for (std::size_t i = 0; i < verdicts.size() && named < recap_names; ++i) {
         const std::string input = visible_name(results.inputs[i].input);
         if (verdicts[i] == Verdict::changed) {
-            out += fmt::format("  changed {}: was{}, now{}\n", input,
-                               i < options.recorded.size() && options.recorded[i] ? recorded_text(*options.recorded[i], results) : " ?",
-                               recorded_text(partition_of(results, results.inputs[i]), results));
+            out += changed_line(input, i < options.recorded.size() ? options.recorded[i] : std::nullopt, partition_of(results, results.inputs[i]),
+                                results, options.width);
             ++named;
         } else if (verdicts[i] == Verdict::not_recorded) {
             out += fmt::format("  new {}\n", input);
@@ -498,15 +542,7 @@ void expectation_recap(std::string& out, const Results& results, const ReportOpt
         }
     }
     const std::size_t unnamed = count(Verdict::changed) + count(Verdict::not_recorded) - named;
-    if (unnamed > 0) out += fmt::format("  (and {} more: --inputs --only-changed lists them)\n", unnamed);
-}
-
-std::size_t recap_lines(const ReportOptions& options)
-{
-    if (!options.verdicts) return 0;
-    const auto& verdicts = *options.verdicts;
-    const auto named = static_cast<std::size_t>(std::count_if(verdicts.begin(), verdicts.end(), [](Verdict v) { return v != Verdict::as_expected; }));
-    return 2 + std::min(named, recap_names) + (named > recap_names ? 1 : 0);
+    if (unnamed > 0) out += "  " + fitted_words(fmt::format("(and {} more: --inputs --only-changed lists them)", unnamed), options.width - 2, 3) + '\n';
 }
 
 // Padding leaves blanks at the ends of lines; nobody needs them.
@@ -593,20 +629,21 @@ bool unanimous(const InputResult& input)
 std::string text_report(const Results& results, const ReportOptions& options)
 {
     const auto divergent = static_cast<std::size_t>(std::count_if(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return !unanimous(i); }));
-    std::string out = fmt::format("{}: {}, {} editions, compared by {}; {} with more than one class\n\n",
-                                  results.task.name, plural(results.inputs.size(), "input", "inputs"),
-                                  results.editions.size(), parts_text(results.parts), divergent);
+    std::string out = fitted_lines({fmt::format("{}: {},", results.task.name, plural(results.inputs.size(), "input", "inputs")),
+                                    fmt::format("{} editions,", results.editions.size()), fmt::format("compared by {};", parts_text(results.parts)),
+                                    fmt::format("{} with more than one class", divergent)}, options.width) + "\n\n";
     const auto labels = column_labels(results.editions);
-    scoreboard(out, results, labels);
+    scoreboard(out, results, labels, options.width);
     const bool more = options.inputs || options.details || options.all_rows;
-    partitions(out, results, labels, options, more ? 0 : recap_lines(options));
+    std::string recap;
+    if (options.verdicts) expectation_recap(recap, results, options);
+    partitions(out, results, labels, options, more ? 0 : line_count(recap));
     if (more) matrix(out, results, labels, options);
     if (options.details) {
         class_details(out, results, options);
         pairwise(out, results);
     }
-    if (options.verdicts) expectation_recap(out, results, options);
-    return without_trailing_blanks(out);
+    return without_trailing_blanks(out + recap);
 }
 
 }  // namespace editions

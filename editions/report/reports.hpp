@@ -33,6 +33,7 @@ struct ReportOptions {
     std::vector<std::optional<Partition>> recorded;  // with verdicts: the partition each input was blessed with
     std::size_t missing_expectations = 0;          // with verdicts: recorded inputs that no input matched
     bool strict = false;                            // with verdicts: an input without an expectation fails too
+    std::size_t width = 80;                         // of the terminal's lines: the default report's lines fit it
 };
 
 // A screenful whatever the number of inputs: a scoreboard of the editions,

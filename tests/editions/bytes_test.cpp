@@ -1,5 +1,6 @@
 #include "common/bytes.hpp"
 #include "common/failure.hpp"
+#include "common/line_width.hpp"
 #include "report/diff.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,31 @@ TEST(VisibleMessage, EscapesWhatATerminalActsOnAndLeavesVisibleNamesAlone)
     for (const auto& [message, shown] : cases) EXPECT_EQ(visible_message(message), shown);
     // A name made visible already passes through unchanged, so a message may hold both kinds.
     for (const std::string name : {"x\xff\xfe\\y", "\x1b]0;t\x07", "a\nb"}) EXPECT_EQ(visible_message(visible_name(name)), visible_name(name));
+}
+
+// Lines of a width: phrases fill a line up to it and never past, the lines
+// after the first indented; colours and UTF-8 take the columns they show in.
+TEST(FittedLines, FillEachLineUpToItsWidthAndNeverBreakAPhrase)
+{
+    struct Case {
+        std::vector<std::string> phrases;
+        std::size_t width;
+        std::string between;
+        std::string lines;
+    };
+    const std::vector<Case> cases = {
+        {{"one", "two", "three"}, 13, " ", "one two three"},                     // exactly the width
+        {{"one", "two", "three"}, 12, " ", "one two\n  three"},
+        {{"one", "two", "three"}, 3, " ", "one\n  two\n  three"},                // wider than a line: alone on one
+        {{"  1  A", "h", "i", " B", "a"}, 10, " ", "  1  A h i\n  B a"},         // a phrase's own blanks go at a line's start
+        {{"a.in", "b.in"}, 9, "  ", "a.in\n  b.in"},                            // the gap between counts
+        {{"\x1b[1;34mA\x1b[0m", "h", "i"}, 5, " ", "\x1b[1;34mA\x1b[0m h i"},  // a colour takes no column
+        {{"…", "a", "b"}, 5, " ", "… a b"},                                       // a UTF-8 character takes one
+        {{}, 10, " ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fitted_lines(c.phrases, c.width, 2, c.between), c.lines) << c.lines;
+    EXPECT_EQ(fitted_words("(3 more partitions on 12 inputs: --partitions lists every one)", 40, 1),
+              "(3 more partitions on 12 inputs:\n --partitions lists every one)");
 }
 
 TEST(QuotedBytes, QuotesTheBytesAndKeepsTheCutOutside)

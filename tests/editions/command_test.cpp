@@ -2,6 +2,7 @@
 // whose classes follow from the programs' documented differences.
 #include "command_tool.hpp"
 #include "common/bytes.hpp"
+#include "common/line_width.hpp"
 #include "search/generate.hpp"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,12 @@ TEST(Compare, VakSetSplitsOnTheThirdLineAndTheReader)
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.err, "");
     EXPECT_EQ(report_without_measures(printed.out),
-              "vak: 4 inputs, 2 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "vak: 4 inputs, 2 editions, compared by out,stdout,status;\n"
+              "  2 with more than one class\n"
               "\n"
-              "edition    in A  right  wrong  no answer  crashed  timed out median worst memory\n"
-              "vak         4/4      1      0          0        0          0 # # #\n"
-              "vak_lut     2/4      1      0          0        0          0 # # #\n"
+              "edition  in A  right  wrong  empty  crash  timeout median worst memory\n"
+              "vak       4/4      1      0      0      0        0 # # #\n"
+              "vak_lut   2/4      1      0      0      0        0 # # #\n"
               "\n"
               "2 partitions of the editions, most frequent first (inputs in examples/vak-set/):\n"
               "  2  A every edition\n"
@@ -349,13 +351,15 @@ TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
                                               "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"});
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(report_without_measures(printed.out),
-              "tavoli: 1 input, 2 editions, compared by out,stdout,status; 1 with more than one class\n"
+              "tavoli: 1 input, 2 editions, compared by out,stdout,status;\n"
+              "  1 with more than one class\n"
               "\n"
-              "edition            in A  right  wrong  no answer  crashed  timed out median worst memory\n"
-              "d        tavoli_d   1/1      1      0          0        0          0 # # #\n"
-              "h        tavoli_h   0/1      1      0          0        0          0 # # #\n"
+              "edition      in A  right  wrong  empty  crash  timeout median worst memory\n"
+              "d  tavoli_d   1/1      1      0      0      0        0 # # #\n"
+              "h  tavoli_h   0/1      1      0      0      0        0 # # #\n"
               "\n"
-              "1 partition of the editions, most frequent first (inputs in examples/tavoli-set/):\n"
+              "1 partition of the editions, most frequent first\n"
+              "  (inputs in examples/tavoli-set/):\n"
               "  1  A d  B h\n"
               "     1.in\n"
               "\n"
@@ -951,18 +955,22 @@ TEST(Compare, TwoThousandInputsFitAScreen)
         editions_command({"compare", "tavoli", dir + "/set", "--expect", dir + "/set.expect", "--json", dir + "/results.json", "-j", "3"}, "", patient);
     EXPECT_EQ(checked.status, 1) << checked.err;
     EXPECT_LE(lines_of(checked.out), 80u) << checked.out;
+    EXPECT_LE(widest_line(checked.out), 80u) << checked.out;
     const auto recap = checked.out.find("\nexpected partitions: ");
     ASSERT_NE(recap, std::string::npos) << checked.out;
+    // On one line where it fits, else the input's path, then what was and what is on lines of their own.
+    const std::string sides = "(: was [^\n]+, now [^\n]+\n|:\n    was [^\n]+\n(        [^\n]+\n)*    now [^\n]+\n(        [^\n]+\n)*)";
     EXPECT_TRUE(std::regex_match(checked.out.substr(recap), std::regex("\nexpected partitions: 2 changed, 0 new, 0 missing, 1998 as recorded\n"
-                                                                       "  changed [^\n]+/set/5\\.in: was [^\n]+, now [^\n]+\n"
-                                                                       "  changed [^\n]+/set/1500\\.in: was [^\n]+, now [^\n]+\n")))
+                                                                       "  changed [^\n]+/set/5\\.in" + sides +
+                                                                       "  changed [^\n]+/set/1500\\.in" + sides)))
         << checked.out.substr(recap);
 
     const Printed printed = editions_command({"report", dir + "/results.json"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_LE(lines_of(printed.out), 80u) << printed.out;
+    EXPECT_LE(widest_line(printed.out), 80u) << printed.out;
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\n([0-9]+) partitions of the editions, most frequent first \\(inputs in [^\n]+/set/\\):\n")))
+    ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\n([0-9]+) partitions of the editions, most frequent first\\s+\\(inputs in [^\n]+/set/\\):\n")))
         << printed.out;
     const std::size_t partitions = std::stoul(found[1]);
     EXPECT_GE(partitions, 40u) << "a set that splits the editions in many ways";

@@ -1,6 +1,7 @@
 // The results value without processes: its JSON, the merge of shards, the
 // check of expectations and the text report.
 #include "common/failure.hpp"
+#include "common/line_width.hpp"
 #include "report/reports.hpp"
 #include "results/expect.hpp"
 #include "results/results.hpp"
@@ -471,12 +472,13 @@ TEST(Expect, RefusesAnotherRunAndTheOlderForm)
 TEST(TextReport, FoldsUnanimousRowsAndShowsEachClass)
 {
     EXPECT_EQ(text_report(sample(), detailed()),
-              "vak: 4 inputs, 3 editions, compared by out,stdout,status; 2 with more than one class\n"
+              "vak: 4 inputs, 3 editions, compared by out,stdout,status;\n"
+              "  2 with more than one class\n"
               "\n"
-              "edition    in A  right  wrong  no answer  crashed  timed out  median   worst  memory\n"
-              "vak         4/4      0      1          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
-              "vak_lut     2/4      1      0          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
-              "other       3/4      0      1          0        0          0  1.0 ms  1.0 ms   0 KiB\n"
+              "edition  in A  right  wrong  empty  crash  timeout  median   worst  memory\n"
+              "vak       4/4      0      1      0      0        0  1.0 ms  1.0 ms   0 KiB\n"
+              "vak_lut   2/4      1      0      0      0        0  1.0 ms  1.0 ms   0 KiB\n"
+              "other     3/4      0      1      0      0        0  1.0 ms  1.0 ms   0 KiB\n"
               "\n"
               "3 partitions of the editions, most frequent first (inputs in set/):\n"
               "  2  A every edition\n"
@@ -696,6 +698,48 @@ TEST(TextReport, OnlyChangedKeepsTheRowsTheCheckFoundOrElseTheSplits)
     EXPECT_EQ(changed.substr(changed.size() - recap.size()), recap) << changed;
 }
 
+// Many editions of long names, each its own class on some input, .ans files, a
+// changed partition: every line of the default report fits its width, and
+// what a narrower line leaves out of a line is on the next one.
+TEST(TextReport, EveryLineOfTheDefaultReportFitsTheWidth)
+{
+    Results results;
+    results.task = Task{.name = "a_task_of_a_long_name", .input_file = "task.in", .answer_file = "task.out"};
+    for (int e = 0; e < 30; ++e) results.editions.push_back({fmt::format("submission_{:02}_of_a_student", e), {"/bin/true"}});
+    for (std::size_t i = 0; i < 40; ++i) {
+        InputResult input;
+        input.input = fmt::format("/home/teacher/course/2026/problem/tests/{}.in", i + 1);
+        input.position = i;
+        for (std::size_t e = 0; e < results.editions.size(); ++e)
+            input.runs.push_back(answering(fmt::format("{}\n", e % (i % 7 + 1))));
+        input.runs[0].wall_seconds = 12.5;
+        input.runs[0].peak_rss_kib = 3 * 1024 * 1024;
+        input.expected = "0\n";
+        classify_input(input, results.parts);
+        results.inputs.push_back(input);
+    }
+    results.total_inputs = results.inputs.size();
+    ReportOptions options;
+    options.verdicts = std::vector<Verdict>(results.inputs.size(), Verdict::as_expected);
+    (*options.verdicts)[3] = Verdict::changed;
+    options.recorded.resize(results.inputs.size());
+    options.recorded[3] = partition_of(results, results.inputs[0]);
+    for (const std::size_t width : {80u, 60u, 120u}) {
+        options.width = width;
+        const std::string text = text_report(results, options);
+        EXPECT_LE(widest_line(text), width) << text;
+        EXPECT_GT(widest_line(text), width - 12) << "the lines are filled, not cut short\n" << text;
+        EXPECT_NE(text.find("\n  changed "), std::string::npos) << text;
+        for (const char* label : {" 00", " 17", " 29"}) EXPECT_NE(text.find(label), std::string::npos) << label << '\n' << text;
+    }
+    options.width = 80;
+    const std::string text = text_report(results, options);
+    EXPECT_EQ(text.rfind("a_task_of_a_long_name: 40 inputs, 30 editions, compared by out,stdout,status;\n  34 with more than one class\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nedition           in A  right  wrong  empty  crash  timeout   median   memory\n"), std::string::npos)
+        << "no room for the names nor the worst times\n" << text;
+}
+
 TEST(TextReport, ScoreboardCountsEachKindOfAnswerAgainstTheAnsFiles)
 {
     // vak_a answers right, wrong, with no file, with an empty file, crashes and times out; vak_b is right throughout.
@@ -715,9 +759,9 @@ TEST(TextReport, ScoreboardCountsEachKindOfAnswerAgainstTheAnsFiles)
         classify_input(results.inputs[i], results.parts);
     }
     const std::string text = text_report(results, {});
-    EXPECT_NE(text.find("\nedition         in A  right  wrong  no answer  crashed  timed out  median   worst   memory\n"
-                        "a        vak_a   1/6      1      1          2        1          1  4.0 ms  6.0 ms  2.0 MiB\n"
-                        "b        vak_b   6/6      6      0          0        0          0  1.0 ms  1.0 ms    0 KiB\n"),
+    EXPECT_NE(text.find("\nedition   in A  right  wrong  empty  crash  timeout  median   worst   memory\n"
+                        "a  vak_a   1/6      1      1      2      1        1  4.0 ms  6.0 ms  2.0 MiB\n"
+                        "b  vak_b   6/6      6      0      0      0        0  1.0 ms  1.0 ms    0 KiB\n"),
               std::string::npos)
         << text;
     // Without .ans files only what every run has.
@@ -725,7 +769,7 @@ TEST(TextReport, ScoreboardCountsEachKindOfAnswerAgainstTheAnsFiles)
         input.expected.reset();
         classify_input(input, results.parts);
     }
-    EXPECT_NE(text_report(results, {}).find("\nedition         in A  median   worst   memory\n"), std::string::npos) << text_report(results, {});
+    EXPECT_NE(text_report(results, {}).find("\nedition   in A  median   worst   memory\n"), std::string::npos) << text_report(results, {});
 }
 
 TEST(ColumnLabels, DropTheSharedPrefixUpToAnUnderscore)

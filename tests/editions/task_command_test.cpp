@@ -46,12 +46,14 @@ TEST(TaskFileCommand, CompareRunsAStandardStreamsTaskAndRecordsItsConventions)
     EXPECT_EQ(report_without_measures(printed.out),
               "sum: 3 inputs, 3 editions, compared by out,status; 2 with more than one class\n"
               "\n"
-              "edition              in A  right  wrong  no answer  crashed  timed out median worst memory\n"
-              "wide     sum_wide     3/3      1      0          0        0          0 # # #\n"
-              "narrow   sum_narrow   2/3      1      0          0        0          0 # # #\n"
-              "blank    sum_blank    2/3      1      0          0        0          0 # # #\n"
+              // Too wide for 80 columns with the full names beside the short ones: the short ones stand alone.
+              "edition  in A  right  wrong  empty  crash  timeout median worst memory\n"
+              "wide      3/3      1      0      0      0        0 # # #\n"
+              "narrow    2/3      1      0      0      0        0 # # #\n"
+              "blank     2/3      1      0      0      0        0 # # #\n"
               "\n"
-              "3 partitions of the editions, most frequent first (inputs in " + dir + "/set/):\n"
+              "3 partitions of the editions, most frequent first\n"
+              "  (inputs in " + dir + "/set/):\n"
               "  1  A every edition\n"
               "     1-small.in\n"
               "  1  A wide blank  B narrow\n"
@@ -196,7 +198,7 @@ TEST(TaskFileCommand, StressTakesItsInputsFromTheTaskFilesGenerator)
     fs::permissions(dir + "/gen", fs::perms::owner_all);
     const Printed printed = editions_command({"stress", "--task", dir + "/sum.toml", "sum_wide", "sum_narrow", "--seed", "4", "-j", "2", "--save", dir});
     ASSERT_EQ(printed.status, 1) << printed.out << printed.err;
-    EXPECT_NE(printed.out.find("stress sum: sum_wide against sum_narrow, seed 4, inputs from ./gen, compared by out,status\n"), std::string::npos)
+    EXPECT_NE(printed.out.find("stress sum: sum_wide against sum_narrow, seed 4, inputs from ./gen,\n  compared by out,status\n"), std::string::npos)
         << printed.out;
     EXPECT_EQ(read_file(dir + "/sum-4-3.in"), "5\n2147483647\n3\n7\n");
     const std::string reduced = read_file(dir + "/sum-4-3.in.min");
@@ -230,7 +232,7 @@ TEST(TaskFileCommand, AFileConventionTaskNamesItsAnswerFile)
                                                    "[editions]\nwide = \"./sum_wide_file\"\nnarrow = \"./sum_narrow_file\"\n");
     const Printed printed = editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "-v", "--color", "never", "--json", dir + "/r.json"});
     ASSERT_EQ(printed.status, 0) << printed.err;
-    EXPECT_EQ(printed.out.rfind("sumfile: 3 inputs, 2 editions, compared by out,stdout,status; 1 with more than one class\n", 0), 0u) << printed.out;
+    EXPECT_EQ(printed.out.rfind("sumfile: 3 inputs, 2 editions, compared by out,stdout,status;\n  1 with more than one class\n", 0), 0u) << printed.out;
     EXPECT_NE(printed.out.find("sum.out \"2147483648\xe2\x90\x8a\""), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("sum.out \"-2147483648\xe2\x90\x8a\""), std::string::npos) << printed.out;
     const auto results = json_file(dir + "/r.json");
