@@ -1,7 +1,7 @@
 #include "program_answers.hpp"
 
 #include "scan_family.hpp"
-#include "task_frame.hpp"
+#include "task_files.hpp"
 #include "tavoli_a.hpp"
 #include "tavoli_b.hpp"
 #include "tavoli_j.hpp"
@@ -14,7 +14,7 @@
 
 namespace program_answers {
 
-textio::Outcome tavoli_k_outcome(textio::DosText& text)
+textio::ProgramOutput tavoli_k_output(textio::DosText& text)
 {
     const tavoli_k::Result result = tavoli_k::answer(text);
     if (!result.error) return {.file = result.file};
@@ -30,17 +30,17 @@ AnswerFunction answer_function(const catalog::Program& program)
     if (name == "tavoli_a") return tavoli_a::answer;
     if (name == "tavoli_b") return tavoli_b::answer;
     if (name == "tavoli_j") return tavoli_j::answer;
-    if (name == "tavoli_k") return tavoli_k_outcome;
+    if (name == "tavoli_k") return tavoli_k_output;
     throw std::logic_error("no answer function for " + std::string(name) + ": add it here");
 }
 
 textio::CarriageReturns rule_of(const catalog::Program& program)
 {
-    // tavoli_k's line read looks for the CR itself; every other program reads as its task's frame says.
+    // tavoli_k's line read looks for the CR itself; every other program reads with its task's rule.
     return program.reader == catalog::Reader::token ? textio::CarriageReturns::keep : textio::carriage_returns_of(program.task);
 }
 
-textio::Outcome outcome_of(const catalog::Program& program, std::string_view bytes, std::size_t chunk)
+textio::ProgramOutput output_of(const catalog::Program& program, std::string_view bytes, std::size_t chunk)
 {
     textio::MemorySource source(bytes, chunk);
     textio::DosText text(source, rule_of(program));

@@ -5,7 +5,7 @@
 
 #include "chunkings.hpp"
 #include "literal_programs.hpp"
-#include "outcome.hpp"
+#include "program_output.hpp"
 #include "program_table.hpp"
 #include "require.hpp"
 #include "scanf_number.hpp"
@@ -50,7 +50,7 @@ inline std::int16_t count_read_as_literal(const catalog::Program& row, std::stri
     return expected.n;
 }
 
-inline bool same(const textio::Outcome& fast, const literal::Outcome& slow)
+inline bool same(const textio::ProgramOutput& fast, const literal::ProgramOutput& slow)
 {
     return fast.file == slow.file && fast.standard_output == slow.standard_output &&
            fast.standard_error == slow.standard_error && fast.status == slow.status;
@@ -58,9 +58,9 @@ inline bool same(const textio::Outcome& fast, const literal::Outcome& slow)
 
 // The outcome is the literal edition's: the same answer bytes, the same words
 // on standard output and error, the same status.
-inline void require_literal_outcome(const catalog::Program& row, std::string_view bytes, const textio::Outcome& outcome)
+inline void require_literal_output(const catalog::Program& row, std::string_view bytes, const textio::ProgramOutput& output)
 {
-    require(same(outcome, literal::edition_outcome(row, bytes)), "the outcome is the literal edition's");
+    require(same(output, literal::edition_output(row, bytes)), "the outcome is the literal edition's");
 }
 
 }  // namespace literal_twins

@@ -4,9 +4,9 @@
 // the same best once its own additions are taken off; the values each reads
 // are the literal reading's, and its outcome the literal edition's.
 #include "chunkings.hpp"
+#include "first_numbers.hpp"
 #include "fixed_width.hpp"
 #include "literal_twins.hpp"
-#include "outcome.hpp"
 #include "program_table.hpp"
 #include "scan_family.hpp"
 #include "stream_number.hpp"
@@ -30,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const catalog::Program& member : catalog::programs) {
         if (!member.in_family) continue;
         const auto answer = [&member](textio::DosText& text) { return scan_family::answer(text, member); };
-        const textio::Outcome outcome = answer_in_every_chunking(answer, bytes, rule, std::equal_to<>());
+        const textio::ProgramOutput output = answer_in_every_chunking(answer, bytes, rule, std::equal_to<>());
         require(literal_twins::count_read_as_literal(member, bytes) == n, "every member reads the same count");
-        literal_twins::require_literal_outcome(member, bytes, outcome);
-        if (refused(outcome, n, member.largest, member.name)) continue;
+        literal_twins::require_literal_output(member, bytes, output);
+        if (refused(output, n, member.largest, member.name)) continue;
 
         const bool best_rot_again = member.third == catalog::ThirdLine::best_rot_again;
-        const auto numbers = decimal_lines(outcome.file, true);
+        const auto numbers = decimal_lines(output.file, true);
         require(numbers && numbers->size() == (best_rot_again ? 3u : 2u), "the member's lines, each ended by CR LF");
-        require(outcome.standard_output == (member.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : ""),
+        require(output.standard_output == (member.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : ""),
                 "only tavoli_d writes a line end to standard output");
         const tavoli::Best found{.best = textio::wrap16((*numbers)[1] - member.added_to_best),
                                  .best_rot = textio::wrap16((*numbers)[0] - member.added_to_best_rot)};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "answer_lines.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 #include "require.hpp"
 
 #include <cstdint>
@@ -15,15 +15,15 @@ namespace tavoli_answers {
 // A count above the edition's largest is refused: an empty answer file, a
 // line on standard error, status 1. Any other count is taken quietly. True
 // for a refusal.
-inline bool refused(const textio::Outcome& outcome, std::int16_t n, std::int16_t largest, std::string_view program)
+inline bool refused(const textio::ProgramOutput& output, std::int16_t n, std::int16_t largest, std::string_view program)
 {
     if (n > largest) {
-        require(outcome.file.empty() && outcome.standard_output.empty() && outcome.status == 1 &&
-                    outcome.standard_error.starts_with(std::string(program) + ": ") && outcome.standard_error.ends_with("\n"),
+        require(output.file.empty() && output.standard_output.empty() && output.status == 1 &&
+                    output.standard_error.starts_with(std::string(program) + ": ") && output.standard_error.ends_with("\n"),
                 "a count above the largest is refused");
         return true;
     }
-    require(outcome.status == 0 && outcome.standard_error.empty(), "a count that fits is taken without a word");
+    require(output.status == 0 && output.standard_error.empty(), "a count that fits is taken without a word");
     return false;
 }
 

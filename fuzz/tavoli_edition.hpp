@@ -30,13 +30,13 @@ void check(std::string_view bytes, Answer answer, const catalog::Program& row, c
 {
     using namespace tavoli_answers;
     const auto rule = textio::CarriageReturns::drop_before_line_feed;
-    const textio::Outcome outcome = answer_in_every_chunking(answer, bytes, rule, std::equal_to<>());
+    const textio::ProgramOutput output = answer_in_every_chunking(answer, bytes, rule, std::equal_to<>());
     const std::int16_t n = literal_twins::count_read_as_literal(row, bytes);
-    literal_twins::require_literal_outcome(row, bytes, outcome);
-    if (refused(outcome, n, row.largest, row.name)) return;
+    literal_twins::require_literal_output(row, bytes, output);
+    if (refused(output, n, row.largest, row.name)) return;
 
-    require(outcome.standard_output.empty(), "a separate edition writes nothing to standard output");
-    const auto numbers = decimal_lines(outcome.file, form.last_ended);
+    require(output.standard_output.empty(), "a separate edition writes nothing to standard output");
+    const auto numbers = decimal_lines(output.file, form.last_ended);
     require(numbers && numbers->size() == 2, "two lines, ended as the edition ends them");
     const std::int16_t h = tavoli::half_size(n);
     const std::int32_t highest = form.second_half_whole ? n : 2 * h;

@@ -5,7 +5,6 @@
 // edition gives it for the same bytes.
 #include "chunkings.hpp"
 #include "literal_programs.hpp"
-#include "outcome.hpp"
 #include "tavoli_answers.hpp"
 #include "tavoli_k.hpp"
 #include "token_number.hpp"
@@ -21,8 +20,8 @@ bool same_result(const tavoli_k::Result& a, const tavoli_k::Result& b)
     return !a.error || (a.error->number == b.error->number && a.error->where == b.error->where);
 }
 
-// The program's outcome: the answer file, or the report on standard output with the error number as status.
-literal::Outcome outcome_of(const tavoli_k::Result& result)
+// The program's output: the answer file, or the report on standard output with the error number as status.
+literal::ProgramOutput output_of(const tavoli_k::Result& result)
 {
     if (!result.error) return {.file = result.file};
     return {.standard_output = tavoli_k::report(*result.error), .status = result.error->number};
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto rule = textio::CarriageReturns::keep;
     const tavoli_k::Result result = answer_in_every_chunking(tavoli_k::answer, bytes, rule, same_result);
-    require(outcome_of(result) == literal::tavoli_k_outcome(bytes, tavoli_k::row.largest), "the outcome is the literal edition's");
+    require(output_of(result) == literal::tavoli_k_output(bytes, tavoli_k::row.largest), "the outcome is the literal edition's");
 
     textio::MemorySource source(bytes);
     textio::DosText text(source, rule);

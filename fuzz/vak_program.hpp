@@ -53,22 +53,22 @@ template <typename Reader, typename Form, typename Answer>
 Rewrite check(std::string_view bytes, Answer answer, const vak::Lines& own, const vak::Lines& other)
 {
     using namespace vak_answers;
-    const textio::Outcome outcome =
+    const textio::ProgramOutput output =
         answer_in_every_chunking(answer, bytes, textio::CarriageReturns::drop_every, std::equal_to<>());
     const Numbers numbers = read_literally<Form>(bytes);
     const auto chunks = smaller_chunks(bytes);
     for (const std::size_t chunk : {whole_input, chunks[0], chunks[1]})
         require(read_fast<Reader>(bytes, chunk) == numbers, "the numbers read are the literal reading's");
     const auto [first, second, third] = numbers;
-    require(outcome == textio::Outcome{.file = own.first(first) + own.second(second) + own.third(third)},
+    require(output == textio::ProgramOutput{.file = own.first(first) + own.second(second) + own.third(third)},
             "the answer is the three lines of the numbers read, said without a word, status 0");
 
-    const auto lines = lines_of(outcome.file, true);
+    const auto lines = lines_of(output.file, true);
     require(lines && lines->size() == 3, "three lines, each ended by CR LF");
     check_first_line((*lines)[0], first);
     check_second_line((*lines)[1], second);
     check_third_line((*lines)[2], third);
-    require(outcome.file.starts_with(other.first(first) + other.second(second)),
+    require(output.file.starts_with(other.first(first) + other.second(second)),
             "the other program writes the same first two lines for the same numbers");
     return {third, std::string((*lines)[2])};
 }

@@ -1,7 +1,7 @@
 // One member of the rotation-scan family, named by EDITIONS_PROGRAM.
 #include "scan_family.hpp"
 #include "tavoli_task.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 
 namespace {
 constexpr catalog::Program row = catalog::program(EDITIONS_PROGRAM);
@@ -12,5 +12,5 @@ static_assert(row.reader == catalog::Reader::stream, "the rotation-scan family r
 
 int main()
 {
-    return textio::run_program(tavoli::frame(EDITIONS_PROGRAM), [](textio::DosText& text) { return scan_family::answer(text, row); });
+    return textio::program_main(tavoli::files(EDITIONS_PROGRAM), [](textio::DosText& text) { return scan_family::answer(text, row); });
 }

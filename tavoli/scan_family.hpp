@@ -31,20 +31,20 @@ constexpr std::int16_t largest = [] {
 
 // What a member writes for the arrangement in positions 1 to n of `a`.
 // Slot 0 holds 0 for the whole run; scan 1's last step compares position 1 with it.
-inline textio::Outcome member_answer(const catalog::Program& row, std::span<const std::int16_t> a, std::int16_t n)
+inline textio::ProgramOutput member_answer(const catalog::Program& row, std::span<const std::int16_t> a, std::int16_t n)
 {
     const tavoli::Best result = tavoli::linear_rotation_scan(a, n, row.counting == catalog::Counting::tallies);
     // The 1 is added to the 16-bit value just before it is written.
     const std::int16_t best_rot = textio::add16(result.best_rot, row.added_to_best_rot);
     const std::int16_t best = textio::add16(result.best, row.added_to_best);
     if (row.third == catalog::ThirdLine::best_rot_again) return {.file = tavoli::answer_lines({best_rot, best, result.best_rot})};
-    textio::Outcome outcome{.file = tavoli::answer_lines({best_rot, best})};
-    if (row.third == catalog::ThirdLine::stdout_line_end) outcome.standard_output = "\r\n";
-    return outcome;
+    textio::ProgramOutput output{.file = tavoli::answer_lines({best_rot, best})};
+    if (row.third == catalog::ThirdLine::stdout_line_end) output.standard_output = "\r\n";
+    return output;
 }
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
-inline textio::Outcome answer(textio::DosText& text, const catalog::Program& row)
+inline textio::ProgramOutput answer(textio::DosText& text, const catalog::Program& row)
 {
     return tavoli::answer_from_arrangement<textio::StreamReader, largest>(
         text, row, [&row](std::span<const std::int16_t> a, std::int16_t n) { return member_answer(row, a, n); });

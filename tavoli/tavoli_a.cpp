@@ -1,5 +1,5 @@
 #include "tavoli_a.hpp"
 #include "tavoli_task.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 
-int main() { return textio::run_program(tavoli::frame(EDITIONS_PROGRAM), tavoli_a::answer); }
+int main() { return textio::program_main(tavoli::files(EDITIONS_PROGRAM), tavoli_a::answer); }

@@ -20,7 +20,7 @@ constexpr catalog::Program row = catalog::program("tavoli_a");
 static_assert(row.reader == catalog::Reader::stream, "tavoli_a reads numbers in the stream form, as its row says");
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
-inline textio::Outcome answer(textio::DosText& text)
+inline textio::ProgramOutput answer(textio::DosText& text)
 {
     return tavoli::best_of_arrangement<textio::StreamReader, row.largest>(text, row, tavoli::linear_two_passes, tavoli::LastLine::unended);
 }

@@ -28,7 +28,7 @@ static_assert(row.reader == catalog::Reader::stream, "tavoli_b reads numbers in 
 using Half = std::array<std::int16_t, row.largest / 2 + 1>;  // slot 0 is never used
 
 // Every number that cannot be read (missing file, early end, malformed text) stays 0.
-inline textio::Outcome answer(textio::DosText& text)
+inline textio::ProgramOutput answer(textio::DosText& text)
 {
     textio::StreamReader numbers(text);
     Half x{};

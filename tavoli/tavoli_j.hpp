@@ -15,7 +15,7 @@ constexpr catalog::Program row = catalog::program("tavoli_j");
 static_assert(row.reader == catalog::Reader::formatted, "tavoli_j reads numbers as the formatted reads do, as its row says");
 
 // A number that cannot be converted ends the reading: it and every later number stay 0.
-inline textio::Outcome answer(textio::DosText& text)
+inline textio::ProgramOutput answer(textio::DosText& text)
 {
     return tavoli::best_of_arrangement<textio::ScanfReader, row.largest>(text, row, tavoli::linear_whole_halves, tavoli::LastLine::ended);
 }

@@ -1,11 +1,11 @@
-// tavoli_k's own frame: every file operation is checked, and a failed check
+// tavoli_k's own main: every file operation is checked, and a failed check
 // stops the program with its run-time error report on standard output and the
 // error number as exit status. The output is created only once the input has
 // opened, so a missing "tavoli.in" leaves "tavoli.out" as it was. The shared
-// frame (program_run.hpp) cannot serve it: it reports a failed operation in
+// main (program_main.hpp) cannot serve it: it reports a failed operation in
 // one way for all, where each of these has its own error number and location.
 #include "dos_error.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 #include "tavoli_k.hpp"
 
 #include <cstdlib>

@@ -7,9 +7,9 @@
 #include "dos_lines.hpp"
 #include "dos_text.hpp"
 #include "model.hpp"
-#include "outcome.hpp"
+#include "program_output.hpp"
 #include "program_table.hpp"
-#include "task_frame.hpp"
+#include "task_files.hpp"
 
 #include <array>
 #include <cstddef>
@@ -21,7 +21,7 @@
 
 namespace tavoli {
 
-constexpr textio::Frame frame(const char* program) { return textio::task_frame(program, catalog::Task::tavoli); }
+constexpr textio::ProgramFiles files(const char* program) { return textio::task_files(program, catalog::Task::tavoli); }
 
 // Reads the count into n, then n values into positions 1 to n of `a`, whose
 // last slot is the edition's capacity. A count above it would make the reads
@@ -38,7 +38,7 @@ bool read_arrangement(Reader& numbers, std::int16_t& n, std::span<std::int16_t> 
 
 // What an edition gives for a count it cannot take: one line on standard
 // error, exit status 1, and an empty answer file.
-inline textio::Outcome refuse_count(std::string_view program, std::int16_t n, std::int16_t largest)
+inline textio::ProgramOutput refuse_count(std::string_view program, std::int16_t n, std::int16_t largest)
 {
     return {"", "",
             std::string(program) + ": cannot take " + std::to_string(n) + " values: at most " + std::to_string(largest) + " fit\n",
@@ -50,7 +50,7 @@ inline textio::Outcome refuse_count(std::string_view program, std::int16_t n, st
 // refusing a larger count. `score` gives the answer from the count and the
 // whole array.
 template <typename Reader, std::size_t Capacity, typename Score>
-textio::Outcome answer_from_arrangement(textio::DosText& text, const catalog::Program& row, Score score)
+textio::ProgramOutput answer_from_arrangement(textio::DosText& text, const catalog::Program& row, Score score)
 {
     Reader numbers(text);
     std::array<std::int16_t, Capacity + 1> a{};
@@ -78,12 +78,12 @@ inline std::string answer_lines(std::initializer_list<std::int16_t> numbers, Las
 // The answer of an edition that writes the best rotation and the best score
 // as `scorer` finds them, and no more.
 template <typename Reader, std::size_t Capacity>
-textio::Outcome best_of_arrangement(textio::DosText& text, const catalog::Program& row,
+textio::ProgramOutput best_of_arrangement(textio::DosText& text, const catalog::Program& row,
                                     Best (*scorer)(std::span<const std::int16_t>, std::int16_t), LastLine last)
 {
     return answer_from_arrangement<Reader, Capacity>(text, row, [scorer, last](std::span<const std::int16_t> a, std::int16_t n) {
         const Best found = scorer(a, n);
-        return textio::Outcome{.file = answer_lines({found.best_rot, found.best}, last)};
+        return textio::ProgramOutput{.file = answer_lines({found.best_rot, found.best}, last)};
     });
 }
 

@@ -5,10 +5,10 @@
 
 #include "in_memory.hpp"
 #include "program_answers.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 #include "program_table.hpp"
 #include "scan_family.hpp"
-#include "task_frame.hpp"
+#include "task_files.hpp"
 #include "tavoli_a.hpp"
 #include "tavoli_b.hpp"
 #include "tavoli_j.hpp"
@@ -22,22 +22,22 @@
 #include <vector>
 
 using program_answers::answer_function;
-using program_answers::outcome_of;
+using program_answers::output_of;
 using program_answers::rule_of;
-using program_answers::tavoli_k_outcome;
+using program_answers::tavoli_k_output;
 
 // What a program gives when its input reads as `bytes` and the read after
-// them fails: through its frame, which chooses between the answer and the
-// read failure (tavoli_k's answer makes that choice itself).
-inline textio::Outcome outcome_when_reading_fails(const catalog::Program& program, std::string_view bytes,
-                                                  std::size_t chunk = 65536)
+// them fails: through the choice program_main makes between the answer and
+// the read failure (tavoli_k's answer makes that choice itself).
+inline textio::ProgramOutput output_when_reading_fails(const catalog::Program& program, std::string_view bytes,
+                                                 std::size_t chunk = 65536)
 {
     FailingSource source(bytes, chunk);
     if (program.reader == catalog::Reader::token) {
         textio::DosText text(source, rule_of(program));
-        return tavoli_k_outcome(text);
+        return tavoli_k_output(text);
     }
-    return textio::answer_or_read_failure(textio::task_frame(program.name.data(), program.task), source,
+    return textio::answer_or_read_failure(textio::task_files(program.name.data(), program.task), source,
                                           answer_function(program));
 }
 

@@ -64,11 +64,11 @@ TEST(FamilyRows, EachMemberWritesItsPinnedLines)
         ASSERT_TRUE(row.in_family) << member.member;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             SCOPED_TRACE(std::string(member.member) + " on " + testing::PrintToString(inputs[i]));
-            const textio::Outcome outcome = outcome_of(row, inputs[i]);
-            EXPECT_EQ(outcome.file, member.files[i]);
-            EXPECT_EQ(outcome.standard_output, member.standard_output);
-            EXPECT_EQ(outcome.standard_error, "");
-            EXPECT_EQ(outcome.status, 0);
+            const textio::ProgramOutput output = output_of(row, inputs[i]);
+            EXPECT_EQ(output.file, member.files[i]);
+            EXPECT_EQ(output.standard_output, member.standard_output);
+            EXPECT_EQ(output.standard_error, "");
+            EXPECT_EQ(output.status, 0);
         }
     }
 }
@@ -78,11 +78,11 @@ TEST(FamilyRows, EachMemberRefusesMoreThanAThousandValues)
 {
     for (const Pinned& member : pinned) {
         SCOPED_TRACE(std::string(member.member));
-        const textio::Outcome outcome = outcome_of(catalog::program(member.member), "1001\r\n" + rising(1, 1001));
-        EXPECT_EQ(outcome.file, "");
-        EXPECT_EQ(outcome.standard_output, "");
-        EXPECT_EQ(outcome.standard_error, std::string(member.member) + ": cannot take 1001 values: at most 1000 fit\n");
-        EXPECT_EQ(outcome.status, 1);
+        const textio::ProgramOutput output = output_of(catalog::program(member.member), "1001\r\n" + rising(1, 1001));
+        EXPECT_EQ(output.file, "");
+        EXPECT_EQ(output.standard_output, "");
+        EXPECT_EQ(output.standard_error, std::string(member.member) + ": cannot take 1001 values: at most 1000 fit\n");
+        EXPECT_EQ(output.status, 1);
     }
 }
 

@@ -66,16 +66,16 @@ inline std::string dos_lines(const std::vector<int>& numbers, bool last_ended)
 }
 
 // What one of tavoli_a to tavoli_j writes, its exit status and what it says.
-struct Outcome {
+struct ProgramOutput {
     std::string file{};
     std::string standard_output{};
     std::string standard_error{};
     int status = 0;
 
-    friend bool operator==(const Outcome&, const Outcome&) = default;
+    friend bool operator==(const ProgramOutput&, const ProgramOutput&) = default;
 };
 
-inline Outcome family_member(const catalog::Program& row, const Slots& a, std::int16_t n)
+inline ProgramOutput family_member(const catalog::Program& row, const Slots& a, std::int16_t n)
 {
     const tavoli::Best found = rotation_scan(a, n, row.counting == catalog::Counting::tallies);
     const int rot = low16(found.best_rot + row.added_to_best_rot);
@@ -85,7 +85,7 @@ inline Outcome family_member(const catalog::Program& row, const Slots& a, std::i
             .standard_output = row.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : ""};
 }
 
-inline Outcome edition_outcome(const catalog::Program& row, std::string_view bytes)
+inline ProgramOutput edition_output(const catalog::Program& row, std::string_view bytes)
 {
     const Arrangement read = arrangement(row, bytes);
     if (read.n > row.largest)
@@ -107,14 +107,14 @@ inline Outcome edition_outcome(const catalog::Program& row, std::string_view byt
 
 // tavoli_k: its CRs kept, the count by a line read, and its run-time errors as
 // it reports them on standard output, the error number its exit status.
-inline Outcome stopped(int number, int location)
+inline ProgramOutput stopped(int number, int location)
 {
     char report[64];
     std::snprintf(report, sizeof report, "Runtime error %03d at 0000:%04X.\r\n", number, static_cast<unsigned>(location));
     return {.standard_output = report, .status = number};
 }
 
-inline Outcome tavoli_k_outcome(std::string_view bytes, std::int16_t largest)
+inline ProgramOutput tavoli_k_output(std::string_view bytes, std::int16_t largest)
 {
     TokenForm numbers(readable_text(bytes, textio::CarriageReturns::keep));
     std::int16_t n = 0;

@@ -53,15 +53,15 @@ std::vector<std::string> inputs_of(const Program& program)
 }
 
 // The output streams as the process wrote them; a Windows host ends standard error lines with CR LF.
-textio::Outcome expected_outcome(const Program& program, const std::string& input)
+textio::ProgramOutput expected_output(const Program& program, const std::string& input)
 {
-    textio::Outcome expected = outcome_of(program, input);
+    textio::ProgramOutput expected = output_of(program, input);
     std::erase(expected.standard_error, '\r');
     return expected;
 }
 
 void expect_run(const Program& program, const harness::ProcessResult& outcome, const std::optional<std::string>& file,
-                const textio::Outcome& expected)
+                const textio::ProgramOutput& expected)
 {
     EXPECT_FALSE(outcome.timed_out);
     EXPECT_EQ(outcome.exit_status, expected.status);
@@ -78,7 +78,7 @@ TEST_P(EveryProgram, WritesWhatItsAnswerGives)
     for (const std::string& input : inputs_of(program)) {
         SCOPED_TRACE(testing::PrintToString(input.substr(0, 60)));
         const auto run = run_on(program, input);
-        expect_run(program, run.outcome, run.output, expected_outcome(program, input));
+        expect_run(program, run.outcome, run.output, expected_output(program, input));
     }
 }
 
@@ -90,7 +90,7 @@ TEST_P(EveryProgram, ReplacesALongerOldAnswer)
     sandbox.write(input_name(program), input);
     sandbox.write(output_name(program), std::string(1000, 'x'));
     const auto outcome = sandbox.run(std::string(program.name));
-    expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, input));
+    expect_run(program, outcome, sandbox.read(output_name(program)), expected_output(program, input));
 }
 
 // Without an input file every program but tavoli_k reads nothing and still
@@ -107,7 +107,7 @@ TEST_P(EveryProgram, MissingInput)
         EXPECT_EQ(outcome.standard_output, "Runtime error 002 at 0000:0012.\r\n");
         EXPECT_EQ(sandbox.read(output_name(program)), "old");
     } else {
-        expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, ""));
+        expect_run(program, outcome, sandbox.read(output_name(program)), expected_output(program, ""));
     }
 }
 
@@ -122,7 +122,7 @@ TEST_P(EveryProgram, InputThatIsADirectory)
         EXPECT_EQ(outcome.standard_output, "Runtime error 005 at 0000:0012.\r\n");
         EXPECT_FALSE(std::filesystem::exists(sandbox.path(output_name(program))));
     } else {
-        expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, ""));
+        expect_run(program, outcome, sandbox.read(output_name(program)), expected_output(program, ""));
     }
 }
 
@@ -221,11 +221,11 @@ TEST_P(EveryProgram, EndlessInputInBoundedMemory)
         sandbox.write(input_name(program), "4\r\n");
         ASSERT_EQ(truncate(sandbox.path(input_name(program)).c_str(), 256L << 20), 0);
         const auto outcome = sandbox.run(std::string(program.name), options);
-        expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, "4\r\n"));
+        expect_run(program, outcome, sandbox.read(output_name(program)), expected_output(program, "4\r\n"));
     } else {
         std::filesystem::create_symlink("/dev/zero", sandbox.path(input_name(program)));
         const auto outcome = sandbox.run(std::string(program.name), options);
-        expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, std::string(64, '\0')));
+        expect_run(program, outcome, sandbox.read(output_name(program)), expected_output(program, std::string(64, '\0')));
     }
 }
 
@@ -254,7 +254,7 @@ TEST_P(EveryProgram, PipeThatStaysOpen)
     const auto outcome = sandbox.run(std::string(program.name), options);
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
-    expect_run(program, outcome, sandbox.read(output_name(program)), expected_outcome(program, input));
+    expect_run(program, outcome, sandbox.read(output_name(program)), expected_output(program, input));
     }
 }
 
@@ -270,7 +270,7 @@ TEST_P(EveryProgram, ClosedStandardDescriptors)
         harness::RunOptions options;
         options.standard_descriptors_closed = true;
         const auto run = run_on(program, input, options);
-        const textio::Outcome expected = expected_outcome(program, input);
+        const textio::ProgramOutput expected = expected_output(program, input);
         EXPECT_EQ(run.outcome.exit_status, expected.status);
         EXPECT_EQ(run.output, expected.file);
     }
@@ -288,7 +288,7 @@ TEST_P(EveryProgram, StandardOutputAClosedPipe)
         harness::RunOptions options;
         options.standard_output_closed_pipe = true;
         const auto run = run_on(program, input, options);
-        textio::Outcome expected = expected_outcome(program, input);
+        textio::ProgramOutput expected = expected_output(program, input);
         if (!expected.standard_output.empty() && !is_tavoli_k(program)) {
             expected.standard_error += std::string(program.name) + ": cannot write standard output: Broken pipe\n";
             expected.status = 1;

@@ -1,7 +1,7 @@
 // A read of the input that fails is no end of the input: every program's
 // outcome when the read after some bytes fails, in-process, through the same
-// choice its frame makes. Whether a program meets the failure at all depends
-// on whether it still needs a byte when the bytes run out.
+// choice program_main makes. Whether a program meets the failure at all
+// depends on whether it still needs a byte when the bytes run out.
 #include "answers.hpp"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,11 @@
 #include <vector>
 
 namespace textio {
-// An outcome shows its parts in test messages.
-inline void PrintTo(const Outcome& outcome, std::ostream* out)
+// A program's output shows its parts in test messages.
+inline void PrintTo(const ProgramOutput& output, std::ostream* out)
 {
-    *out << "{file " << testing::PrintToString(outcome.file) << ", stdout " << testing::PrintToString(outcome.standard_output)
-         << ", stderr " << testing::PrintToString(outcome.standard_error) << ", status " << outcome.status << "}";
+    *out << "{file " << testing::PrintToString(output.file) << ", stdout " << testing::PrintToString(output.standard_output)
+         << ", stderr " << testing::PrintToString(output.standard_error) << ", status " << output.status << "}";
 }
 }  // namespace textio
 
@@ -55,15 +55,15 @@ class EveryProgramButTavoliK : public testing::TestWithParam<Program> {};
 TEST_P(EveryProgramButTavoliK, ReportsAReadFailureItMeets)
 {
     const Program& program = GetParam();
-    const textio::Outcome failure = {
+    const textio::ProgramOutput failure = {
         .standard_error = std::string(program.name) + ": cannot read " + std::string(catalog::input_name(program.task)) +
                           ": Input/output error\n",
         .status = 1};
     for (const Case& c : cases_of(program)) {
         for (const std::size_t chunk : chunk_sizes) {
             SCOPED_TRACE(testing::PrintToString(c.bytes) + " in chunks of " + std::to_string(chunk));
-            const textio::Outcome expected = c.failure_met ? failure : outcome_of(program, c.bytes);
-            EXPECT_EQ(outcome_when_reading_fails(program, c.bytes, chunk), expected);
+            const textio::ProgramOutput expected = c.failure_met ? failure : output_of(program, c.bytes);
+            EXPECT_EQ(output_when_reading_fails(program, c.bytes, chunk), expected);
         }
     }
 }
@@ -105,9 +105,9 @@ TEST(TavoliK, ReadFailureIsRunTimeError100WhereItIsMet)
     for (const auto& [bytes, report] : table) {
         for (const std::size_t chunk : chunk_sizes) {
             SCOPED_TRACE(testing::PrintToString(bytes) + " in chunks of " + std::to_string(chunk));
-            const textio::Outcome expected =
-                report ? textio::Outcome{.standard_output = *report, .status = 100} : outcome_of(tavoli_k, bytes);
-            EXPECT_EQ(outcome_when_reading_fails(tavoli_k, bytes, chunk), expected);
+            const textio::ProgramOutput expected =
+                report ? textio::ProgramOutput{.standard_output = *report, .status = 100} : output_of(tavoli_k, bytes);
+            EXPECT_EQ(output_when_reading_fails(tavoli_k, bytes, chunk), expected);
         }
     }
 }

@@ -69,11 +69,11 @@ TEST_P(FamilyMember, WritesItsOwnLines)
         std::vector<int> expected = {best_rot + row.added_to_best_rot, best + row.added_to_best};
         if (row.third == catalog::ThirdLine::best_rot_again) expected.push_back(best_rot);
 
-        const textio::Outcome outcome = outcome_of(row, c.input);
-        EXPECT_EQ(outcome.file, lines(expected));
-        EXPECT_EQ(outcome.standard_output, row.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : "");
-        EXPECT_EQ(outcome.standard_error, "");
-        EXPECT_EQ(outcome.status, 0);
+        const textio::ProgramOutput output = output_of(row, c.input);
+        EXPECT_EQ(output.file, lines(expected));
+        EXPECT_EQ(output.standard_output, row.third == catalog::ThirdLine::stdout_line_end ? "\r\n" : "");
+        EXPECT_EQ(output.standard_error, "");
+        EXPECT_EQ(output.status, 0);
     }
 }
 
@@ -91,7 +91,7 @@ TEST_P(FamilyMember, InputsThatReadAlike)
     };
     for (const auto& [input, twin] : same) {
         SCOPED_TRACE(testing::PrintToString(input));
-        EXPECT_EQ(outcome_of(GetParam(), input).file, outcome_of(GetParam(), twin).file);
+        EXPECT_EQ(output_of(GetParam(), input).file, output_of(GetParam(), twin).file);
     }
 }
 
@@ -119,10 +119,10 @@ void expect_edition(const char* program, const std::vector<EditionCase>& table, 
         SCOPED_TRACE(std::string(program) + " on " + testing::PrintToString(c.input));
         std::string expected = lines(c.lines);
         if (!final_line_end) expected.resize(expected.size() - 2);
-        const textio::Outcome outcome = outcome_of(catalog::program(program), c.input);
-        EXPECT_EQ(outcome.file, expected);
-        EXPECT_EQ(outcome.standard_output + outcome.standard_error, "");
-        EXPECT_EQ(outcome.status, 0);
+        const textio::ProgramOutput output = output_of(catalog::program(program), c.input);
+        EXPECT_EQ(output.file, expected);
+        EXPECT_EQ(output.standard_output + output.standard_error, "");
+        EXPECT_EQ(output.status, 0);
     }
 }
 
@@ -260,10 +260,10 @@ TEST(TavoliK, RunTimeErrors)
     };
     for (const auto& [input, report] : table) {
         SCOPED_TRACE(testing::PrintToString(input));
-        const textio::Outcome outcome = outcome_of(catalog::program("tavoli_k"), input);
-        EXPECT_EQ(outcome.standard_output, report);
-        EXPECT_EQ(outcome.status, std::stoi(report.substr(14, 3)));
-        EXPECT_EQ(outcome.file, "");
+        const textio::ProgramOutput output = output_of(catalog::program("tavoli_k"), input);
+        EXPECT_EQ(output.standard_output, report);
+        EXPECT_EQ(output.status, std::stoi(report.substr(14, 3)));
+        EXPECT_EQ(output.file, "");
     }
 }
 
@@ -274,18 +274,18 @@ TEST_P(TavoliEdition, RefusesACountAboveItsLargest)
 {
     const catalog::Program& program = GetParam();
     const int above = program.largest + 1;
-    const textio::Outcome outcome = outcome_of(program, count_and_values(above, rising(1, above)));
-    EXPECT_EQ(outcome.file, "");
+    const textio::ProgramOutput output = output_of(program, count_and_values(above, rising(1, above)));
+    EXPECT_EQ(output.file, "");
     if (program.reader == catalog::Reader::token) {
-        EXPECT_EQ(outcome.standard_output, "Runtime error 201 at 0000:0041.\r\n");
-        EXPECT_EQ(outcome.status, 201);
+        EXPECT_EQ(output.standard_output, "Runtime error 201 at 0000:0041.\r\n");
+        EXPECT_EQ(output.status, 201);
     } else {
-        EXPECT_EQ(outcome.standard_error, std::string(program.name) + ": cannot take " + std::to_string(above) +
-                                              " values: at most " + std::to_string(program.largest) + " fit\n");
-        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(output.standard_error, std::string(program.name) + ": cannot take " + std::to_string(above) +
+                                             " values: at most " + std::to_string(program.largest) + " fit\n");
+        EXPECT_EQ(output.status, 1);
     }
     // The largest count itself is taken.
-    EXPECT_EQ(outcome_of(program, count_and_values(program.largest, rising(1, program.largest))).status, 0);
+    EXPECT_EQ(output_of(program, count_and_values(program.largest, rising(1, program.largest))).status, 0);
 }
 
 // The answer does not depend on where the chunks of the input end.
@@ -294,9 +294,9 @@ TEST_P(TavoliEdition, ChunkBoundariesChangeNothing)
     for (const std::string& input : {count_and_values(6, "1 5 3 6 9 2"), std::string("4 1 2\r\n\r\n-$5 7\r\r\n8"),
                                      std::string("6\r1\r\n5\r3 x 9"), count_and_values(20, rising(40, 59))}) {
         SCOPED_TRACE(testing::PrintToString(input));
-        const textio::Outcome whole = outcome_of(GetParam(), input);
+        const textio::ProgramOutput whole = output_of(GetParam(), input);
         for (const std::size_t chunk : {1u, 2u, 3u, 7u}) {
-            const textio::Outcome chunked = outcome_of(GetParam(), input, chunk);
+            const textio::ProgramOutput chunked = output_of(GetParam(), input, chunk);
             EXPECT_EQ(chunked.file, whole.file);
             EXPECT_EQ(chunked.standard_output, whole.standard_output);
             EXPECT_EQ(chunked.status, whole.status);

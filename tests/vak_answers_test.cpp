@@ -183,8 +183,8 @@ TEST(VakAnswers, ReadingTheInput)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(testing::PrintToString(row.input));
-        EXPECT_EQ(outcome_of(catalog::program("vak"), row.input).file, lines_of(row.vak_answer));
-        EXPECT_EQ(outcome_of(catalog::program("vak_lut"), row.input).file, lines_of(row.vak_lut_answer));
+        EXPECT_EQ(output_of(catalog::program("vak"), row.input).file, lines_of(row.vak_answer));
+        EXPECT_EQ(output_of(catalog::program("vak_lut"), row.input).file, lines_of(row.vak_lut_answer));
     }
 }
 

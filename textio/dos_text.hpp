@@ -22,7 +22,7 @@ public:
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
     // The errno of the read that failed, 0 while none has. A failed read ends
     // the text as the end of the input would, so the readers and the answers
-    // need not know of it; the frame asks here before it writes an answer.
+    // need not know of it; program_main asks here before it writes an answer.
     virtual int read_error() const { return 0; }
 
 protected:

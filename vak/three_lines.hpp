@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dos_text.hpp"
-#include "outcome.hpp"
+#include "program_output.hpp"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ struct Lines {
 };
 
 template <typename Reader>
-textio::Outcome three_lines(textio::DosText& text, const Lines& lines)
+textio::ProgramOutput three_lines(textio::DosText& text, const Lines& lines)
 {
     Reader numbers(text);
     std::int32_t first = 0;

@@ -103,7 +103,7 @@ inline std::string third_line(std::int32_t n)
 static_assert(catalog::program("vak").reader == catalog::Reader::stream, "vak reads numbers in the stream form, as its row says");
 
 // A number that is missing or cannot be read counts as 0, and so does every number after it.
-inline textio::Outcome answer(textio::DosText& text)
+inline textio::ProgramOutput answer(textio::DosText& text)
 {
     return three_lines<textio::StreamReader>(text, {first_line, second_line, third_line});
 }

@@ -1,5 +1,5 @@
 #include "vak_lut.hpp"
 #include "vak_task.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 
-int main() { return textio::run_program(vak::frame(EDITIONS_PROGRAM), vak_lut::answer); }
+int main() { return textio::program_main(vak::files(EDITIONS_PROGRAM), vak_lut::answer); }

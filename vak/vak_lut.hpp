@@ -100,7 +100,7 @@ inline std::string third_line(std::int32_t K)
 static_assert(catalog::program("vak_lut").reader == catalog::Reader::formatted, "vak_lut reads numbers as the formatted reads do, as its row says");
 
 // A number that cannot be converted ends the reading: it and the numbers after it stay 0.
-inline textio::Outcome answer(textio::DosText& text)
+inline textio::ProgramOutput answer(textio::DosText& text)
 {
     return vak::three_lines<textio::ScanfReader>(text, {first_line, second_line, third_line});
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "program_table.hpp"
-#include "task_frame.hpp"
+#include "task_files.hpp"
 
 namespace vak {
 
-constexpr textio::Frame frame(const char* program) { return textio::task_frame(program, catalog::Task::vak); }
+constexpr textio::ProgramFiles files(const char* program) { return textio::task_files(program, catalog::Task::vak); }
 
 }  // namespace vak

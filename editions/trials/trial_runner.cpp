@@ -33,15 +33,15 @@ std::string kept(const std::string& bytes, std::uint64_t cap, std::optional<CutB
 
 }  // namespace
 
-Run run_of(const textio::Outcome& outcome, const Limits& limits)
+Run run_of(const textio::ProgramOutput& output, const Limits& limits)
 {
     Run run;
     run.ending = Ending::exited;
-    run.code = outcome.status;
+    run.code = output.status;
     run.answer_kind = AnswerKind::file;
-    run.answer = kept(outcome.file, limits.capture_bytes, run.answer_cut);
-    run.standard_output = kept(outcome.standard_output, limits.capture_bytes, run.output_cut);
-    run.standard_error = kept(outcome.standard_error, limits.capture_bytes, run.error_cut);
+    run.answer = kept(output.file, limits.capture_bytes, run.answer_cut);
+    run.standard_output = kept(output.standard_output, limits.capture_bytes, run.output_cut);
+    run.standard_error = kept(output.standard_error, limits.capture_bytes, run.error_cut);
     return run;
 }
 
@@ -49,7 +49,7 @@ Trial TrialRunner::score(const std::string& input) const
 {
     if (!in_process) return run(input);
     Trial trial;
-    for (const catalog::Program& row : *in_process) trial.runs.push_back(run_of(program_answers::outcome_of(row, input), limits));
+    for (const catalog::Program& row : *in_process) trial.runs.push_back(run_of(program_answers::output_of(row, input), limits));
     trial.classes = classify(trial.runs, parts);
     return trial;
 }

@@ -6,7 +6,7 @@
 #include "results/expect.hpp"
 #include "trials/trial.hpp"
 
-#include <program_run.hpp>
+#include <program_main.hpp>
 #include <program_table.hpp>
 #include "search/reduce.hpp"
 
@@ -43,9 +43,9 @@ struct TrialRunner {
 std::optional<std::vector<catalog::Program>> built_in_rows(const Task& task, const std::vector<Edition>& editions,
                                                            const std::filesystem::path& program_dir);
 
-// What a program's run would record when it gives this outcome: its exit
+// What a program's run would record when it gives this output: its exit
 // status, its answer file and streams, kept up to the capture limit.
-Run run_of(const textio::Outcome& outcome, const Limits& limits);
+Run run_of(const textio::ProgramOutput& output, const Limits& limits);
 
 // What tells one disagreement from another, in words: how the editions split
 // into classes and, between the first editions of the first two classes, the

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "dos_text.hpp"
-#include "frame.hpp"
 #include "input_file.hpp"
-#include "outcome.hpp"
 #include "output_file.hpp"
+#include "program_files.hpp"
+#include "program_output.hpp"
 
 #include <string_view>
 
@@ -22,37 +22,37 @@ void prepare_process();
 // Writes bytes to standard output exactly as given; false when they could not all be written.
 bool write_standard_output(std::string_view bytes);
 
-// Writes the outcome and closes the output; the exit status is the outcome's,
+// Writes the program's output and closes the answer file; the exit status is the output's,
 // or 1 after a line on standard error when the answer file or standard output
 // could not be written.
-int finish(const Frame& frame, OutputFile& out, const Outcome& outcome);
+int finish(const ProgramFiles& files, OutputFile& out, const ProgramOutput& output);
 
 // What a program gives when a read of its input failed: no answer, one line
 // on standard error (strerror of `error`), exit status 1.
-Outcome unreadable_input(const Frame& frame, int error);
+ProgramOutput unreadable_input(const ProgramFiles& files, int error);
 
 // The answer computed from the text of `source`, or the report of a read of
 // it that failed: that read ended the text early, so the answer would be one
 // to an input that was never there. A read that fails after the program has
 // its numbers is never made, and changes nothing.
 template <typename Compute>
-Outcome answer_or_read_failure(const Frame& frame, ByteSource& source, Compute compute)
+ProgramOutput answer_or_read_failure(const ProgramFiles& files, ByteSource& source, Compute compute)
 {
-    DosText text(source, frame.rule);
-    Outcome outcome = compute(text);
-    if (source.read_error() != 0) return unreadable_input(frame, source.read_error());
-    return outcome;
+    DosText text(source, files.rule);
+    ProgramOutput output = compute(text);
+    if (source.read_error() != 0) return unreadable_input(files, source.read_error());
+    return output;
 }
 
 // The input is opened first, then the output, which is so created (or
 // emptied) before anything is read, even when the input is missing.
 template <typename Compute>
-int run_program(const Frame& frame, Compute compute)
+int program_main(const ProgramFiles& files, Compute compute)
 {
     prepare_process();
-    InputFile in(frame.input);
-    OutputFile out(frame.output, frame.output_buffer);
-    return finish(frame, out, answer_or_read_failure(frame, in, compute));
+    InputFile in(files.input);
+    OutputFile out(files.output, files.output_buffer);
+    return finish(files, out, answer_or_read_failure(files, in, compute));
 }
 
 }  // namespace textio

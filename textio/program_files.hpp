@@ -1,4 +1,4 @@
-// A program's files and how it reads its input: what program_run needs to
+// A program's files and how it reads its input: what program_main needs to
 // run it.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace textio {
 
-struct Frame {
+struct ProgramFiles {
     const char* program;
     const char* input;
     CarriageReturns rule;

@@ -1,4 +1,4 @@
-#include "program_run.hpp"
+#include "program_main.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -40,28 +40,28 @@ bool write_standard_output(std::string_view bytes)
     return std::fflush(stdout) == 0 && written;
 }
 
-Outcome unreadable_input(const Frame& frame, int error)
+ProgramOutput unreadable_input(const ProgramFiles& files, int error)
 {
-    return {.standard_error = std::string(frame.program) + ": cannot read " + frame.input + ": " + std::strerror(error) + "\n",
+    return {.standard_error = std::string(files.program) + ": cannot read " + files.input + ": " + std::strerror(error) + "\n",
             .status = 1};
 }
 
-int finish(const Frame& frame, OutputFile& out, const Outcome& outcome)
+int finish(const ProgramFiles& files, OutputFile& out, const ProgramOutput& output)
 {
-    out.write(outcome.file);
+    out.write(output.file);
     const bool file_written = out.close();
     errno = 0;
-    const bool output_written = outcome.standard_output.empty() || write_standard_output(outcome.standard_output);
+    const bool output_written = output.standard_output.empty() || write_standard_output(output.standard_output);
     const int output_error = errno;
-    std::fputs(outcome.standard_error.c_str(), stderr);
+    std::fputs(output.standard_error.c_str(), stderr);
 
-    int status = outcome.status;
+    int status = output.status;
     if (!file_written) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", frame.program, frame.output, std::strerror(out.error()));
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", files.program, files.output, std::strerror(out.error()));
         status = 1;
     }
     if (!output_written) {
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", frame.program,
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", files.program,
                      std::strerror(output_error != 0 ? output_error : EIO));
         status = 1;
     }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "dos_text.hpp"
-#include "program_run.hpp"
+#include "program_main.hpp"
 
 #include <string_view>
 
