@@ -2,7 +2,6 @@
 #pragma once
 
 #include "dos_text.hpp"
-#include "program_main.hpp"
 
 #include <string_view>
 
