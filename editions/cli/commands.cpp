@@ -354,7 +354,7 @@ void show_runs(const TrialRunner& runner, const std::string& path, const std::st
     std::fputs(text_report(results, report).c_str(), to);
 }
 
-// Reduces a find while it shows `kept`, writes it to `found_file` and its
+// Reduces a find, saved in `found_file`, while it shows `kept`, writes the
 // reduction beside it (.min), and shows the runs on the reduced input.
 void reduce_and_save(const TrialRunner& runner, const TrialTest& kept, const Found& found, const std::string& found_file, unsigned workers,
                      bool all_editions)
@@ -365,7 +365,6 @@ void reduce_and_save(const TrialRunner& runner, const TrialTest& kept, const Fou
     confirmed(runner, kept, reduction.input, "the reduced input");
 
     const std::string reduced_file = found_file + ".min";
-    write_text_file(found_file, found.input.bytes);
     write_text_file(reduced_file, reduction.input);
     std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
                            shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
@@ -376,6 +375,12 @@ void reduce_and_save(const TrialRunner& runner, const TrialTest& kept, const Fou
 TrialTest same_signature(const SignatureOf& signature_of, const std::string& signature)
 {
     return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
+}
+
+int no_disagreement(const StressTally& outcome)
+{
+    std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
+    return 0;
 }
 
 // A find's file in the save folder, named NAME.in, or NAME-2.in, NAME-3.in
@@ -401,28 +406,39 @@ std::string separated_file(const std::string& save_dir, const std::string& a, co
     return unused_file(save_dir, fmt::format("{}-vs-{}-seed{}-{}", a, b, seed, index));
 }
 
-// Each find of a search for several distinct disagreements, confirmed,
-// reduced while it keeps its signature and saved under the editions it
-// separates; then where each went.
-void save_distinct(const TrialRunner& runner, const SignatureOf& signature, StressTally& outcome, const std::string& save_dir,
-                   std::uint64_t seed, const std::string& shows, unsigned workers, bool all_editions)
+// A find of a search for several distinct disagreements, confirmed, shown and
+// saved under the editions it separates as soon as the search holds it final.
+struct SavedFind {
+    Found found;
+    std::string file;
+};
+
+FindMade saving_distinct(const TrialRunner& runner, const SignatureOf& signature, const std::string& save_dir, std::uint64_t seed,
+                         const std::string& shows, std::vector<SavedFind>& saved)
 {
-    std::vector<std::string> saved;
-    for (Found& found : outcome.found) {
-        const TrialTest same = same_signature(signature, found.signature);
-        found.trial = confirmed(runner, same, found.input.bytes, fmt::format("input {}", found.index));
-        std::fputs(fmt::format("input {} ({}, {} bytes) {}: {}\n", found.index, found.input.made_by, found.input.bytes.size(), shows,
-                               visible_name(found.signature)).c_str(), stdout);
-        std::fflush(stdout);
+    return [&runner, signature, save_dir, seed, shows, &saved](const Found& made) {
+        Found found = made;
+        found.trial = confirmed(runner, same_signature(signature, found.signature), found.input.bytes, fmt::format("input {}", found.index));
         const auto [a, b] = separated_pair(runner.editions, found.trial);
-        saved.push_back(separated_file(save_dir, a, b, seed, found.index));
-        reduce_and_save(runner, same, found, saved.back(), workers, all_editions);
-    }
+        const std::string file = separated_file(save_dir, a, b, seed, found.index);
+        write_text_file(file, found.input.bytes);
+        std::fputs(fitted_words(fmt::format("input {} ({}, {} bytes) {}: {}; saved in {}", found.index, found.input.made_by, found.input.bytes.size(),
+                                            shows, visible_name(found.signature), visible_name(file)),
+                                terminal_width(STDOUT_FILENO)).append("\n").c_str(), stdout);
+        std::fflush(stdout);
+        saved.push_back({std::move(found), file});
+    };
+}
+
+// Each saved find reduced while it keeps its signature, beside its file; then where each went.
+void reduce_distinct(const TrialRunner& runner, const SignatureOf& signature, const std::vector<SavedFind>& saved, const StressTally& outcome,
+                     unsigned workers, bool all_editions)
+{
+    for (const auto& [found, file] : saved) reduce_and_save(runner, same_signature(signature, found.signature), found, file, workers, all_editions);
     std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
                                       saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
-    for (std::size_t i = 0; i < saved.size(); ++i)
-        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(saved[i]), visible_name(saved[i] + ".min"),
-                               visible_name(outcome.found[i].signature));
+    for (const auto& [found, file] : saved)
+        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(file), visible_name(file + ".min"), visible_name(found.signature));
     std::fputs(summary.c_str(), stdout);
 }
 
@@ -518,23 +534,31 @@ int stress(const StressOptions& options)
     if (options.keep_going > 1) heading.back() += ',', heading.push_back(fmt::format("up to {} distinct disagreements", options.keep_going));
     std::fputs((fitted_lines(heading, terminal_width(STDOUT_FILENO)) + '\n').c_str(), stdout);
     std::fflush(stdout);
-    StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, isatty(STDERR_FILENO) != 0);
-    if (outcome.found.empty()) {
-        std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
-        return 0;
-    }
     const std::string shows = against_expectation ? "splits the editions in a new way" : "makes them differ";
-    if (options.keep_going == 1) {
-        Found& found = outcome.found.front();
-        found.trial = confirmed(runner, test, found.input.bytes, fmt::format("input {}", found.index));
-        std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
-                               found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
-        std::fflush(stdout);
-        const std::string found_file = unused_file(options.save_dir, fmt::format("{}-{}-{}", task.name, seed, found.index));
-        reduce_and_save(runner, kept_while_reducing(runner, found.trial, against_expectation), found, found_file, workers, against_expectation);
+    const bool progress_line = isatty(STDERR_FILENO) != 0;
+    if (options.keep_going > 1) {
+        std::vector<SavedFind> saved;
+        const StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, progress_line,
+                                                     saving_distinct(runner, signature, options.save_dir, seed, shows, saved));
+        if (saved.empty()) return no_disagreement(outcome);
+        reduce_distinct(runner, signature, saved, outcome, workers, against_expectation);
         return 1;
     }
-    save_distinct(runner, signature, outcome, options.save_dir, seed, shows, workers, against_expectation);
+    // The search ends at its one find: it is confirmed and saved as it is made final, then shown with the search's figures.
+    std::optional<SavedFind> saved;
+    const StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, progress_line, [&](const Found& made) {
+        Found found = made;
+        found.trial = confirmed(runner, test, found.input.bytes, fmt::format("input {}", found.index));
+        const std::string file = unused_file(options.save_dir, fmt::format("{}-{}-{}", task.name, seed, found.index));
+        write_text_file(file, found.input.bytes);
+        saved = SavedFind{std::move(found), file};
+    });
+    if (!saved) return no_disagreement(outcome);
+    const Found& found = saved->found;
+    std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
+                           found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
+    std::fflush(stdout);
+    reduce_and_save(runner, kept_while_reducing(runner, found.trial, against_expectation), found, saved->file, workers, against_expectation);
     return 1;
 }
 

@@ -11,6 +11,14 @@ ProgressLine::~ProgressLine()
     if (shown_) std::fputs("\r\033[K", stderr);
 }
 
+void ProgressLine::clear()
+{
+    if (!shown_) return;
+    const std::lock_guard lock(mutex_);
+    std::fputs("\r\033[K", stderr);
+    last_shown_ = {};
+}
+
 void ProgressLine::show(std::uint64_t done, bool last)
 {
     if (!shown_) return;

@@ -26,6 +26,8 @@ public:
 
     // With `last`, the count is drawn whenever it comes: the final one.
     void show(std::uint64_t done, bool last = false);
+    // Takes the line off the terminal, so a line printed now stands alone; the next count draws it again.
+    void clear();
 
 private:
     bool shown_;

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cstdio>
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace editions {
@@ -43,6 +45,24 @@ public:
         if (kept_.size() > wanted_) kept_.pop_back();
     }
 
+    // The input at `index` was tried to its end: the finds that this made
+    // final (every input below them tried, so none can take their place), in
+    // index order, each once.
+    std::vector<Found> tried(std::uint64_t index)
+    {
+        tried_past_.insert(index);
+        while (!tried_past_.empty() && *tried_past_.begin() == tried_below_) {
+            tried_past_.erase(tried_past_.begin());
+            ++tried_below_;
+        }
+        std::vector<Found> final;
+        for (; handed_ < kept_.size() && kept_[handed_].index < tried_below_; ++handed_) final.push_back(kept_[handed_]);
+        return final;
+    }
+
+    // How many of the finds `tried` made final: the first of those `taken` returns.
+    std::size_t handed() const { return handed_; }
+
     void unmade(std::uint64_t index, std::exception_ptr why)
     {
         if (index >= unmade_) return;
@@ -65,6 +85,9 @@ private:
     std::vector<Found> kept_;
     std::uint64_t unmade_ = std::numeric_limits<std::uint64_t>::max();
     std::exception_ptr unmade_why_;
+    std::uint64_t tried_below_ = 0;          // every input below it was tried
+    std::set<std::uint64_t> tried_past_;     // those tried at or past it
+    std::size_t handed_ = 0;                 // the first of kept_ that tried has not returned
 };
 
 }  // namespace
@@ -83,7 +106,7 @@ InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::
 }
 
 StressTally stress(const TrialRunner& runner, const TrialTest& test, const SignatureOf& signature_of, const InputMaker& inputs,
-                     const StressBounds& bounds, unsigned workers, bool progress_line)
+                     const StressBounds& bounds, unsigned workers, bool progress_line, const FindMade& made_final)
 {
     const auto started = Clock::now();
     const std::uint64_t total = bounds.runs.value_or(std::numeric_limits<std::uint64_t>::max());
@@ -100,6 +123,23 @@ StressTally stress(const TrialRunner& runner, const TrialTest& test, const Signa
         return fmt::format("{} inputs tried, {:.0f}/s, {:.1f} s", count, rate, seconds);
     });
 
+    // Finds made final wait here for the one worker at a time that hands them on, so they go in index order.
+    std::deque<Found> waiting;
+    bool handing = false;
+    const auto hand_on = [&](std::unique_lock<std::mutex>& guard) {
+        if (handing) return;
+        handing = true;
+        while (!waiting.empty()) {
+            const Found found = std::move(waiting.front());
+            waiting.pop_front();
+            guard.unlock();
+            progress.clear();
+            made_final(found);
+            guard.lock();
+        }
+        handing = false;
+    };
+
     const auto work = [&] {
         for (std::uint64_t index; (index = next++) < end.load();) {
             if (deadline && Clock::now() >= *deadline) return;
@@ -107,11 +147,16 @@ StressTally stress(const TrialRunner& runner, const TrialTest& test, const Signa
                 MadeInput input = inputs(index);
                 Trial trial = runner.score(input.bytes);
                 progress.show(++tried);
-                if (!test(trial)) continue;
-                std::string signature = signature_of(trial);
-                const std::lock_guard guard(lock);
-                finds.add(Found{index, std::move(input), std::move(trial), std::move(signature)});
-                end = std::min(end.load(), finds.end());
+                const bool found = test(trial);
+                std::string signature = found ? signature_of(trial) : std::string();
+                std::unique_lock guard(lock);
+                if (found) {
+                    finds.add(Found{index, std::move(input), std::move(trial), std::move(signature)});
+                    end = std::min(end.load(), finds.end());
+                }
+                for (Found& final : finds.tried(index))
+                    if (made_final) waiting.push_back(std::move(final));
+                hand_on(guard);
             } catch (const GeneratorFailure&) {
                 const std::lock_guard guard(lock);
                 finds.unmade(index, std::current_exception());
@@ -126,7 +171,12 @@ StressTally stress(const TrialRunner& runner, const TrialTest& test, const Signa
     };
     on_workers(workers, work);
     if (failure) std::rethrow_exception(failure);
-    return {finds.taken(), tried.load(), std::chrono::duration<double>(Clock::now() - started).count()};
+    const std::size_t handed = finds.handed();
+    StressTally tally{finds.taken(), tried.load(), std::chrono::duration<double>(Clock::now() - started).count()};
+    // What a search stopped by its time leaves with untried inputs below it is final too: it is what was found.
+    if (made_final)
+        for (std::size_t f = handed; f < tally.found.size(); ++f) made_final(tally.found[f]);
+    return tally;
 }
 
 }  // namespace editions

@@ -61,8 +61,15 @@ struct StressTally {
     double seconds = 0;
 };
 
-// With `progress_line`, inputs tried, the rate and the time so far on standard error.
+// Called with each find as soon as it is final (no input of a lower index
+// can take its place), in index order, one at a time, while the search goes
+// on: so what it saves is saved even when the search never ends. It may run
+// the find's input again (to confirm it); what it throws ends the search.
+using FindMade = std::function<void(const Found&)>;
+
+// With `progress_line`, inputs tried, the rate and the time so far on standard
+// error; cleared while `made_final` runs, so what it prints stands on a line of its own.
 StressTally stress(const TrialRunner& runner, const TrialTest& test, const SignatureOf& signature_of, const InputMaker& inputs,
-                     const StressBounds& bounds, unsigned workers, bool progress_line);
+                     const StressBounds& bounds, unsigned workers, bool progress_line, const FindMade& made_final = nullptr);
 
 }  // namespace editions

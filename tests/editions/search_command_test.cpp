@@ -2,6 +2,7 @@
 // disagreements hidden in large noisy inputs, and seeded searches.
 #include "command_tool.hpp"
 #include "common/bytes.hpp"
+#include "search/generate.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -526,6 +527,32 @@ TEST(StressKeepGoing, ASecondSearchIntoTheSameFolderOverwritesNothing)
         else EXPECT_NE(name.find("-2.in"), std::string::npos) << name;
     }
     EXPECT_EQ(after, 8u) << again.out;
+}
+
+// Each find is saved as soon as it is final: a search told to stop with
+// SIGTERM while it still looks for more has saved what it found so far.
+TEST(StressKeepGoing, EachFindIsSavedAsItIsFoundSoATerminatedSearchKeepsThem)
+{
+    const std::string dir = output_dir("stress-terminated");
+    const std::string save = dir + "/save";
+    // tavoli_a and tavoli_b differ in two ways by input 7 of seed 5, and in no third for a long while: the
+    // search goes on for its minute, unless the find of input 7 is saved, when it is told to stop.
+    const Printed printed = run_in_source_dir(
+        {"sh", "-c",
+         "\"$0\" stress tavoli tavoli_a tavoli_b --seed 5 --keep-going 5 --time 60 -j 2 --save \"$1\" > \"$2\" 2>&1 & pid=$!;"
+         " i=0; until [ -e \"$1\"/tavoli_a-vs-tavoli_b-seed5-7.in ] || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done;"
+         " kill -TERM $pid; wait $pid; echo \"status $?\"",
+         EDITIONS_EXE, save, dir + "/out"});
+    const std::string out = read_file(dir + "/out");
+    EXPECT_EQ(printed.out, "status 143\n") << out;
+    for (const std::uint64_t index : {0u, 7u}) {
+        SCOPED_TRACE(index);
+        const std::string file = save + "/tavoli_a-vs-tavoli_b-seed5-" + std::to_string(index) + ".in";
+        ASSERT_TRUE(std::filesystem::exists(file)) << out;
+        EXPECT_EQ(read_file(file), search::generate_input(catalog::Task::tavoli, 5, index).bytes);
+        EXPECT_NE(out.find("input " + std::to_string(index) + " ("), std::string::npos) << out;
+    }
+    EXPECT_TRUE(std::regex_search(out, std::regex("saved in\\s+" + save + "/tavoli_a-vs-tavoli_b-seed5-7\\.in"))) << out;
 }
 
 // A program that kills its keeper and then exits 7, against one that writes

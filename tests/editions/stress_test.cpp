@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <chrono>
 #include <thread>
 
@@ -98,16 +100,27 @@ protected:
         };
     }
 
-    std::vector<std::uint64_t> found(std::size_t distinct, unsigned workers, const InputMaker& made) const
+    // The finds, and each as it was handed on, in order, while the search went on.
+    std::vector<std::uint64_t> found(std::size_t distinct, unsigned workers, const InputMaker& made,
+                                     std::vector<std::uint64_t>* handed_on = nullptr) const
     {
         const SignatureOf signature = [this](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
-        const StressTally outcome = stress(runner, editions_differ(), signature, made, {64, std::nullopt, distinct}, workers, false);
+        std::vector<std::uint64_t> handed;
+        std::mutex one_at_a_time;
+        const FindMade hand = [&](const Found& find) {
+            const std::unique_lock alone(one_at_a_time, std::try_to_lock);
+            EXPECT_TRUE(alone.owns_lock()) << "two finds handed on at once";
+            handed.push_back(find.index);
+            if (handed_on) *handed_on = handed;
+        };
+        const StressTally outcome = stress(runner, editions_differ(), signature, made, {64, std::nullopt, distinct}, workers, false, hand);
         std::vector<std::uint64_t> indices;
         for (const Found& find : outcome.found) {
             indices.push_back(find.index);
             EXPECT_EQ(find.input.bytes, table[find.index % table.size()]);
             EXPECT_EQ(find.signature, signature(runner.score(find.input.bytes)));
         }
+        EXPECT_EQ(handed, indices) << "each find handed on once, in index order";
         return indices;
     }
 };
@@ -127,8 +140,13 @@ TEST_F(Search, AnInputThatCannotBeMadeStopsTheSearchOnlyWhenReachedBeforeTheFind
         SCOPED_TRACE(workers);
         // Input 6 is past the third find, not past the fourth: on 8 workers it is made long before 1 and 4 are scored.
         EXPECT_EQ(found(3, workers, inputs(6)), (std::vector<std::uint64_t>{1, 4, 5}));
-        EXPECT_THROW(found(4, workers, inputs(6)), GeneratorFailure);
-        EXPECT_THROW(found(1, workers, inputs(0)), GeneratorFailure);
+        // The finds below the input that could not be made were handed on before the search failed.
+        std::vector<std::uint64_t> handed;
+        EXPECT_THROW(found(4, workers, inputs(6), &handed), GeneratorFailure);
+        EXPECT_EQ(handed, (std::vector<std::uint64_t>{1, 4, 5}));
+        handed.clear();
+        EXPECT_THROW(found(1, workers, inputs(0), &handed), GeneratorFailure);
+        EXPECT_EQ(handed, std::vector<std::uint64_t>{});
     }
 }
 
