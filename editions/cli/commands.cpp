@@ -248,6 +248,7 @@ Results run_comparison(const RunOptions& options, const std::vector<std::string>
         input.sha256 = inputs[i].sha256;
         input.position = positions[i];
         input.size = inputs[i].size;
+        input.head = std::move(inputs[i].head);
         input.runs = std::move(runs[i]);
         input.expected = inputs[i].expected;
         classify_input(input, results.parts);

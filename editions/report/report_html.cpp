@@ -73,10 +73,32 @@ nlohmann::json partition_entry(const InputResult& input)
     return entry;
 }
 
+// A partition as the page names it: each class's editions, made visible.
+nlohmann::json partition_names(const Partition& partition)
+{
+    nlohmann::json classes = nlohmann::json::array();
+    for (const auto& members : partition) {
+        nlohmann::json names = nlohmann::json::array();
+        for (const auto& name : members) names.push_back(visible_name(name));
+        classes.push_back(std::move(names));
+    }
+    return classes;
+}
+
+// An input whose partition changed since it was blessed: the partition it was blessed with and the one it has now,
+// both in the one order partitions are compared in, so the two read class by class; null for any other input.
+nlohmann::json blessed_entry(const Results& results, std::size_t i, const ReportOptions& options)
+{
+    if (!options.verdicts || (*options.verdicts)[i] != Verdict::changed || i >= options.recorded.size() || !options.recorded[i]) return nullptr;
+    return {partition_names(*options.recorded[i]), partition_names(partition_of(results, results.inputs[i]))};
+}
+
 // One input: its name, its partition, each run's behaviour, its expected answer (-1 for none), the editions credited
-// with it (a bit each), each run's wall and CPU time in tenths of a millisecond and its peak memory in KiB, and
-// whether its partition changed since it was blessed.
-nlohmann::json input_entry(const InputResult& input, std::size_t partition, Interned& behaviours, Interned& expected, bool changed)
+// with it (a bit each), each run's wall and CPU time in tenths of a millisecond and its peak memory in KiB, whether
+// its partition changed since it was blessed, its size, its first bytes made visible (null when the results hold
+// none) and its partitions then and now (blessed_entry).
+nlohmann::json input_entry(const InputResult& input, std::size_t partition, Interned& behaviours, Interned& expected, bool changed,
+                           nlohmann::json blessed)
 {
     nlohmann::json runs = nlohmann::json::array(), wall = nlohmann::json::array(), cpu = nlohmann::json::array(), memory = nlohmann::json::array();
     std::uint32_t credited_bits = 0;
@@ -89,7 +111,9 @@ nlohmann::json input_entry(const InputResult& input, std::size_t partition, Inte
         if (credited(input, e) && e < 32) credited_bits |= std::uint32_t{1} << e;
     }
     const std::int64_t expected_index = input.expected ? static_cast<std::int64_t>(expected.index_of(visible_bytes(*input.expected, 4096))) : -1;
-    return {visible_name(input.input), partition, runs, expected_index, credited_bits, wall, cpu, memory, changed ? 1 : 0};
+    const nlohmann::json head = input.head ? nlohmann::json(visible_bytes(*input.head, input_head_size, input.size)) : nlohmann::json(nullptr);
+    return {visible_name(input.input), partition, runs, expected_index, credited_bits, wall, cpu, memory, changed ? 1 : 0,
+            input.size, head, std::move(blessed)};
 }
 
 // Inside a script element "</script" would end it and "<!--" would change how the rest is read; JSON reads \u003c as
@@ -109,7 +133,8 @@ std::string page_data(const Results& results, const ReportOptions& options)
     for (std::size_t i = 0; i < results.inputs.size(); ++i) {
         const auto& input = results.inputs[i];
         const bool changed = options.verdicts && (*options.verdicts)[i] == Verdict::changed;
-        inputs.push_back(input_entry(input, partitions.index_of(partition_entry(input)), behaviours, expected, changed));
+        inputs.push_back(
+            input_entry(input, partitions.index_of(partition_entry(input)), behaviours, expected, changed, blessed_entry(results, i, options)));
     }
     nlohmann::json editions = nlohmann::json::array();
     for (const auto& edition : results.editions) editions.push_back(visible_name(edition.name));
@@ -131,7 +156,8 @@ std::string palette_style()
     return style + "\n";
 }
 
-// The detail stands beside the grid, fixed in the window, so whatever cell is clicked its bytes are in view.
+// The detail stands beside the grid, fixed in the window, so whatever cell is clicked its bytes are in view. Each
+// line of bytes is a box of its own beside its label, so a long one wraps under its own start.
 constexpr const char* style = R"(
 body { font-family: system-ui, sans-serif; margin: 0; color: #222; }
 main { margin: 0 calc(36vw + 1em) 2em 1.5em; }
@@ -157,6 +183,14 @@ span.cc { font-size: 70%; color: #666; border: 1px solid #aaa; border-radius: 2p
 td.heat { font-family: monospace; min-width: 2.6em; height: 1.6em; }
 td.tree { padding: 0; vertical-align: top; }
 pre#detail { background: #fff; padding: 0.8em; white-space: pre-wrap; overflow-wrap: anywhere; min-height: 3em; margin: 0.5em 0 0; }
+div.bytes { display: flex; } div.bytes > .label { flex: none; white-space: pre; }
+span.lines { flex: 1; min-width: 0; } span.line { display: block; }
+span.line.differs { background: #fde4e1; } mark { background: #ffd24d; }
+#sides { margin-top: 0.8em; } #sides h3 { margin: 0 0 0.3em; font-size: 100%; }
+table#side-by-side { width: 100%; table-layout: fixed; }
+#side-by-side th { text-align: left; font-weight: normal; background: none; }
+#side-by-side th.class { color: #fff; font-weight: bold; font-family: monospace; overflow-wrap: anywhere; }
+#side-by-side td { text-align: left; vertical-align: top; background: #fff; font-family: monospace; white-space: pre-wrap; overflow-wrap: anywhere; }
 #framed { border-left: 6px solid #ccc; }
 #swatch { display: inline-block; padding: 0 0.5em; color: #fff; font-weight: bold; font-family: monospace; }
 )";
@@ -166,8 +200,8 @@ constexpr const char* script = R"(
 const data = JSON.parse(document.getElementById('cells').textContent);
 const palette = JSON.parse(document.getElementById('palette').textContent);
 const editionCount = data.editions.length;
-const inputs = data.inputs.map(([name, partition, runs, expected, credited, wall, cpu, memory, changed], index) =>
-  ({index, name, partition, runs, expected, credited, wall, cpu, memory, changed}));
+const inputs = data.inputs.map(([name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed], index) =>
+  ({index, name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed}));
 const partitions = data.partitions.map(([classOf, expectedLetters, expectedClass, unanimous], index) =>
   ({index, classOf, expectedLetters, expectedClass, unanimous, classes: Math.max(...classOf) + 1}));
 const anyExpected = inputs.some(input => input.expected >= 0);
@@ -312,20 +346,129 @@ function gridHead() {
 
 const detail = document.getElementById('detail');
 // Bytes come with CR and LF as the control pictures; fonts without them show boxes, so they become labels here.
-function addBytes(label, text) {
-  detail.append(label.padEnd(8));
-  if (text === '') text = '(empty)';
-  for (const c of text) {
-    if (c === '\u240d' || c === '\u240a') {
-      const mark = element('span', 'cc', c === '\u240d' ? 'CR' : 'LF');
-      detail.append(mark);
-      if (c === '\u240a') detail.append('\n        ');
+function appendVisible(parent, text) {
+  for (const piece of text.split(/([\u240d\u240a])/)) {
+    if (piece === '\u240d' || piece === '\u240a') parent.append(element('span', 'cc', piece === '\u240d' ? 'CR' : 'LF'));
+    else if (piece) parent.append(piece);
+  }
+}
+const shownText = text => text === '' ? '(empty)' : text;
+// Shown bytes a line at a time, each line ending after its LF.
+const linesOf = text => text.split(/(?<=\u240a)/);
+// Where two shown texts first differ: the line, and on each side the characters of that line from the first that
+// differs to the last, leaving out the end both sides share; null when they are the same.
+function difference(a, b) {
+  const [linesA, linesB] = [linesOf(a), linesOf(b)];
+  let line = 0;
+  while (line < linesA.length && line < linesB.length && linesA[line] === linesB[line]) ++line;
+  if (line === linesA.length && line === linesB.length) return null;
+  const [x, y] = [Array.from(linesA[line] ?? ''), Array.from(linesB[line] ?? '')];
+  let start = 0;
+  while (start < x.length && start < y.length && x[start] === y[start]) ++start;
+  let end = 0;
+  while (start + end < x.length && start + end < y.length && x[x.length - 1 - end] === y[y.length - 1 - end]) ++end;
+  return {line, spans: [[start, x.length - end], [start, y.length - end]]};
+}
+// Shown bytes as a block of lines, each its own box, so a long line wraps under its own start; `marked` is one
+// line's span to mark ({line, span: [from, to]}).
+function lineBlock(text, marked) {
+  const block = element('span', 'lines');
+  linesOf(text).forEach((line, n) => {
+    const row = element('span', 'line');
+    if (marked?.line === n) {
+      const chars = Array.from(line), [from, to] = marked.span;
+      row.classList.add('differs');
+      appendVisible(row, chars.slice(0, from).join(''));
+      if (to > from) {
+        const mark = element('mark');
+        appendVisible(mark, chars.slice(from, to).join(''));
+        row.append(mark);
+      }
+      appendVisible(row, chars.slice(to).join(''));
     } else {
-      detail.append(c);
+      appendVisible(row, line);
+    }
+    block.append(row);
+  });
+  return block;
+}
+// A labelled part of the detail: the label in a column of its own, the lines beside it.
+function addPart(label, lines) {
+  const part = element('div', 'bytes');
+  part.append(element('span', 'label', label.padEnd(8)), lines);
+  detail.append(part);
+}
+const addBytes = (label, text) => addPart(label, lineBlock(shownText(text)));
+function addNames(label, text) {
+  const lines = element('span', 'lines');
+  lines.append(element('span', 'line', text));
+  addPart(label, lines);
+}
+// The input itself: its size, and its first bytes when the results hold them (a file written before they were kept
+// holds the size alone); an input whose partition changed since it was blessed, its partitions then and now.
+function addInput(input) {
+  detail.append(`input   ${input.size} byte${input.size === 1 ? '' : 's'}\n`);
+  if (input.head !== null && input.size > 0) addBytes('', input.head);
+  if (input.blessed) {
+    const named = partition => partition.map(names => names.join(' ')).join(' | ');
+    detail.append('partition changed since it was blessed\n');
+    addNames('was', named(input.blessed[0]));
+    addNames('now', named(input.blessed[1]));
+  }
+}
+
+// Two classes of the shown input side by side, each as its first edition's run, part by part; where a part differs,
+// its first differing line is marked on both sides, and in it the characters that differ.
+const sides = {view: document.getElementById('sides'), left: document.getElementById('left-class'), right: document.getElementById('right-class'),
+               table: document.getElementById('side-by-side'), note: document.getElementById('side-note')};
+let sideInput = null;
+function sideBySide() {
+  const partition = partitions[sideInput.partition];
+  const classes = [+sides.left.value, +sides.right.value];
+  const runs = classes.map(c => data.behaviours[sideInput.runs[partition.classOf.indexOf(c)]]);
+  sides.table.replaceChildren();
+  const head = sides.table.insertRow();
+  for (const c of classes) {
+    const cell = element('th', 'class', letter(c) + ': ' + data.editions.filter((name, e) => partition.classOf[e] === c).join(', '));
+    cell.style.background = colour(partition, c);
+    head.append(cell);
+  }
+  const parts = data.answerIsStdout ? [['stdout', 0], ['stderr', 2], ['ended', 3]] : [['answer', 0], ['stdout', 1], ['stderr', 2], ['ended', 3]];
+  let differing = 0;
+  for (const [label, k] of parts) {
+    const texts = runs.map(run => shownText(run[k]));
+    const found = difference(texts[0], texts[1]);
+    if (found) ++differing;
+    const title = element('th', 'part', label + (found ? `: differs on line ${found.line + 1}` : ''));
+    title.colSpan = 2;
+    sides.table.insertRow().append(title);
+    const row = sides.table.insertRow();
+    texts.forEach((text, side) => row.insertCell().append(lineBlock(text, found && {line: found.line, span: found.spans[side]})));
+  }
+  // Bytes past those the page holds of a run (its first 4096) are compared too, but not shown.
+  sides.note.textContent = differing || classes[0] === classes[1] ? '' : 'they differ past the bytes shown';
+}
+// A newly shown input's classes to choose from: A against the class shown, or against B when that is A.
+function chooseSides(input, shownClass) {
+  const partition = partitions[input.partition];
+  sides.view.hidden = partition.classes < 2;
+  if (sides.view.hidden) return;
+  sideInput = input;
+  for (const select of [sides.left, sides.right]) {
+    select.replaceChildren();
+    for (let c = 0; c < partition.classes; ++c) {
+      const option = element('option', '', letter(c));
+      option.value = c;
+      select.append(option);
     }
   }
-  detail.append('\n');
+  sides.left.value = 0;
+  sides.right.value = shownClass > 0 && shownClass < partition.classes ? shownClass : 1;
+  sideBySide();
 }
+sides.left.addEventListener('input', sideBySide);
+sides.right.addEventListener('input', sideBySide);
+
 function show(cell) {
   const input = inputs[+cell.dataset.input];
   const partition = partitions[input.partition];
@@ -335,6 +478,7 @@ function show(cell) {
     ? `td.expected[data-input="${cell.dataset.input}"] { outline: 3px solid #000; }`
     : `td.run[data-input="${cell.dataset.input}"][data-run="${cell.dataset.run}"] { outline: 3px solid #000; }`;
   detail.textContent = input.name + '\n';
+  addInput(input);
   let classIndex;
   if (cell.classList.contains('expected')) {
     classIndex = partition.expectedClass;
@@ -357,6 +501,7 @@ function show(cell) {
                                                    : data.editions.filter((name, e) => partition.classOf[e] === classIndex);
   document.getElementById('same').textContent = same.length ? 'with ' + same.join(', ') : '';
   detail.dataset.shown = cell.dataset.input + ',' + (cell.dataset.run ?? 'expected');
+  chooseSides(input, classIndex);
 }
 document.getElementById('matrix').addEventListener('click', event => {
   const cell = event.target.closest('td.run, td.expected');
@@ -522,8 +667,9 @@ std::string html_report(const Results& results, const ReportOptions& options)
     page += "<h2>Pairs</h2>\n<p>On how many inputs two editions agree, ordered so that editions that agree sit together; "
             "hover for the input where they differ on the fewest bytes.</p>\n<table id=\"pairs\"></table>\n</main>\n";
     page += "<aside id=\"panel\"><div><span id=\"swatch\"></span> <span id=\"same\"></span></div><div id=\"framed\"><pre id=\"detail\">"
-            "Click a cell of the grid: its run shows here, its answer and streams byte by byte, how it ended, its time and memory."
-            "</pre></div></aside>\n";
+            "Click a cell of the grid: its input and its run show here byte by byte, and its class beside another of the input."
+            "</pre></div><section id=\"sides\" hidden><h3>Side by side</h3><div>class <select id=\"left-class\"></select> against class "
+            "<select id=\"right-class\"></select> <span id=\"side-note\"></span></div><table id=\"side-by-side\"></table></section></aside>\n";
     nlohmann::json colours = nlohmann::json::array();
     for (const auto* colour : palette) colours.push_back(colour);
     page += "<script type=\"application/json\" id=\"palette\">" + colours.dump() + "</script>\n";

@@ -170,6 +170,16 @@ CutBytes cut_from_json(const Fields& fields, const std::string& kept_name, std::
     return CutBytes{size.get<std::uint64_t>(), digest.get<std::string>()};
 }
 
+// An input's first bytes: no more than its size, nor than a results file keeps of an input.
+std::string head_from_json(const Fields& fields, std::uint64_t size)
+{
+    std::string head = from_byte_string(fields.object.at("head").get<std::string>());
+    if (head.size() > size) throw Failure(fmt::format("{} holds {} bytes, more than the {} of size", fields.name("head"), head.size(), size));
+    if (head.size() > input_head_size)
+        throw Failure(fmt::format("{} holds {} bytes, more than the {} kept of an input", fields.name("head"), head.size(), input_head_size));
+    return head;
+}
+
 Run run_from_json(const Fields& fields)
 {
     const json& in = fields.object;
@@ -273,6 +283,7 @@ json input_json(const Results& results, const InputResult& input)
     json runs = json::object();
     for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
     json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"size", input.size}, {"classes", classes}, {"runs", runs}};
+    if (input.head) entry["head"] = to_byte_string(*input.head);
     if (input.expected) {
         json credited_names = json::array();
         for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
@@ -356,6 +367,8 @@ public:
                                       results_.shard->index - 1 + results_.shard->count));
         // Files written before the size was recorded read as inputs of no size.
         if (entry.contains("size")) input.size = fields.count("size");
+        // Files written before the first bytes were kept have none: a report shows the size alone.
+        if (entry.contains("head")) input.head = head_from_json(fields, input.size);
         for (const auto& edition : results_.editions)
             input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
         if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());

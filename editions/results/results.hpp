@@ -27,6 +27,7 @@ struct InputResult {
     std::string sha256;      // of its bytes
     std::size_t position = 0;  // where it stands among all the inputs, before sharding
     std::uint64_t size = 0;    // of its bytes: the report names the shortest input that shows a difference
+    std::optional<std::string> head;  // its first bytes, input_head_size at most; none in a file written before they were kept
     std::vector<Run> runs;   // one per edition, in the editions' order
     Classes classes;
     std::optional<std::string> expected;  // the expected answer's bytes

@@ -87,6 +87,7 @@ Input read_input(const std::string& path, const std::optional<fs::path>& answers
     Input input{path, read_file(path), std::nullopt};
     input.sha256 = sha256_hex(input.bytes);
     input.size = input.bytes.size();
+    input.head = input.bytes.substr(0, input_head_size);
     if (bytes == Bytes::let_go) {
         std::string().swap(input.bytes);  // an assignment would keep the buffer
         input.bytes_held = false;

@@ -3,6 +3,7 @@
 // answers, not inputs), each with its expected answer when one exists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,12 +12,17 @@
 
 namespace editions {
 
+// How many of an input's first bytes are kept beside its digest, so a report can show what the input was: a small
+// input whole, and on a set of many large ones little beside their runs.
+inline constexpr std::size_t input_head_size = 256;
+
 struct Input {
     std::string path;                     // as given, or the directory as given joined with the name
     std::string bytes;
     std::optional<std::string> expected;  // the bytes of NAME.ans beside NAME.in, or in the answers directory
     std::string sha256{};                 // of its bytes, when they were let go (below)
     std::uint64_t size = 0;               // of its bytes, held or not
+    std::string head{};                   // its first input_head_size bytes, held or not
     bool bytes_held = true;               // false: `bytes` is empty, and the file is read again when needed
 };
 

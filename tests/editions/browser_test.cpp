@@ -1,6 +1,7 @@
 // The HTML page in a real browser: headless chromium loads it, runs its
 // script and gives back the document and a screenshot.
 #include "command_tool.hpp"
+#include "results/expect.hpp"
 #include "results/results.hpp"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,17 @@ private:
     std::vector<std::string> events_;
 };
 
+// A labelled part of the detail as the page makes it, each of its lines given as the page's markup: the label in a
+// column of its own, each line a box of its own beside it.
+std::string part_markup(const std::string& label, const std::vector<std::string>& lines)
+{
+    std::string markup = fmt::format("<div class=\"bytes\"><span class=\"label\">{:<8}</span><span class=\"lines\">", label);
+    for (const auto& line : lines) markup += "<span class=\"line\">" + line + "</span>";
+    return markup + "</span></div>";
+}
+
+const std::string cr = "<span class=\"cc\">CR</span>", lf = "<span class=\"cc\">LF</span>";
+
 TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
 {
     if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
@@ -205,8 +217,10 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
         EXPECT_EQ((*match)[5], class_letter(class_index));
     }
     EXPECT_EQ(cells, 4u * 11u);
-    const std::string cr = "<span class=\"cc\">CR</span>", lf = "<span class=\"cc\">LF</span>\n        ";
-    EXPECT_NE(dom.out.find("<pre id=\"detail\" data-shown=\"0,2\">examples/tavoli-set/1.in\ntavoli_c (class D)\nanswer  1" + cr + lf + "7" + cr + lf + "1" + cr + lf + "\n"),
+    // The input first, its size and its bytes as the compare read them, then the run.
+    EXPECT_NE(dom.out.find("<pre id=\"detail\" data-shown=\"0,2\">examples/tavoli-set/1.in\ninput   16 bytes\n" +
+                           part_markup("", {"6" + cr + lf, "1 5 3 6 9 2" + cr + lf}) + "tavoli_c (class D)\n" +
+                           part_markup("answer", {"1" + cr + lf, "7" + cr + lf, "1" + cr + lf})),
               std::string::npos)
         << dom.out;
 
@@ -220,10 +234,135 @@ TEST(HtmlReport, TheBrowserShowsOneCellPerRunWithItsClass)
     Browser browser(dir);
     browser.open("file://" + dir + "/page.html");
     EXPECT_EQ(browser.evaluate("document.getElementById('detail').textContent"),
-              "Click a cell of the grid: its run shows here, its answer and streams byte by byte, how it ended, its time and memory.");
+              "Click a cell of the grid: its input and its run show here byte by byte, and its class beside another of the input.");
     browser.click("td.expected[data-input=\"0\"]");
     EXPECT_EQ(browser.evaluate("document.getElementById('detail').dataset.shown"), "0,expected");
     browser.screenshot(dir + "/opened.png");
+}
+
+// An input's bytes are bytes from outside like any run's: made visible and escaped, so those that would end the
+// script or open markup stay data. The results keep their first bytes alone, taken where compare read the input.
+TEST(HtmlReport, AnInputsFirstBytesShowEscapedAndTheResultsKeepThoseAlone)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-input");
+    const std::string hostile = "</script><!--<b>\xff";
+    const std::string bytes = "3\r\n1 2 3\r\n" + hostile + std::string(300, '7');
+    std::ofstream(dir + "/hostile.in", std::ios::binary) << bytes;
+    const Printed compared = editions_command({"compare", "tavoli", dir + "/hostile.in", "--programs", "tavoli_h,tavoli_k",
+                                               "--json", dir + "/results.json", "--html", dir + "/page.html"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const Results results = read_results(dir + "/results.json");
+    ASSERT_EQ(results.inputs.size(), 1u);
+    EXPECT_EQ(results.inputs[0].size, bytes.size());
+    EXPECT_EQ(results.inputs[0].head, bytes.substr(0, 256));
+
+    const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html#open=0,1"});
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    const std::string shown_sevens(256 - bytes.find('7'), '7');
+    EXPECT_NE(dom.out.find(fmt::format("<pre id=\"detail\" data-shown=\"0,1\">{}/hostile.in\ninput   {} bytes\n", dir, bytes.size()) +
+                           part_markup("", {"3" + cr + lf, "1 2 3" + cr + lf,
+                                            fmt::format("&lt;/script&gt;&lt;!--&lt;b&gt;\\xFF{}… ({} bytes)", shown_sevens, bytes.size())}) +
+                           "tavoli_k (class "),
+              std::string::npos)
+        << dom.out;
+}
+
+// Four editions on an input where p and q agree, r differs from them on the middle of a long second line and s on
+// standard output alone; blessed when r still agreed with p and q. A second input on which all agree.
+Results side_by_side_results(bool as_blessed)
+{
+    Results results;
+    results.task = Task{.name = "four", .input_file = "four.in", .answer_file = "four.out"};
+    for (const char* name : {"ed_p", "ed_q", "ed_r", "ed_s"}) results.editions.push_back({name, {}});
+    results.total_inputs = 2;
+    const std::string long_line = std::string(150, 'x') + "\r\n";
+    for (std::size_t i = 0; i < 2; ++i) {
+        InputResult input;
+        input.input = fmt::format("fixture/{}.in", i + 1);
+        input.sha256 = std::string(64, i == 0 ? 'a' : 'b');
+        input.position = i;
+        input.size = 40;  // and no first bytes, as in a file written before they were kept
+        for (std::size_t e = 0; e < results.editions.size(); ++e) {
+            Run run;
+            run.ending = Ending::exited;
+            run.answer_kind = AnswerKind::file;
+            run.answer = "10\r\n20" + long_line + "30\r\n";
+            input.runs.push_back(run);
+        }
+        if (i == 0 && !as_blessed) input.runs[2].answer = "10\r\n25" + long_line + "30\r\n";
+        if (i == 0) input.runs[3].standard_output = "noise\r\n";
+        classify_input(input, results.parts);
+        results.inputs.push_back(std::move(input));
+    }
+    return results;
+}
+
+TEST(HtmlReport, TwoClassesSideBySideAndAChangedPartitionBesideTheRecordedOne)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-sides");
+    write_text_file(dir + "/four.expect", expectation_text(side_by_side_results(true), dir + "/four.expect"));
+    write_results_file(dir + "/results.json", side_by_side_results(false));
+    const Printed reported = editions_command({"report", dir + "/results.json", "--expect", dir + "/four.expect", "--html", dir + "/page.html"});
+    ASSERT_EQ(reported.status, 1) << "the first input's partition changed: " << reported.err;
+
+    Browser browser(dir);
+    browser.open("file://" + dir + "/page.html");
+    browser.click("td.run[data-input=\"0\"][data-run=\"2\"]");
+    // The input: its size alone, as the results hold no first bytes; then the partition it was blessed with beside the new one.
+    const std::string text = browser.evaluate("document.getElementById('detail').textContent");
+    EXPECT_NE(text.find("fixture/1.in\ninput   40 bytes\npartition changed since it was blessed\n"
+                        "was     ed_p ed_q ed_r | ed_s"
+                        "now     ed_p ed_q | ed_r | ed_s"
+                        "ed_r (class B)\n"),
+              std::string::npos)
+        << text;
+
+    // The long second line of the answer in the detail wraps under its own start, past the label, not at the panel's edge:
+    // the left of each row it takes, from the rectangles of its characters wherever the page put them.
+    const auto lefts = browser.evaluate(R"((() => {
+        const detail = document.getElementById('detail'), walker = document.createTreeWalker(detail, NodeFilter.SHOW_TEXT);
+        const nodes = [];
+        let text = '';
+        while (walker.nextNode()) { nodes.push([walker.currentNode, text.length]); text += walker.currentNode.data; }
+        const at = offset => { const [node, start] = nodes.findLast(([n, s]) => s <= offset); return [node, offset - start]; };
+        const from = text.indexOf('25x'), range = document.createRange();
+        range.setStart(...at(from));
+        range.setEnd(...at(from + 152));
+        const rows = new Map();
+        for (const r of range.getClientRects()) if (r.width > 0) rows.set(Math.round(r.top), Math.min(rows.get(Math.round(r.top)) ?? Infinity, r.left));
+        return [detail.getBoundingClientRect().left + parseFloat(getComputedStyle(detail).paddingLeft), ...rows.values()];
+    })())").get<std::vector<double>>();
+    ASSERT_GE(lefts.size(), 3u) << "the line takes more than one row";
+    EXPECT_GT(lefts[1], lefts[0] + 20) << "the line starts past its label";
+    for (std::size_t row = 2; row < lefts.size(); ++row) EXPECT_NEAR(lefts[row], lefts[1], 1) << "row " << row;
+
+    // Each part of the two classes side by side; where a part differs, its first differing line is marked on both
+    // sides, and in it the characters that differ. By default A against the class clicked.
+    const std::string sides = "(() => { const t = document.getElementById('side-by-side'); return ["
+                              "document.getElementById('left-class').value, document.getElementById('right-class').value,"
+                              " [...t.querySelectorAll('th.class')].map(h => h.textContent), [...t.querySelectorAll('th.part')].map(h => h.textContent),"
+                              " [...t.querySelectorAll('.line.differs')].map(l => l.textContent), [...t.querySelectorAll('mark')].map(m => m.textContent)]; })()";
+    const std::string line2 = std::string(150, 'x') + "CRLF";
+    EXPECT_EQ(browser.evaluate(sides), nlohmann::json::parse(R"js(["0", "1", ["A: ed_p, ed_q", "B: ed_r"],
+        ["answer: differs on line 2", "stdout", "stderr", "ended"], ["20)js" + line2 + R"js(", "25)js" + line2 + R"js("], ["0", "5"]])js"));
+    const auto choose = [&](const char* select, int value) {
+        browser.evaluate(fmt::format("(() => {{ const s = document.getElementById('{}'); s.value = '{}'; s.dispatchEvent(new Event('input')); }})()", select, value));
+    };
+    choose("right-class", 2);
+    EXPECT_EQ(browser.evaluate(sides), nlohmann::json::parse(R"js(["0", "2", ["A: ed_p, ed_q", "C: ed_s"],
+        ["answer", "stdout: differs on line 1", "stderr", "ended"], ["(empty)", "noiseCRLF"], ["(empty)", "noiseCRLF"]])js"));
+    choose("left-class", 1);
+    EXPECT_EQ(browser.evaluate(sides), nlohmann::json::parse(R"js(["1", "2", ["B: ed_r", "C: ed_s"],
+        ["answer: differs on line 2", "stdout: differs on line 1", "stderr", "ended"],
+        ["25)js" + line2 + R"js(", "20)js" + line2 + R"js(", "(empty)", "noiseCRLF"], ["5", "0", "(empty)", "noiseCRLF"]])js"));
+    browser.screenshot(dir + "/sides.png");
+
+    // An input on which every edition agrees has nothing to set side by side.
+    browser.click("#matrix tbody.group:last-of-type tr.fold");
+    browser.click("td.run[data-input=\"1\"][data-run=\"0\"]");
+    EXPECT_EQ(browser.evaluate("document.getElementById('sides').hidden"), true);
 }
 
 // A large comparison made up rather than run, so it costs seconds: the eleven tavoli editions on `count` inputs,
@@ -299,8 +438,8 @@ TEST(HtmlReport, ATaskThatAnswersOnStandardOutputShowsThatStreamOnce)
     ASSERT_EQ(compared.status, 0) << compared.err;
     const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html#open=0,1"});
     ASSERT_EQ(dom.status, 0) << dom.err;
-    const std::string lf = "<span class=\"cc\">LF</span>\n        ";
-    EXPECT_NE(dom.out.find("sum_narrow (class B)\nstdout  -2147483648" + lf + "\nstderr  (empty)\nended   exit 0\n"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find("sum_narrow (class B)\n" + part_markup("stdout", {"-2147483648" + lf}) + part_markup("stderr", {"(empty)"}) + "ended   exit 0\n"),
+              std::string::npos) << dom.out;
 }
 
 TEST(HtmlReport, TenThousandInputsLoadFoldedAndOpenAnyCellInView)
@@ -373,7 +512,7 @@ TEST(HtmlReport, TenThousandInputsLoadFoldedAndOpenAnyCellInView)
                                         " getComputedStyle(document.getElementById('swatch')).backgroundColor]; })()");
     const auto& input = results.inputs[cell[0].get<std::size_t>()];
     EXPECT_EQ(shown[0], std::to_string(cell[0].get<int>()) + ",9");
-    EXPECT_NE(shown[1].get<std::string>().find(input.input + "\ntavoli_j (class "), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].get<std::string>().find(input.input + "\ninput   0 bytes\ntavoli_j (class "), std::string::npos) << shown[1];
     EXPECT_NE(shown[1].get<std::string>().find(input.runs[9].answer->substr(0, 20)), std::string::npos) << shown[1];
     EXPECT_TRUE(shown[2]) << "the detail is in view without scrolling";
     EXPECT_EQ(shown[3], cell[1]) << "the detail takes its class's colour from the grid";
@@ -411,7 +550,7 @@ TEST(HtmlReport, HostileNamesAndOutputsLeaveTheScriptRunning)
         const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html#open=" + std::to_string(input) + ",1"});
         ASSERT_EQ(dom.status, 0) << dom.err;
         EXPECT_NE(dom.out.find("<pre id=\"detail\" data-shown=\"" + std::to_string(input) + ",1\">" + dir + "/inputs/"), std::string::npos) << dom.out;
-        EXPECT_NE(dom.out.find("a\\xFFb (class A)\nanswer  partial&lt;!--&lt;script&gt;\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00&lt;/script&gt;"),
+        EXPECT_NE(dom.out.find("a\\xFFb (class A)\n" + part_markup("answer", {"partial&lt;!--&lt;script&gt;\\x1B]0;title\\x07\\x1B[2J\\xFF\\xFE\\x00&lt;/script&gt;"})),
                   std::string::npos) << dom.out;
     }
 }

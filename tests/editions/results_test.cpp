@@ -105,6 +105,33 @@ TEST(ResultsJson, ReadsBackWhatItWrites)
     EXPECT_EQ(read.inputs[1].expected_editions, std::vector<std::size_t>{1});
 }
 
+// An input's first bytes are kept as an answer's bytes are, and only when there are some to keep: a file written
+// before they were kept reads as inputs without them, and is written back so.
+TEST(ResultsJson, AnInputsFirstBytesComeBackAndAFileWithoutThemStillReads)
+{
+    Results results = sample();
+    results.inputs[0].size = 300;
+    results.inputs[0].head = std::string("1 \xff\0<\r\n", 7) + std::string(input_head_size - 7, '9');
+    results.inputs[1].head = "";  // an empty input
+    const json written = to_json(results);
+    EXPECT_EQ(written["inputs"][0]["head"].get<std::string>().substr(0, 8), std::string("1 \xc3\xbf\0<\r\n", 8));
+    EXPECT_EQ(written["inputs"][1]["head"], "");
+    EXPECT_FALSE(written["inputs"][2].contains("head"));
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("editions-head-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "results.json").string();
+    write_results_file(path, results);
+    // Read whole and a line at a time, as report reads the command's own files.
+    for (const Results& read : {results_from_json(json::parse(written.dump())), read_results(path)}) {
+        EXPECT_EQ(read.inputs[0].head, results.inputs[0].head);
+        EXPECT_EQ(read.inputs[1].head, std::string());
+        EXPECT_EQ(read.inputs[2].head, std::nullopt);
+        EXPECT_EQ(to_json(read), written);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
 {
     Results results = sample();
@@ -274,6 +301,13 @@ TEST(ResultsFiles, RefuseAMalformedFileInOneLine)
         {"more inputs said", set("/total_inputs", 5), "inputs holds 4 inputs, not the 5 of total_inputs"},
         {"another shard's input", sharded(1, 2, {0, 1}), "inputs[1].position is 1, not one of shard 1/2's (0, 2, ...)"},
         {"an input of the shard left out", sharded(2, 2, {1}), "inputs holds 1 input, not the 2 of shard 2/2 of total_inputs 4"},
+        {"first bytes past the input's size", set("/inputs/0/head", "12345"), "inputs[0].head holds 5 bytes, more than the 0 of size"},
+        {"more first bytes than are kept",
+         [](json& file) {
+             file["inputs"][0]["size"] = 1000;
+             file["inputs"][0]["head"] = std::string(input_head_size + 1, '1');
+         },
+         fmt::format("inputs[0].head holds {} bytes, more than the {} kept of an input", input_head_size + 1, input_head_size)},
     };
     // Each as one text, and as the command writes a results file: its fields on the first line, then an input a line.
     const auto in_lines = [](json file) {
