@@ -8,6 +8,7 @@
 #include "report/reports.hpp"
 #include "results/expect.hpp"
 #include "results/results.hpp"
+#include "batch/comparison.hpp"
 #include "batch/scheduler.hpp"
 #include "trials/stress.hpp"
 #include "trials/trial.hpp"
@@ -34,28 +35,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The limits of a run, and the sandbox when one is asked for: prepared once,
-// for every run. Each worker's directory is a memory file system of its own
-// where the scratch is the default one in memory; a --scratch the user
-// names is where the runs' bytes go, and is measured instead.
-Limits limits_of(const RunOptions& options, const fs::path& scratch_parent)
+// What bounds the runs and where they go; the sandbox, when one is asked for, prepared once for every run.
+RunSetting setting_of(const RunOptions& options)
 {
-    Limits limits = options.limits;
-    if (options.sandbox) limits.sandbox = prepare_sandbox(options.sandbox_writable);
-    limits.memory_directories = !options.scratch_dir && in_memory(scratch_parent);
-    return limits;
-}
-
-unsigned workers_of(const RunOptions& options)
-{
-    return options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// Where the runs' directories go: --scratch, else memory with room for every worker's largest file.
-fs::path scratch_parent(const RunOptions& options)
-{
-    if (options.scratch_dir) return *options.scratch_dir;
-    return default_scratch_parent(options.limits.file_bytes * workers_of(options));
+    RunSetting setting;
+    setting.limits = options.limits;
+    if (options.sandbox) setting.limits.sandbox = prepare_sandbox(options.sandbox_writable);
+    setting.workers = options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
+    if (options.scratch_dir) setting.scratch_dir = *options.scratch_dir;
+    setting.cache = options.cache;
+    setting.progress_line = isatty(STDERR_FILENO) != 0;
+    return setting;
 }
 
 // "auto" colours a terminal unless NO_COLOR is set; a terminal that names no
@@ -105,47 +95,6 @@ int difference_status(const Results& results, const ReportOptions& report, bool 
     return unexpected || split ? 1 : 0;
 }
 
-void require_started(const std::vector<Edition>& editions, const std::vector<Run>& runs)
-{
-    for (std::size_t e = 0; e < runs.size(); ++e)
-        if (runs[e].ending == Ending::not_started) throw Failure("cannot start " + editions[e].name + ": " + runs[e].start_error);
-}
-
-void require_started(const Results& results)
-{
-    for (const auto& input : results.inputs) require_started(results.editions, input.runs);
-}
-
-// A directory name for a kept input: its place and its file name.
-std::string kept_name(const InputResult& input)
-{
-    std::string name = fmt::format("{}-{}", input.position + 1, fs::path(input.input).filename().string());
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
-    return name;
-}
-
-// Moves the scratch directories of every input with more than one class to
-// KEEP/INPUT/EDITION, with the run's captured streams beside the files.
-void keep_divergent(Results& results, const fs::path& keep_dir)
-{
-    for (auto& input : results.inputs) {
-        if (unanimous(input)) continue;
-        for (std::size_t e = 0; e < input.runs.size(); ++e) {
-            auto& run = input.runs[e];
-            if (!run.directory) continue;
-            const fs::path target = keep_dir / kept_name(input) / results.editions[e].name;
-            fs::create_directories(target.parent_path());
-            fs::remove_all(target);
-            fs::rename(*run.directory, target);
-            // With the answer on standard output, the answer is what the program wrote there.
-            write_text_file((target / "editions.stdout").string(),
-                            results.task.answer_file ? run.standard_output : run.answer.value_or(std::string()));
-            write_text_file((target / "editions.stderr").string(), run.standard_error);
-            run.directory = target;
-        }
-    }
-}
-
 // The task the options name: a task file, or a built-in task by its name.
 Task task_of(const RunOptions& options)
 {
@@ -190,73 +139,20 @@ std::vector<Edition> chosen_editions(const RunOptions& options, const Task& task
     return choose_editions(task, choice);
 }
 
-// Runs every chosen edition on the inputs (of the shard, when one is given),
-// once `check_plan` has accepted the task, parts and editions.
-Results run_comparison(const RunOptions& options, const std::vector<std::string>& arguments,
-                       const std::optional<std::string>& answers_dir, const std::optional<Shard>& shard,
-                       const std::optional<std::string>& keep_dir, const std::function<void(const Results&)>& check_plan = {})
+// A comparison of the editions the options choose on the inputs (of the shard, when one is given).
+ComparisonRequest comparison_of(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir,
+                                const std::optional<Shard>& shard = std::nullopt, const std::optional<std::string>& keep_dir = std::nullopt)
 {
-    Results results;
-    results.task = task_of(options);
-    results.parts = parts_of(options, results.task);
-    results.editions = chosen_editions(options, results.task);
-    if (check_plan) check_plan(results);
-
-    auto inputs = read_inputs(arguments, answers_dir ? std::optional<fs::path>(*answers_dir) : std::nullopt, Bytes::let_go);
-    results.total_inputs = inputs.size();
-    std::vector<std::string> digests;
-    for (const auto& input : inputs) digests.push_back(input.sha256);
-    results.input_set = set_fingerprint(digests);
-    std::vector<std::size_t> positions(inputs.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
-    if (shard) {
-        results.shard = shard;
-        std::vector<Input> taken;
-        std::vector<std::size_t> taken_positions;
-        for (std::size_t i = shard->index - 1; i < inputs.size(); i += shard->count) {
-            taken.push_back(std::move(inputs[i]));
-            taken_positions.push_back(i);
-        }
-        inputs = std::move(taken);
-        positions = std::move(taken_positions);
-    }
-
-    // Kept runs are moved, not copied, so their scratch directories start on the keeping folder's file system.
-    std::optional<fs::path> keep;
-    if (keep_dir) {
-        keep = fs::path(*keep_dir);
-        std::error_code error;
-        fs::create_directories(*keep, error);
-        if (error) throw Failure("cannot make " + *keep_dir + ": " + error.message());
-    }
-    const ScratchRoot scratch(keep ? *keep : scratch_parent(options));
-
-    const Limits limits = limits_of(options, scratch.path());
-    // Kept directories are those of runs made now: --keep leaves the cache alone.
-    const auto cache = keep ? std::nullopt : open_cache(options.cache, results.editions, limits, results.parts);
-    Schedule schedule;
-    schedule.workers = workers_of(options);
-    schedule.keep_directories = keep.has_value();
-    schedule.progress_line = isatty(STDERR_FILENO) != 0;
-    schedule.cache = cache ? &*cache : nullptr;
-    auto runs = run_all(inputs, results.editions, results.task, limits, scratch.path(), schedule);
-    if (cache) cache->trim();
-
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        InputResult input;
-        input.input = inputs[i].path;
-        input.sha256 = inputs[i].sha256;
-        input.position = positions[i];
-        input.size = inputs[i].size;
-        input.head = std::move(inputs[i].head);
-        input.runs = std::move(runs[i]);
-        input.expected = inputs[i].expected;
-        classify_input(input, results.parts);
-        results.inputs.push_back(std::move(input));
-    }
-    require_started(results);
-    if (keep) keep_divergent(results, *keep);
-    return results;
+    ComparisonRequest request;
+    request.task = task_of(options);
+    request.parts = parts_of(options, request.task);
+    request.editions = chosen_editions(options, request.task);
+    request.inputs = inputs;
+    request.answers_dir = answers_dir;
+    request.shard = shard;
+    request.keep_dir = keep_dir;
+    request.setting = setting_of(options);
+    return request;
 }
 
 // The two editions a command sets side by side: the task's own by name,
@@ -451,12 +347,13 @@ int compare(const CompareOptions& options)
     for (const auto& [file, option] : {std::pair{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}})
         if (file) check_writable(*file, option);
     std::FILE* const text_to = text_stream({{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}});
+    const ComparisonRequest request = comparison_of(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
     std::optional<Expectation> expectation;
-    if (options.expect_file) expectation = read_expectation(*options.expect_file);
-    const auto blessed_alike = [&](const Results& planned) {
-        if (expectation) require_blessed_run(*expectation, *options.expect_file, planned.task.name, planned.editions, planned.parts);
-    };
-    Results results = run_comparison(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir, blessed_alike);
+    if (options.expect_file) {
+        expectation = read_expectation(*options.expect_file);
+        require_blessed_run(*expectation, *options.expect_file, request.task.name, request.editions, request.parts);
+    }
+    Results results = run_comparison(request);
     ReportOptions report = report_options(options.text, options.all_rows);
     report.strict = options.strict;
     if (expectation) check_expectation(report, results, *expectation, *options.expect_file);
@@ -471,7 +368,7 @@ int compare(const CompareOptions& options)
 int bless(const BlessOptions& options)
 {
     check_writable(options.write_file, "--write");
-    const Results results = run_comparison(options.run, options.inputs, std::nullopt, std::nullopt, std::nullopt);
+    const Results results = run_comparison(comparison_of(options.run, options.inputs, std::nullopt));
     write_text_file(options.write_file, expectation_text(results, options.write_file));
     std::fputs(fmt::format("recorded the classes of {} inputs in {}\n", results.inputs.size(), visible_name(options.write_file)).c_str(),
                text_stream({{options.write_file, "--write"}}));
@@ -484,10 +381,11 @@ int diff(const DiffOptions& options)
     const auto pair = pair_of(options.run, task, options.edition_a, options.edition_b);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("diff takes one input file");
-    const ScratchRoot scratch(scratch_parent(options.run));
-    const Limits limits = limits_of(options.run, scratch.path());
+    const RunSetting setting = setting_of(options.run);
+    const ScratchRoot scratch(scratch_parent(setting));
+    const Limits limits = limits_under(setting, scratch.path());
     const Parts parts = parts_of(options.run, task);
-    const auto cache = open_cache(options.run.cache, pair, limits, parts);
+    const auto cache = open_cache(setting.cache, pair, limits, parts);
     Schedule schedule;
     schedule.cache = cache ? &*cache : nullptr;
     const auto runs = std::move(run_all(inputs, pair, task, limits, scratch.path(), schedule).front());
@@ -522,11 +420,12 @@ int stress(const StressOptions& options)
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     if (access(options.save_dir.c_str(), W_OK | X_OK) != 0)
         throw Failure("--save: cannot write in " + visible_name(options.save_dir) + ": " + std::strerror(errno));
-    const ScratchRoot scratch(scratch_parent(options.run));
-    TrialRunner runner{editions, task, limits_of(options.run, scratch.path()), parts, scratch.path()};
+    const RunSetting setting = setting_of(options.run);
+    const ScratchRoot scratch(scratch_parent(setting));
+    TrialRunner runner{editions, task, limits_under(setting, scratch.path()), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.
     if (!options.processes && !generator) runner.in_process = built_in_rows(task, editions, own_directory());
-    const unsigned workers = workers_of(options.run);
+    const unsigned workers = setting.workers;
     const InputMaker inputs = stress_inputs(generator, task.built_in, seed, runner.limits, runner.scratch_root);
     const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
     std::vector<std::string> heading = {fmt::format("stress {}: {},", task.name, what_is_sought(editions, options)), fmt::format("seed {},", seed)};
@@ -536,7 +435,7 @@ int stress(const StressOptions& options)
     std::fputs((fitted_lines(heading, terminal_width(STDOUT_FILENO)) + '\n').c_str(), stdout);
     std::fflush(stdout);
     const std::string shows = against_expectation ? "splits the editions in a new way" : "makes them differ";
-    const bool progress_line = isatty(STDERR_FILENO) != 0;
+    const bool progress_line = setting.progress_line;
     if (options.keep_going > 1) {
         std::vector<SavedFind> saved;
         const StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, progress_line,
@@ -576,8 +475,9 @@ int reduce(const ReduceOptions& options)
                                             : pair_of(options.run, task, options.edition_a, options.edition_b);
     const std::string output_file = options.output_file.value_or(options.input + ".min");
     check_writable(output_file, "--output");
-    const ScratchRoot scratch(scratch_parent(options.run));
-    TrialRunner runner{editions, task, limits_of(options.run, scratch.path()), parts_of(options.run, task), scratch.path()};
+    const RunSetting setting = setting_of(options.run);
+    const ScratchRoot scratch(scratch_parent(setting));
+    TrialRunner runner{editions, task, limits_under(setting, scratch.path()), parts_of(options.run, task), scratch.path()};
     if (!options.processes) runner.in_process = built_in_rows(task, editions, own_directory());
 
     std::optional<std::regex> kept_text;
@@ -597,7 +497,7 @@ int reduce(const ReduceOptions& options)
     const auto started = std::chrono::steady_clock::now();
     KeptText keeps_text;
     if (kept_text) keeps_text = [&kept_text](const std::string& candidate) { return std::regex_search(candidate, *kept_text); };
-    const search::Reduction reduction = reduce_showing(runner, kept, bytes, workers_of(options.run), keeps_text);
+    const search::Reduction reduction = reduce_showing(runner, kept, bytes, setting.workers, keeps_text);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     confirmed(runner, kept, reduction.input, "the reduced input");
 
@@ -641,7 +541,7 @@ int report(const ReportCommandOptions& options)
 
 Results compared(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir)
 {
-    return run_comparison(options, inputs, answers_dir, std::nullopt, std::nullopt);
+    return run_comparison(comparison_of(options, inputs, answers_dir));
 }
 
 }  // namespace editions

@@ -618,13 +618,6 @@ Agreement agreement(const Results& results, std::size_t a, std::size_t b)
 
 std::string expected_letters(const InputResult& input) { return expected_cell(input, Colours::none); }
 
-// One class, and every edition credited with the expected answer when there is
-// one: an expected answer no edition gives is a class of its own, so the
-// header's "more than one class" counts the inputs all editions get wrong alike.
-bool unanimous(const InputResult& input)
-{
-    return input.classes.size() == 1 && (!input.expected || input.expected_editions.size() == input.runs.size());
-}
 
 std::string text_report(const Results& results, const ReportOptions& options)
 {

@@ -70,7 +70,5 @@ Agreement agreement(const Results& results, std::size_t a, std::size_t b);
 // The letters of the classes that hold the expected answer (A,E), or the letter after the classes when none does.
 std::string expected_letters(const InputResult& input);
 
-// True when every edition falls in one class (and the expected answer, if any, is theirs).
-bool unanimous(const InputResult& input);
 
 }  // namespace editions

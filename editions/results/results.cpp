@@ -260,6 +260,14 @@ bool credited(const InputResult& input, std::size_t edition)
     return std::find(input.expected_editions.begin(), input.expected_editions.end(), edition) != input.expected_editions.end();
 }
 
+// One class, and every edition credited with the expected answer when there is
+// one: an expected answer no edition gives is a class of its own, so the
+// report's "more than one class" counts the inputs all editions get wrong alike.
+bool unanimous(const InputResult& input)
+{
+    return input.classes.size() == 1 && (!input.expected || input.expected_editions.size() == input.runs.size());
+}
+
 std::vector<std::size_t> expected_classes(const InputResult& input)
 {
     std::vector<std::size_t> classes;

@@ -41,6 +41,8 @@ struct InputResult {
 bool credited(const InputResult& input, std::size_t edition);
 // The classes that hold a credited edition, in order; none when no edition has the expected answer.
 std::vector<std::size_t> expected_classes(const InputResult& input);
+// True when every edition falls in one class (and the expected answer, if any, is theirs).
+bool unanimous(const InputResult& input);
 
 struct Results {
     Task task;

@@ -1,0 +1,52 @@
+// A comparison: every chosen edition run on every input of a set (or of a
+// shard of it) and classified, as compare, bless and cover make it; and what
+// bounds any command's runs and where they go, resolved once.
+#pragma once
+
+#include "batch/cache.hpp"
+#include "guard/run.hpp"
+#include "results/results.hpp"
+#include "tasks/task.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// What bounds a command's runs and where they go.
+struct RunSetting {
+    Limits limits;  // the sandbox prepared, when one was asked for
+    unsigned workers = 1;
+    std::optional<std::filesystem::path> scratch_dir;  // none: memory, with room for every worker's largest file
+    CacheChoice cache;
+    bool progress_line = false;  // on standard error, while the runs go
+};
+
+// Where the runs' directories go: the scratch the user named, else memory with room for every worker's largest file.
+std::filesystem::path scratch_parent(const RunSetting& setting);
+
+// The limits of the runs under `scratch`: each worker's directory is a memory
+// file system of its own where the scratch is the default one in memory; a
+// scratch the user names is where the runs' bytes go, and is measured instead.
+Limits limits_under(const RunSetting& setting, const std::filesystem::path& scratch);
+
+struct ComparisonRequest {
+    Task task;
+    Parts parts;
+    std::vector<Edition> editions;
+    std::vector<std::string> inputs;  // files and folders, as given
+    std::optional<std::string> answers_dir;
+    std::optional<Shard> shard;
+    std::optional<std::string> keep_dir;  // where the runs of inputs that split go, each in a directory of its own
+    RunSetting setting;
+};
+
+// Throws Failure when an edition could not be started, naming it and why.
+Results run_comparison(const ComparisonRequest& request);
+
+// Throws Failure for the first run that could not be started.
+void require_started(const std::vector<Edition>& editions, const std::vector<Run>& runs);
+
+}  // namespace editions
