@@ -10,6 +10,7 @@
 #include "results/results.hpp"
 #include "batch/comparison.hpp"
 #include "batch/scheduler.hpp"
+#include "trials/searches.hpp"
 #include "trials/stress.hpp"
 #include "trials/trial.hpp"
 #include "trials/trial_runner.hpp"
@@ -194,27 +195,6 @@ std::string unmade_inputs(const Task& task)
     return "cannot make inputs for the task " + task.name + ": it has no generator, and the built-in generators make vak and tavoli inputs alone";
 }
 
-std::string what_is_sought(const std::vector<Edition>& editions, const StressOptions& options)
-{
-    if (options.expect_file) return fmt::format("{} editions split unlike {}", editions.size(), visible_name(*options.expect_file));
-    return fmt::format("{} against {}", visible_name(editions[0].name), visible_name(editions[1].name));
-}
-
-std::string shown_input(const std::string& bytes)
-{
-    return bytes.empty() ? "(empty)" : visible_bytes(bytes);
-}
-
-// What a reduction keeps of the trial it starts from: the split of all the
-// editions into classes, or the way the two differ.
-TrialTest kept_while_reducing(const TrialRunner& runner, const Trial& start, bool all_editions)
-{
-    if (all_editions) return splits_as(runner.editions, partition_of(runner.editions, start.classes));
-    return disagree_as(runner.editions, runner.parts, disagreement_signature(runner.editions, runner.parts, start));
-}
-
-// The runs on an input the command made: two side by side, or for all the
-// editions the classes as compare reports them.
 // Where the text goes when files are written too: standard error once one of
 // them is "-", which takes standard output for itself; two of them cannot.
 using FileOptions = std::vector<std::pair<std::optional<std::string>, const char*>>;
@@ -225,118 +205,6 @@ std::FILE* text_stream(const FileOptions& files)
         if (file && names_standard_output(*file)) dashes.push_back(option);
     if (dashes.size() > 1) throw Failure(fmt::format("{} and {} cannot both write standard output (-)", dashes[0], dashes[1]));
     return dashes.empty() ? stdout : stderr;
-}
-
-void show_runs(const TrialRunner& runner, const std::string& path, const std::string& bytes, bool all_editions, std::FILE* to = stdout)
-{
-    const Trial trial = runner.run(bytes);
-    if (!all_editions) {
-        std::fputs(diff_report(runner.task, path, runner.editions[0].name, trial.runs[0], runner.editions[1].name, trial.runs[1]).c_str(), to);
-        return;
-    }
-    Results results;
-    results.task = runner.task;
-    results.parts = runner.parts;
-    results.editions = runner.editions;
-    results.total_inputs = 1;
-    InputResult input;
-    input.input = path;
-    input.runs = trial.runs;
-    classify_input(input, runner.parts);
-    results.inputs.push_back(std::move(input));
-    ReportOptions report;
-    report.all_rows = true;
-    report.details = true;
-    report.colours = colours_for("auto");
-    std::fputs(text_report(results, report).c_str(), to);
-}
-
-// Reduces a find, saved in `found_file`, while it shows `kept`, writes the
-// reduction beside it (.min), and shows the runs on the reduced input.
-void reduce_and_save(const TrialRunner& runner, const TrialTest& kept, const Found& found, const std::string& found_file, unsigned workers,
-                     bool all_editions)
-{
-    const auto started = std::chrono::steady_clock::now();
-    const search::Reduction reduction = reduce_showing(runner, kept, found.input.bytes, workers);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    confirmed(runner, kept, reduction.input, "the reduced input");
-
-    const std::string reduced_file = found_file + ".min";
-    write_text_file(reduced_file, reduction.input);
-    std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
-                           shown_input(reduction.input), visible_name(found_file), visible_name(reduced_file)).c_str(), stdout);
-    show_runs(runner, reduced_file, reduction.input, all_editions);
-}
-
-// The editions differ and their disagreement has this signature.
-TrialTest same_signature(const SignatureOf& signature_of, const std::string& signature)
-{
-    return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
-}
-
-int no_disagreement(const StressTally& outcome)
-{
-    std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
-    return 0;
-}
-
-// A find's file in the save folder, named NAME.in, or NAME-2.in, NAME-3.in
-// ... where that (or its .min) is taken: a search never writes over what an
-// earlier one saved there.
-std::string unused_file(const std::string& save_dir, std::string name)
-{
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
-    const auto taken = [](const std::filesystem::path& file) {
-        std::error_code error;
-        return std::filesystem::exists(std::filesystem::symlink_status(file, error)) ||
-               std::filesystem::exists(std::filesystem::symlink_status(file.string() + ".min", error));
-    };
-    for (std::size_t copy = 1;; ++copy) {
-        const std::filesystem::path file = std::filesystem::path(save_dir) / (copy == 1 ? name : fmt::format("{}-{}", name, copy));
-        if (!taken(file.string() + ".in")) return file.string() + ".in";
-    }
-}
-
-// Where a find goes: named by the two editions it separates, the seed and its index under it.
-std::string separated_file(const std::string& save_dir, const std::string& a, const std::string& b, std::uint64_t seed, std::uint64_t index)
-{
-    return unused_file(save_dir, fmt::format("{}-vs-{}-seed{}-{}", a, b, seed, index));
-}
-
-// A find of a search for several distinct disagreements, confirmed, shown and
-// saved under the editions it separates as soon as the search holds it final.
-struct SavedFind {
-    Found found;
-    std::string file;
-};
-
-FindMade saving_distinct(const TrialRunner& runner, const SignatureOf& signature, const std::string& save_dir, std::uint64_t seed,
-                         const std::string& shows, std::vector<SavedFind>& saved)
-{
-    return [&runner, signature, save_dir, seed, shows, &saved](const Found& made) {
-        Found found = made;
-        found.trial = confirmed(runner, same_signature(signature, found.signature), found.input.bytes, fmt::format("input {}", found.index));
-        const auto [a, b] = separated_pair(runner.editions, found.trial);
-        const std::string file = separated_file(save_dir, a, b, seed, found.index);
-        write_text_file(file, found.input.bytes);
-        std::fputs(fitted_words(fmt::format("input {} ({}, {} bytes) {}: {}; saved in {}", found.index, found.input.made_by, found.input.bytes.size(),
-                                            shows, visible_name(found.signature), visible_name(file)),
-                                terminal_width(STDOUT_FILENO)).append("\n").c_str(), stdout);
-        std::fflush(stdout);
-        saved.push_back({std::move(found), file});
-    };
-}
-
-// Each saved find reduced while it keeps its signature, beside its file; then where each went.
-void reduce_distinct(const TrialRunner& runner, const SignatureOf& signature, const std::vector<SavedFind>& saved, const StressTally& outcome,
-                     unsigned workers, bool all_editions)
-{
-    for (const auto& [found, file] : saved) reduce_and_save(runner, same_signature(signature, found.signature), found, file, workers, all_editions);
-    std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
-                                      saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
-    for (const auto& [found, file] : saved)
-        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(file), visible_name(file + ".min"), visible_name(found.signature));
-    std::fputs(summary.c_str(), stdout);
 }
 
 }  // namespace
@@ -407,12 +275,14 @@ int stress(const StressOptions& options)
     const auto editions = against_expectation ? chosen_editions(options.run, task)
                                               : pair_of(options.run, task, options.edition_a, options.edition_b);
     const Parts parts = parts_of(options.run, task);
-    TrialTest test = editions_differ();
-    if (against_expectation) test = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
-    const std::uint64_t seed = options.seed.value_or(std::random_device{}());
-    StressBounds bounds{options.runs, std::nullopt, options.keep_going};
-    if (options.time) bounds.time = std::chrono::duration<double>(*options.time);
-    if (!options.runs && !options.time) bounds.runs = default_stress_runs;
+    StressRequest request;
+    request.test = editions_differ();
+    if (against_expectation) request.test = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
+    request.expect_file = options.expect_file;
+    request.seed = options.seed.value_or(std::random_device{}());
+    request.bounds = {options.runs, std::nullopt, options.keep_going};
+    if (options.time) request.bounds.time = std::chrono::duration<double>(*options.time);
+    if (!options.runs && !options.time) request.bounds.runs = default_stress_runs;
 
     // The folder for what is found is made before the search, so a search never ends without a place for its input.
     std::error_code error;
@@ -420,46 +290,20 @@ int stress(const StressOptions& options)
     if (error) throw Failure("--save: cannot make " + options.save_dir + ": " + error.message());
     if (access(options.save_dir.c_str(), W_OK | X_OK) != 0)
         throw Failure("--save: cannot write in " + visible_name(options.save_dir) + ": " + std::strerror(errno));
+    request.save_dir = options.save_dir;
     const RunSetting setting = setting_of(options.run);
     const ScratchRoot scratch(scratch_parent(setting));
     TrialRunner runner{editions, task, limits_under(setting, scratch.path()), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.
     if (!options.processes && !generator) runner.in_process = built_in_rows(task, editions, own_directory());
-    const unsigned workers = setting.workers;
-    const InputMaker inputs = stress_inputs(generator, task.built_in, seed, runner.limits, runner.scratch_root);
-    const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
-    std::vector<std::string> heading = {fmt::format("stress {}: {},", task.name, what_is_sought(editions, options)), fmt::format("seed {},", seed)};
-    if (generator) heading.push_back(fmt::format("inputs from {},", visible_name(generator->command)));
-    heading.push_back("compared by " + parts_text(parts));
-    if (options.keep_going > 1) heading.back() += ',', heading.push_back(fmt::format("up to {} distinct disagreements", options.keep_going));
-    std::fputs((fitted_lines(heading, terminal_width(STDOUT_FILENO)) + '\n').c_str(), stdout);
-    std::fflush(stdout);
-    const std::string shows = against_expectation ? "splits the editions in a new way" : "makes them differ";
-    const bool progress_line = setting.progress_line;
-    if (options.keep_going > 1) {
-        std::vector<SavedFind> saved;
-        const StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, progress_line,
-                                                     saving_distinct(runner, signature, options.save_dir, seed, shows, saved));
-        if (saved.empty()) return no_disagreement(outcome);
-        reduce_distinct(runner, signature, saved, outcome, workers, against_expectation);
-        return 1;
-    }
-    // The search ends at its one find: it is confirmed and saved as it is made final, then shown with the search's figures.
-    std::optional<SavedFind> saved;
-    const StressTally outcome = editions::stress(runner, test, signature, inputs, bounds, workers, progress_line, [&](const Found& made) {
-        Found found = made;
-        found.trial = confirmed(runner, test, found.input.bytes, fmt::format("input {}", found.index));
-        const std::string file = unused_file(options.save_dir, fmt::format("{}-{}-{}", task.name, seed, found.index));
-        write_text_file(file, found.input.bytes);
-        saved = SavedFind{std::move(found), file};
-    });
-    if (!saved) return no_disagreement(outcome);
-    const Found& found = saved->found;
-    std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
-                           found.input.bytes.size(), shows, outcome.tried, outcome.seconds).c_str(), stdout);
-    std::fflush(stdout);
-    reduce_and_save(runner, kept_while_reducing(runner, found.trial, against_expectation), found, saved->file, workers, against_expectation);
-    return 1;
+    request.runner = &runner;
+    request.inputs = stress_inputs(generator, task.built_in, request.seed, runner.limits, runner.scratch_root);
+    if (generator) request.generator = generator->command;
+    request.workers = setting.workers;
+    request.progress_line = setting.progress_line;
+    request.colours = colours_for("auto");
+    request.width = terminal_width(STDOUT_FILENO);
+    return search_and_save(request);
 }
 
 int reduce(const ReduceOptions& options)
@@ -470,43 +314,32 @@ int reduce(const ReduceOptions& options)
     const auto task = task_of(options.run);
     const auto inputs = read_inputs({options.input}, std::nullopt);
     if (inputs.size() != 1) throw Failure("reduce takes one input file");
-    const std::string& bytes = inputs.front().bytes;
+    ReduceRequest request;
+    request.input = options.input;
+    request.bytes = inputs.front().bytes;
+    request.all_editions = options.partition;
     const auto editions = options.partition ? chosen_editions(options.run, task)
                                             : pair_of(options.run, task, options.edition_a, options.edition_b);
-    const std::string output_file = options.output_file.value_or(options.input + ".min");
-    check_writable(output_file, "--output");
+    request.output_file = options.output_file.value_or(options.input + ".min");
+    check_writable(request.output_file, "--output");
     const RunSetting setting = setting_of(options.run);
     const ScratchRoot scratch(scratch_parent(setting));
     TrialRunner runner{editions, task, limits_under(setting, scratch.path()), parts_of(options.run, task), scratch.path()};
     if (!options.processes) runner.in_process = built_in_rows(task, editions, own_directory());
-
-    std::optional<std::regex> kept_text;
+    request.runner = &runner;
     if (options.kept_text) {
         try {
-            kept_text.emplace(*options.kept_text);
+            request.kept_text.emplace(*options.kept_text);
         } catch (const std::regex_error&) {
             throw Failure("--keep takes a regular expression, not '" + *options.kept_text + "'");
         }
-        if (!std::regex_search(bytes, *kept_text)) throw Failure(fmt::format("{} holds no match of --keep '{}'", options.input, *options.kept_text));
+        if (!std::regex_search(request.bytes, *request.kept_text))
+            throw Failure(fmt::format("{} holds no match of --keep '{}'", options.input, *options.kept_text));
     }
-    const Trial original = runner.run(bytes);
-    if (original.classes.size() == 1)
-        throw Failure(fmt::format("the editions agree on {}: nothing to reduce", options.input));
-    const TrialTest kept = kept_while_reducing(runner, original, options.partition);
-    confirmed(runner, kept, bytes, visible_name(options.input));
-    const auto started = std::chrono::steady_clock::now();
-    KeptText keeps_text;
-    if (kept_text) keeps_text = [&kept_text](const std::string& candidate) { return std::regex_search(candidate, *kept_text); };
-    const search::Reduction reduction = reduce_showing(runner, kept, bytes, setting.workers, keeps_text);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    confirmed(runner, kept, reduction.input, "the reduced input");
-
-    write_text_file(output_file, reduction.input);
-    std::FILE* const text_to = text_stream({{output_file, "--output"}});
-    std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(options.input),
-                           reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
-                           shown_input(reduction.input), visible_name(output_file)).c_str(), text_to);
-    show_runs(runner, output_file, reduction.input, options.partition, text_to);
+    request.text_to = text_stream({{request.output_file, "--output"}});
+    request.workers = setting.workers;
+    request.colours = colours_for("auto");
+    reduce_and_write(request);
     return 0;
 }
 

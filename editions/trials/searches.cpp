@@ -1,0 +1,215 @@
+#include "trials/searches.hpp"
+
+#include "common/bytes.hpp"
+#include "common/line_width.hpp"
+#include "report/diff.hpp"
+#include "trials/trial.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+namespace editions {
+
+std::string unused_file(const std::string& save_dir, std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    const auto taken = [](const std::filesystem::path& file) {
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(file, error)) ||
+               std::filesystem::exists(std::filesystem::symlink_status(file.string() + ".min", error));
+    };
+    for (std::size_t copy = 1;; ++copy) {
+        const std::filesystem::path file = std::filesystem::path(save_dir) / (copy == 1 ? name : fmt::format("{}-{}", name, copy));
+        if (!taken(file.string() + ".in")) return file.string() + ".in";
+    }
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point started) { return std::chrono::duration<double>(Clock::now() - started).count(); }
+
+std::string shown_input(const std::string& bytes)
+{
+    return bytes.empty() ? "(empty)" : visible_bytes(bytes);
+}
+
+// What a reduction keeps of the trial it starts from: the split of all the
+// editions into classes, or the way the two differ.
+TrialTest kept_while_reducing(const TrialRunner& runner, const Trial& start, bool all_editions)
+{
+    if (all_editions) return splits_as(runner.editions, partition_of(runner.editions, start.classes));
+    return disagree_as(runner.editions, runner.parts, disagreement_signature(runner.editions, runner.parts, start));
+}
+
+// The runs on an input the command made: two side by side, or for all the
+// editions the classes as compare reports them.
+void show_runs(const TrialRunner& runner, const std::string& path, const std::string& bytes, bool all_editions, Colours colours,
+               std::FILE* to)
+{
+    const Trial trial = runner.run(bytes);
+    if (!all_editions) {
+        std::fputs(diff_report(runner.task, path, runner.editions[0].name, trial.runs[0], runner.editions[1].name, trial.runs[1]).c_str(), to);
+        return;
+    }
+    Results results;
+    results.task = runner.task;
+    results.parts = runner.parts;
+    results.editions = runner.editions;
+    results.total_inputs = 1;
+    InputResult input;
+    input.input = path;
+    input.runs = trial.runs;
+    classify_input(input, runner.parts);
+    results.inputs.push_back(std::move(input));
+    ReportOptions report;
+    report.all_rows = true;
+    report.details = true;
+    report.colours = colours;
+    std::fputs(text_report(results, report).c_str(), to);
+}
+
+// A find, confirmed, and the file its input was saved in.
+struct SavedFind {
+    Found found;
+    std::string file;
+};
+
+// Reduces a saved find while it shows `kept`, writes the reduction beside it
+// (.min), and shows the runs on the reduced input.
+void reduce_and_save(const StressRequest& request, const TrialTest& kept, const SavedFind& saved)
+{
+    const TrialRunner& runner = *request.runner;
+    const auto started = Clock::now();
+    const search::Reduction reduction = reduce_showing(runner, kept, saved.found.input.bytes, request.workers);
+    const double seconds = seconds_since(started);
+    confirmed(runner, kept, reduction.input, "the reduced input");
+
+    const std::string reduced_file = saved.file + ".min";
+    write_text_file(reduced_file, reduction.input);
+    std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
+                           shown_input(reduction.input), visible_name(saved.file), visible_name(reduced_file)).c_str(), stdout);
+    show_runs(runner, reduced_file, reduction.input, request.expect_file.has_value(), request.colours, stdout);
+}
+
+// The editions differ and their disagreement has this signature.
+TrialTest same_signature(const SignatureOf& signature_of, const std::string& signature)
+{
+    return [signature_of, signature](const Trial& trial) { return trial.classes.size() > 1 && signature_of(trial) == signature; };
+}
+
+std::string what_is_sought(const StressRequest& request)
+{
+    const auto& editions = request.runner->editions;
+    if (request.expect_file) return fmt::format("{} editions split unlike {}", editions.size(), visible_name(*request.expect_file));
+    return fmt::format("{} against {}", visible_name(editions[0].name), visible_name(editions[1].name));
+}
+
+void print_heading(const StressRequest& request)
+{
+    const TrialRunner& runner = *request.runner;
+    std::vector<std::string> heading = {fmt::format("stress {}: {},", runner.task.name, what_is_sought(request)),
+                                        fmt::format("seed {},", request.seed)};
+    if (request.generator) heading.push_back(fmt::format("inputs from {},", visible_name(*request.generator)));
+    heading.push_back("compared by " + parts_text(runner.parts));
+    if (request.bounds.distinct > 1) heading.back() += ',', heading.push_back(fmt::format("up to {} distinct disagreements", request.bounds.distinct));
+    std::fputs((fitted_lines(heading, request.width) + '\n').c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string what_it_shows(const StressRequest& request)
+{
+    return request.expect_file.has_value() ? "splits the editions in a new way" : "makes them differ";
+}
+
+int no_disagreement(const StressTally& outcome)
+{
+    std::fputs(fmt::format("no disagreement found in {} inputs ({:.1f} s)\n", outcome.tried, outcome.seconds).c_str(), stdout);
+    return 0;
+}
+
+// A search for several distinct disagreements: each find confirmed, shown and
+// saved under the editions it separates as soon as the search holds it final;
+// after the search each reduced while it keeps its signature; then where each went.
+int search_distinct(const StressRequest& request, const SignatureOf& signature)
+{
+    const TrialRunner& runner = *request.runner;
+    std::vector<SavedFind> saved;
+    const auto save = [&](const Found& made) {
+        Found found = made;
+        found.trial = confirmed(runner, same_signature(signature, found.signature), found.input.bytes, fmt::format("input {}", found.index));
+        const auto [a, b] = separated_pair(runner.editions, found.trial);
+        const std::string file = unused_file(request.save_dir, fmt::format("{}-vs-{}-seed{}-{}", a, b, request.seed, found.index));
+        write_text_file(file, found.input.bytes);
+        std::fputs(fitted_words(fmt::format("input {} ({}, {} bytes) {}: {}; saved in {}", found.index, found.input.made_by,
+                                            found.input.bytes.size(), what_it_shows(request), visible_name(found.signature), visible_name(file)),
+                                request.width).append("\n").c_str(), stdout);
+        std::fflush(stdout);
+        saved.push_back({std::move(found), file});
+    };
+    const StressTally outcome = stress(runner, request.test, signature, request.inputs, request.bounds, request.workers, request.progress_line, save);
+    if (saved.empty()) return no_disagreement(outcome);
+    for (const auto& find : saved) reduce_and_save(request, same_signature(signature, find.found.signature), find);
+    std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
+                                      saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
+    for (const auto& [found, file] : saved)
+        summary += fmt::format("  {} (reduced: {}): {}\n", visible_name(file), visible_name(file + ".min"), visible_name(found.signature));
+    std::fputs(summary.c_str(), stdout);
+    return 1;
+}
+
+}  // namespace
+
+int search_and_save(const StressRequest& request)
+{
+    const TrialRunner& runner = *request.runner;
+    const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
+    print_heading(request);
+    if (request.bounds.distinct > 1) return search_distinct(request, signature);
+
+    // The search ends at its one find: it is confirmed and saved as it is made final, then shown with the search's figures.
+    std::optional<SavedFind> saved;
+    const StressTally outcome = stress(runner, request.test, signature, request.inputs, request.bounds, request.workers, request.progress_line,
+                                       [&](const Found& made) {
+                                           Found found = made;
+                                           found.trial = confirmed(runner, request.test, found.input.bytes, fmt::format("input {}", found.index));
+                                           const std::string file = unused_file(request.save_dir, fmt::format("{}-{}-{}", runner.task.name, request.seed, found.index));
+                                           write_text_file(file, found.input.bytes);
+                                           saved = SavedFind{std::move(found), file};
+                                       });
+    if (!saved) return no_disagreement(outcome);
+    const Found& found = saved->found;
+    std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
+                           found.input.bytes.size(), what_it_shows(request), outcome.tried, outcome.seconds).c_str(), stdout);
+    std::fflush(stdout);
+    reduce_and_save(request, kept_while_reducing(runner, found.trial, request.expect_file.has_value()), *saved);
+    return 1;
+}
+
+void reduce_and_write(const ReduceRequest& request)
+{
+    const TrialRunner& runner = *request.runner;
+    const Trial original = runner.run(request.bytes);
+    if (original.classes.size() == 1) throw Failure(fmt::format("the editions agree on {}: nothing to reduce", request.input));
+    const TrialTest kept = kept_while_reducing(runner, original, request.all_editions);
+    confirmed(runner, kept, request.bytes, visible_name(request.input));
+    KeptText keeps_text;
+    if (request.kept_text) keeps_text = [&request](const std::string& candidate) { return std::regex_search(candidate, *request.kept_text); };
+    const auto started = Clock::now();
+    const search::Reduction reduction = reduce_showing(runner, kept, request.bytes, request.workers, keeps_text);
+    const double seconds = seconds_since(started);
+    confirmed(runner, kept, reduction.input, "the reduced input");
+
+    write_text_file(request.output_file, reduction.input);
+    std::fputs(fmt::format("{}: {} bytes, reduced to {} in {:.1f} s ({} candidates): {}\nwritten to {}\n\n", visible_name(request.input),
+                           reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
+                           shown_input(reduction.input), visible_name(request.output_file)).c_str(), request.text_to);
+    show_runs(runner, request.output_file, reduction.input, request.all_editions, request.colours, request.text_to);
+}
+
+}  // namespace editions

@@ -1,0 +1,56 @@
+// What stress and reduce do once their options are read: the search, each
+// find confirmed and saved where nothing is overwritten, its reduction, and
+// the runs on what is kept, shown.
+#pragma once
+
+#include "report/reports.hpp"
+#include "trials/stress.hpp"
+#include "trials/trial_runner.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <regex>
+#include <string>
+
+namespace editions {
+
+struct StressRequest {
+    const TrialRunner* runner = nullptr;
+    TrialTest test;                  // what makes an input a find
+    std::optional<std::string> expect_file;  // every edition against the partitions blessed there; none: two against each other
+    InputMaker inputs;
+    std::optional<std::string> generator;  // the command that makes the inputs, for the heading; none: the built-in generators
+    std::uint64_t seed = 0;
+    StressBounds bounds;
+    std::string save_dir;  // made and checked writable by the caller
+    unsigned workers = 1;
+    bool progress_line = false;
+    Colours colours = Colours::none;
+    std::size_t width = 80;  // of the lines stress writes itself
+};
+
+// 1 when it found what it looked for, 0 when not.
+int search_and_save(const StressRequest& request);
+
+struct ReduceRequest {
+    const TrialRunner* runner = nullptr;
+    std::string input;  // its path, and its bytes
+    std::string bytes;
+    bool all_editions = false;             // keep the split of every edition, not the way two differ
+    std::optional<std::regex> kept_text;   // a match the reduced input still holds
+    std::string output_file;
+    std::FILE* text_to = stdout;
+    unsigned workers = 1;
+    Colours colours = Colours::none;
+};
+
+// Writes the reduced input to its file and shows the runs on it.
+void reduce_and_write(const ReduceRequest& request);
+
+// A find's file in the save folder, named NAME.in, or NAME-2.in, NAME-3.in
+// ... where that (or its .min) is taken: a search never writes over what an
+// earlier one saved there.
+std::string unused_file(const std::string& save_dir, std::string name);
+
+}  // namespace editions
