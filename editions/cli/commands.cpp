@@ -177,18 +177,6 @@ std::vector<Edition> pair_of(const RunOptions& options, const Task& task, const 
     return {find(a), find(b)};
 }
 
-// Every partition a file written by bless holds, once each, when it was blessed with this run's task, editions and parts.
-std::vector<Partition> recorded_partitions(const std::string& expect_file, const Task& task, const std::vector<Edition>& editions,
-                                           const Parts& parts)
-{
-    const Expectation expectation = read_expectation(expect_file);
-    require_blessed_run(expectation, expect_file, task.name, editions, parts);
-    std::vector<Partition> recorded;
-    for (const auto& input : expectation.inputs)
-        if (std::find(recorded.begin(), recorded.end(), input.partition) == recorded.end()) recorded.push_back(input.partition);
-    return recorded;
-}
-
 // Why stress has no inputs for a task: the built-in generators make vak's and tavoli's alone.
 std::string unmade_inputs(const Task& task)
 {

@@ -1,31 +1,16 @@
 #include "cli/commands.hpp"
 
 #include "common/bytes.hpp"
-#include "common/digest.hpp"
 #include "common/failure.hpp"
-#include "common/write_all.hpp"
 #include "cover/cover.hpp"
-#include "report/reports.hpp"
+#include "cover/kept_inputs.hpp"
 #include "results/results.hpp"
 
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <unistd.h>
 
 namespace editions {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // One word is a results file; more are a task and its inputs, compared first.
 Results results_of(const CoverOptions& options)
@@ -42,146 +27,6 @@ Results results_of(const CoverOptions& options)
     return compared(run, {options.sources.begin() + 1, options.sources.end()}, options.answers_dir);
 }
 
-// Refused before any run, so no comparison's work is lost to it: the kept inputs go into a new or an empty directory.
-void check_output_dir(const std::string& dir)
-{
-    std::error_code error;
-    const auto status = fs::symlink_status(dir, error);
-    if (!fs::exists(status)) return;
-    if (!fs::is_directory(fs::status(dir, error))) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": it is not a directory");
-    const bool nothing_there = fs::is_empty(dir, error);
-    if (error) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": " + error.message());
-    if (!nothing_there) throw Failure("cannot copy the kept inputs to " + visible_name(dir) + ": it is not empty");
-}
-
-// A file to write into the output directory: a name of one component, and its bytes.
-struct Copy {
-    std::string name;
-    std::string bytes;
-};
-
-// The name of an input's expected answer, as read_inputs looks for it: NAME.ans for NAME.in, else the whole name and .ans.
-std::string answer_name(const std::string& input_name)
-{
-    const fs::path path(input_name);
-    return (path.extension() == ".in" ? path.stem().string() : input_name) + ".ans";
-}
-
-// The file name of a kept input. It comes from a results file, which anyone may have written, so a
-// name that would reach outside the directory (a slash, "..") is refused rather than written.
-std::string file_name(const InputResult& input)
-{
-    const std::string name = fs::path(input.input).filename().string();
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        throw Failure("cannot copy " + visible_name(input.input) + ": it names no file of its own to write");
-    return name;
-}
-
-std::string bytes_of(const InputResult& input)
-{
-    std::ifstream in(input.input, std::ios::binary);
-    if (!in) throw Failure("cannot copy " + visible_name(input.input) + ": " + std::strerror(errno));
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (sha256_hex(bytes) != input.sha256)
-        throw Failure("cannot copy " + visible_name(input.input) + ": its bytes changed since the results were written");
-    return bytes;
-}
-
-// Every file to write, read and named before the first is written. Kept inputs
-// that share a file name (from different folders) are each written as
-// N-NAME, N its place in the set, and said so; a name taken twice still is refused.
-std::vector<Copy> copies_of(const Results& results, const std::vector<std::size_t>& kept, std::vector<std::string>& notes)
-{
-    std::map<std::string, std::size_t> sharing;
-    for (const auto i : kept) ++sharing[file_name(results.inputs[i])];
-    std::vector<Copy> copies;
-    for (const auto i : kept) {
-        const InputResult& input = results.inputs[i];
-        std::string name = file_name(input);
-        if (sharing[name] > 1) {
-            const std::string renamed = fmt::format("{}-{}", input.position + 1, name);
-            notes.push_back(fmt::format("{} shares its file name with another kept input: written as {}", visible_name(input.input), visible_name(renamed)));
-            name = renamed;
-        }
-        copies.push_back({name, bytes_of(input)});
-        if (input.expected) copies.push_back({answer_name(name), *input.expected});
-    }
-    std::map<std::string, std::size_t> written;
-    for (const auto& copy : copies)
-        if (++written[copy.name] > 1) throw Failure("cannot copy the kept inputs: two of them would be written as " + visible_name(copy.name));
-    return copies;
-}
-
-// A new file only: one already there is never overwritten.
-void write_new_file(const fs::path& path, const std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw Failure("cannot write " + visible_name(path.string()) + ": " + std::strerror(errno));
-    int error = write_all(fd, bytes);
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) throw Failure("cannot write " + visible_name(path.string()) + ": " + std::strerror(error));
-}
-
-void write_copies(const std::string& dir, const std::vector<Copy>& copies)
-{
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) throw Failure("cannot make " + visible_name(dir) + ": " + error.message());
-    for (const auto& copy : copies) write_new_file(fs::path(dir) / copy.name, copy.bytes);
-}
-
-// A partition as its classes, each letter with the labels of its editions: one short line at many editions.
-std::string partition_words(const InputResult& input, const std::vector<std::string>& labels)
-{
-    if (input.classes.size() == 1) return "A every edition";
-    std::string text;
-    for (std::size_t c = 0; c < input.classes.size(); ++c) {
-        text.append(c > 0 ? "  " : "").append(class_letter(c));
-        for (const auto member : input.classes[c]) text.append(" ").append(visible_name(labels[member]));
-    }
-    return text;
-}
-
-// The editions failing against the input's .ans, when any do.
-std::string failing_words(const InputResult& input, const std::vector<std::string>& labels)
-{
-    const auto failing = failing_editions(input);
-    if (failing.empty()) return "";
-    if (failing.size() == input.runs.size()) return "   fails its .ans: every edition";
-    std::string text = "   fails its .ans:";
-    for (const auto e : failing) text.append(" ").append(visible_name(labels[e]));
-    return text;
-}
-
-// A line per kept input: how many pairs it is the first kept input to separate, its partition, and the editions failing on it.
-std::string kept_lines(const Results& results, const CoverProblem& problem, const std::vector<std::size_t>& kept)
-{
-    const auto labels = column_labels(results.editions);
-    const std::string folder = common_folder(results);
-    const auto shown_name = [&](std::size_t i) { return visible_name(results.inputs[i].input.substr(folder.size())); };
-    std::vector<bool> seen(problem.pairs, false);
-    std::size_t name_width = 0;
-    for (const auto i : kept) name_width = std::max(name_width, shown_name(i).size());
-    std::string out = fmt::format("inputs kept{}, each with the pairs of editions it is first to separate and its classes:\n",
-                                  folder.empty() ? "" : " (in " + visible_name(folder) + ")");
-    for (const auto i : kept) {
-        std::size_t first = 0;
-        for (const auto pair : problem.separated[i])
-            if (!seen[pair]) seen[pair] = true, ++first;
-        out += fmt::format("  {:<{}}  {:>4} new  {}{}\n", shown_name(i), name_width, first, partition_words(results.inputs[i], labels),
-                           failing_words(results.inputs[i], labels));
-    }
-    return out;
-}
-
-std::size_t separated_anywhere(const CoverProblem& problem)
-{
-    std::vector<bool> seen(problem.pairs, false);
-    for (const auto& pairs : problem.separated)
-        for (const auto pair : pairs) seen[pair] = true;
-    return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
-}
-
 }  // namespace
 
 int cover(const CoverOptions& options)
@@ -190,18 +35,8 @@ int cover(const CoverOptions& options)
     const Results results = results_of(options);
     const CoverProblem problem = problem_of(results);
     const Cover chosen = options.each_partition ? Cover{each_partition(results, problem), false} : smallest_cover(problem);
-    std::vector<std::string> notes;
-    const auto copies = copies_of(results, chosen.kept, notes);
-    const auto forced = static_cast<std::size_t>(std::count(problem.forced.begin(), problem.forced.end(), true));
-
-    std::string out = kept_lines(results, problem, chosen.kept);
     const std::string how = options.each_partition ? "one input per partition" : chosen.minimal ? "minimal" : "not proven minimal";
-    out += fmt::format("kept {} of {} inputs ({} failing against their .ans); {} of {} pairs separated ({})\n", chosen.kept.size(),
-                       results.inputs.size(), forced, separated_anywhere(problem), problem.pairs, how);
-    for (const auto& note : notes) out += note + "\n";
-    write_copies(options.output_dir, copies);
-    out += fmt::format("copied {} {} to {}\n", copies.size(), copies.size() == 1 ? "file" : "files", visible_name(options.output_dir));
-    std::fputs(out.c_str(), stdout);
+    std::fputs(copy_kept_inputs(results, problem, chosen, how, options.output_dir).c_str(), stdout);
     return 0;
 }
 

@@ -186,4 +186,15 @@ Checked check(const Results& results, const Expectation& expectation, const fs::
     return checked;
 }
 
+std::vector<Partition> recorded_partitions(const std::string& expect_file, const Task& task, const std::vector<Edition>& editions,
+                                           const Parts& parts)
+{
+    const Expectation expectation = read_expectation(expect_file);
+    require_blessed_run(expectation, expect_file, task.name, editions, parts);
+    std::vector<Partition> recorded;
+    for (const auto& input : expectation.inputs)
+        if (std::find(recorded.begin(), recorded.end(), input.partition) == recorded.end()) recorded.push_back(input.partition);
+    return recorded;
+}
+
 }  // namespace editions

@@ -53,6 +53,10 @@ Expectation expectation_from_json(const nlohmann::json& json);
 void require_blessed_run(const Expectation& expectation, const std::string& path, const std::string& task,
                          const std::vector<Edition>& editions, const Parts& parts);
 
+// Every partition a file written by bless holds, once each, when it was blessed with this run's task, editions and parts.
+std::vector<Partition> recorded_partitions(const std::string& expect_file, const Task& task, const std::vector<Edition>& editions,
+                                           const Parts& parts);
+
 enum class Verdict { as_expected, changed, not_recorded };
 
 struct Checked {
