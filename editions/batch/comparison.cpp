@@ -93,6 +93,7 @@ Results run_comparison(const ComparisonRequest& request)
     for (const auto& input : inputs) digests.push_back(input.sha256);
     results.input_set = set_fingerprint(digests);
     results.shard = request.shard;
+    results.workers = request.setting.workers;
     const auto positions = shard_positions(inputs, request.shard);
 
     // Kept runs are moved, not copied, so their scratch directories start on the keeping folder's file system.

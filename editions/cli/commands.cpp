@@ -4,6 +4,7 @@
 #include "common/digest.hpp"
 #include "common/failure.hpp"
 #include "common/line_width.hpp"
+#include "common/workers.hpp"
 #include "report/diff.hpp"
 #include "report/reports.hpp"
 #include "results/expect.hpp"
@@ -42,7 +43,7 @@ RunSetting setting_of(const RunOptions& options)
     RunSetting setting;
     setting.limits = options.limits;
     if (options.sandbox) setting.limits.sandbox = prepare_sandbox(options.sandbox_writable);
-    setting.workers = options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
+    setting.workers = options.workers.value_or(usable_processors());
     if (options.scratch_dir) setting.scratch_dir = *options.scratch_dir;
     setting.cache = options.cache;
     setting.progress_line = isatty(STDERR_FILENO) != 0;
@@ -218,7 +219,7 @@ int compare(const CompareOptions& options)
     if (options.json_file) write_results_file(*options.json_file, results);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
-    return difference_status(results, report, options.unanimous);
+    return options.exit_zero_on_difference ? 0 : difference_status(results, report, options.unanimous);
 }
 
 int bless(const BlessOptions& options)
@@ -336,7 +337,7 @@ int merge(const MergeOptions& options)
     check_writable(options.output_file, "--output");
     std::vector<Results> shards;
     for (const auto& file : options.shards) shards.push_back(read_results(file));
-    write_results_file(options.output_file, editions::merge(shards));
+    write_results_file(options.output_file, editions::merge(shards, options.shards, options.partial));
     return 0;
 }
 

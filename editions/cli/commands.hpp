@@ -54,6 +54,7 @@ struct CompareOptions {
     bool strict = false;  // with expect_file, an input without an expectation is a difference too
     bool unanimous = false;
     bool all_rows = false;
+    bool exit_zero_on_difference = false;  // a difference is in the results and reports, and the status is 0
     TextChoice text;
 };
 int compare(const CompareOptions& options);
@@ -101,6 +102,7 @@ int reduce(const ReduceOptions& options);
 struct MergeOptions {
     std::vector<std::string> shards;
     std::string output_file;
+    bool partial = false;  // join the shards given, the result marked incomplete, when some are missing
 };
 int merge(const MergeOptions& options);
 

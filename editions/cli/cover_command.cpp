@@ -20,6 +20,7 @@ Results results_of(const CoverOptions& options)
         if (options.answers_dir) throw Failure("--answers takes a task and its inputs, not a results file, whose answers are in it");
         Results results = read_results(options.sources.front());
         if (results.shard) throw Failure("cannot cover " + visible_name(options.sources.front()) + ": it holds one shard of a run (merge the shards first)");
+        if (!results.missing_shards.empty()) throw Failure("cannot cover " + visible_name(options.sources.front()) + ": " + incompleteness_text(results));
         return results;
     }
     RunOptions run = options.run;

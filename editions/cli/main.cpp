@@ -132,14 +132,17 @@ Action define_compare(CLI::App& app)
     add_cache_options(app, options->run.cache);
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("--keep", options->keep_dir, "Keep the scratch directories of the inputs with more than one class here");
-    add_checked(app, "--shard", "I/N", [options](const std::string& text) { options->shard = parse_shard(text); },
-                "Run only the I-th of every N inputs (I/N)");
+    add_checked(app, "--shard", "I/N|auto", [options](const std::string& text) { options->shard = parse_shard(text); },
+                "Run only the I-th of every N inputs (I/N); auto takes I and N from a Slurm array task or a CI matrix job, "
+                "auto=ARRAY from a Slurm task id within the array ARRAY names");
     app.add_option("--json", options->json_file, "Write every run and class to this file");
     app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
     app.add_option("--junit", options->junit_file, "Write a JUnit test suite per edition, a case per input, to this file");
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
     app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
+    app.add_flag("--exit-zero-on-difference", options->exit_zero_on_difference,
+                 "Exit with 0 when --expect or --unanimous finds a difference (still in the results), as a job array's task should");
     add_text_options(app, options->all_rows, options->text);
     return [options] { return compare(*options); };
 }
@@ -222,6 +225,7 @@ Action define_merge(CLI::App& app)
     auto options = std::make_shared<MergeOptions>();
     app.add_option("shards", options->shards, "Results files of the shards of one run")->required();
     app.add_option("-o,--output", options->output_file, "The joined results file")->required();
+    app.add_flag("--partial", options->partial, "Join the shards given when some are missing; the result says it is incomplete");
     return [options] { return merge(*options); };
 }
 

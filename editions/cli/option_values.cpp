@@ -91,14 +91,16 @@ std::uint64_t parse_size(const std::string& option, const std::string& text)
     return *number * *factor;
 }
 
-Shard parse_shard(const std::string& text)
+Shard parse_shard(const std::string& text, const Environment& environment)
 {
+    if (text == "auto") return shard_from_engine(environment);
+    if (text.rfind("auto=", 0) == 0) return shard_from_engine(environment, text.substr(5));
     const auto slash = text.find('/');
     if (slash != std::string::npos) {
         const auto index = whole_number(text.substr(0, slash)), count = whole_number(text.substr(slash + 1));
         if (index && count && *index >= 1 && *index <= *count) return {static_cast<std::size_t>(*index), static_cast<std::size_t>(*count)};
     }
-    throw Failure("--shard takes I/N with 1 <= I <= N, not '" + text + "'");
+    throw Failure("--shard takes I/N with 1 <= I <= N, or auto, not '" + text + "'");
 }
 
 }  // namespace editions

@@ -3,6 +3,8 @@
 // ones (a Failure, one line) before anything runs.
 #pragma once
 
+#include "tasks/array_task.hpp"
+
 #include "tasks/inputs.hpp"
 
 #include <chrono>
@@ -30,7 +32,8 @@ inline constexpr std::uint64_t most_workers = 1024;
 // either case (512M, 1GiB, 64kb); a size that does not fit 64 bits is refused.
 std::uint64_t parse_size(const std::string& option, const std::string& text);
 
-// --shard: "I/N" with 1 <= I <= N.
-Shard parse_shard(const std::string& text);
+// --shard: "I/N" with 1 <= I <= N; "auto", from a batch engine's variables;
+// "auto=ARRAY", from Slurm's task id within the array ARRAY names.
+Shard parse_shard(const std::string& text, const Environment& environment = process_environment());
 
 }  // namespace editions

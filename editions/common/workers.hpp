@@ -4,12 +4,26 @@
 // longer, and nothing is lost or aborted.
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace editions {
+
+// The processors this process may run on, which taskset, a cgroup's cpuset
+// and a batch job's allocation set, at least one: as many workers as that by
+// default, so a confined job does not run more at once than it was given.
+inline unsigned usable_processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());  // more processors than a cpu_set_t holds
+}
 
 template <typename Work>
 void on_workers(std::size_t count, Work& work)

@@ -106,8 +106,10 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
         suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"0\" time=\"{:.6f}\">\n{}  </testsuite>\n",
                               edition, results.inputs.size(), failures, suite_seconds, cases);
     }
+    // A partial merge says so where a CI server shows the run's name.
+    const std::string name = results.task.name + (results.missing_shards.empty() ? "" : " (" + incompleteness_text(results) + ")");
     return fmt::format("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"editions compare {}\" tests=\"{}\" failures=\"{}\">\n{}</testsuites>\n",
-                       escape_markup(results.task.name), results.inputs.size() * results.editions.size(), all_failures, suites);
+                       escape_markup(name), results.inputs.size() * results.editions.size(), all_failures, suites);
 }
 
 }  // namespace editions

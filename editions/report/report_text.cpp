@@ -625,6 +625,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
     std::string out = fitted_lines({fmt::format("{}: {},", results.task.name, plural(results.inputs.size(), "input", "inputs")),
                                     fmt::format("{} editions,", results.editions.size()), fmt::format("compared by {};", parts_text(results.parts)),
                                     fmt::format("{} with more than one class", divergent)}, options.width) + "\n\n";
+    if (!results.missing_shards.empty()) out = fitted_words(incompleteness_text(results), options.width) + '\n' + out;
     const auto labels = column_labels(results.editions);
     scoreboard(out, results, labels, options.width);
     const bool more = options.inputs || options.details || options.all_rows;

@@ -166,6 +166,9 @@ void require_blessed_run(const Expectation& expectation, const std::string& path
 
 Checked check(const Results& results, const Expectation& expectation, const fs::path& bless_file)
 {
+    // The missing shards' inputs would read as missing expectations, which a partial merge does not mean.
+    if (!results.missing_shards.empty())
+        throw Failure("cannot check a partial merge against " + visible_name(bless_file.string()) + ": " + incompleteness_text(results));
     const RecordedIndex index(expectation);
     Checked checked;
     std::vector<bool> matched(expectation.inputs.size(), false);

@@ -1,5 +1,7 @@
 #include "results/results.hpp"
 
+#include "tasks/array_task.hpp"
+
 #include "common/bytes.hpp"
 #include "common/failure.hpp"
 #include "common/interrupt.hpp"
@@ -315,7 +317,13 @@ json to_json_without_inputs(const Results& results)
         {"total_inputs", results.total_inputs},
         {"input_set", results.input_set},
     };
-    if (results.shard) out["shard"] = {{"index", results.shard->index}, {"count", results.shard->count}};
+    if (results.shard) {
+        json& shard = out["shard"] = {{"index", results.shard->index}, {"count", results.shard->count}};
+        for (const auto& [name, value] : results.shard->from) shard["from"][name] = to_name_string(value);
+        if (!results.shard->array.empty()) shard["array"] = results.shard->array;
+    }
+    if (results.workers > 0) out["workers"] = results.workers;
+    if (!results.missing_shards.empty()) out["incomplete"] = {{"missing_shards", results.missing_shards}, {"shard_count", results.shard_count}};
     return out;
 }
 
@@ -331,6 +339,12 @@ json to_json(const Results& results)
 }
 
 namespace {
+
+// How many of `total` inputs the shard `index` of `count` takes (those P with P mod count = index - 1).
+std::size_t share_of(std::size_t index, std::size_t count, std::size_t total)
+{
+    return total < index ? 0 : (total - index) / count + 1;
+}
 
 // A results file read a piece at a time: its fields, then each input, then
 // the checks of the whole. Throws Failure, or json's exceptions for a value
@@ -353,10 +367,27 @@ public:
         const Fields top{in, ""};
         results_.total_inputs = top.count("total_inputs");
         results_.input_set = in.at("input_set").get<std::string>();
+        if (in.contains("incomplete")) {
+            if (in.contains("shard")) throw Failure("a results file is a shard or an incomplete merge of shards, not both");
+            const Fields incomplete{in.at("incomplete"), "incomplete"};
+            results_.shard_count = static_cast<std::size_t>(incomplete.integer("shard_count", 2));
+            for (const auto& missing : in.at("incomplete").at("missing_shards")) {
+                const auto index = static_cast<std::size_t>(missing.get<std::int64_t>());
+                if (index < 1 || index > results_.shard_count || std::count(results_.missing_shards.begin(), results_.missing_shards.end(), index) != 0)
+                    throw Failure(fmt::format("incomplete.missing_shards holds {}, not a shard from 1 to {} once", missing.dump(), results_.shard_count));
+                results_.missing_shards.push_back(index);
+            }
+            if (results_.missing_shards.empty()) throw Failure("incomplete.missing_shards names no shard");
+        }
+        if (in.contains("workers")) results_.workers = static_cast<unsigned>(top.integer("workers", 1, std::numeric_limits<int>::max()));
         if (in.contains("shard")) {
             const Fields shard{in.at("shard"), "shard"};
             const auto count = shard.integer("count", 1);
             results_.shard = Shard{static_cast<std::size_t>(shard.integer("index", 1, count)), static_cast<std::size_t>(count)};
+            if (in.at("shard").contains("from"))
+                for (const auto& [name, value] : in.at("shard").at("from").items())
+                    results_.shard->from.emplace_back(name, from_name_string(value.get<std::string>()));
+            if (in.at("shard").contains("array")) results_.shard->array = in.at("shard").at("array").get<std::string>();
         }
     }
 
@@ -369,6 +400,10 @@ public:
         input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results_.total_inputs) - 1));
         if (const auto [earlier, first] = given_.emplace(input.position, results_.inputs.size()); !first)
             throw Failure(fmt::format("{} is {}, as is inputs[{}].position", fields.name("position"), input.position, earlier->second));
+        if (!results_.missing_shards.empty() &&
+            std::count(results_.missing_shards.begin(), results_.missing_shards.end(), input.position % results_.shard_count + 1) != 0)
+            throw Failure(fmt::format("{} is {}, of shard {}/{}, which incomplete says is missing", fields.name("position"), input.position,
+                                      input.position % results_.shard_count + 1, results_.shard_count));
         if (results_.shard && input.position % results_.shard->count != results_.shard->index - 1)
             throw Failure(fmt::format("{} is {}, not one of shard {}/{}'s ({}, {}, ...)", fields.name("position"), input.position,
                                       results_.shard->index, results_.shard->count, results_.shard->index - 1,
@@ -390,13 +425,15 @@ public:
     {
         const std::size_t inputs = results_.inputs.size();
         const auto holds = [](std::size_t count) { return fmt::format("inputs holds {} input{}", count, count == 1 ? "" : "s"); };
-        if (!results_.shard && inputs != results_.total_inputs)
-            throw Failure(fmt::format("{}, not the {} of total_inputs", holds(inputs), results_.total_inputs));
+        std::size_t whole = results_.total_inputs;
+        for (const auto missing : results_.missing_shards) whole -= share_of(missing, results_.shard_count, results_.total_inputs);
+        if (!results_.shard && inputs != whole)
+            throw Failure(fmt::format("{}, not the {} of total_inputs{}", holds(inputs), whole, results_.missing_shards.empty() ? "" : " less the missing shards'"));
         if (results_.shard) {
-            const auto [index, count] = *results_.shard;
-            const std::size_t share = results_.total_inputs < index ? 0 : (results_.total_inputs - index) / count + 1;
-            if (inputs != share)
-                throw Failure(fmt::format("{}, not the {} of shard {}/{} of total_inputs {}", holds(inputs), share, index, count, results_.total_inputs));
+            const std::size_t index = results_.shard->index, count = results_.shard->count;
+            if (inputs != share_of(index, count, results_.total_inputs))
+                throw Failure(fmt::format("{}, not the {} of shard {}/{} of total_inputs {}", holds(inputs), share_of(index, count, results_.total_inputs),
+                                          index, count, results_.total_inputs));
         }
         return std::move(results_);
     }
@@ -562,24 +599,59 @@ void check_writable(const std::string& path, const std::string& option)
     if (access(folder.c_str(), W_OK | X_OK) != 0) refuse(std::strerror(errno));
 }
 
-Results merge(const std::vector<Results>& shards)
+namespace {
+
+// The --array that submits the tasks of these shards again, where the shards came from a Slurm array.
+std::string resubmission(const std::vector<Results>& shards, const std::vector<std::size_t>& missing)
+{
+    const std::string& array = shards.front().shard->array;
+    if (array.empty()) return "";
+    try {
+        const auto tasks = array_tasks(array);
+        std::string ids;
+        for (const auto index : missing) ids.append(ids.empty() ? "" : ",").append(std::to_string(tasks.at(index - 1)));
+        return fmt::format("; submit their tasks again with --array={} (and --shard auto={})", ids, visible_name(array));
+    } catch (const std::exception&) {
+        return "";  // an array the file's writer named wrongly: the shards alone are listed
+    }
+}
+
+std::string listed(const std::vector<std::size_t>& indices)
+{
+    std::string text;
+    for (const auto index : indices) text.append(text.empty() ? "" : ",").append(std::to_string(index));
+    return text;
+}
+
+}  // namespace
+
+Results merge(const std::vector<Results>& shards, const std::vector<std::string>& files, bool partial)
 {
     if (shards.empty()) throw Failure("nothing to merge");
     const Results& first = shards.front();
-    std::set<std::size_t> given;
-    for (const auto& shard : shards) {
-        if (!shard.shard) throw Failure("cannot merge a results file written without --shard: it is a whole run");
-        if (const auto difference = unlike(first, shard)) throw Failure("cannot merge shards of different " + *difference);
-        if (!given.insert(shard.shard->index).second)
-            throw Failure(fmt::format("cannot merge: shard {}/{} is given twice", shard.shard->index, shard.shard->count));
+    std::map<std::size_t, std::size_t> given;  // each shard's index, and the file that gave it
+    for (std::size_t s = 0; s < shards.size(); ++s) {
+        const Results& shard = shards[s];
+        const std::string file = visible_name(files.at(s));
+        if (!shard.shard) throw Failure(fmt::format("cannot merge {}: it holds a whole run (written without --shard) or a merge", file));
+        if (const auto difference = unlike(first, shard))
+            throw Failure(fmt::format("cannot merge {} with {}: they are shards of different {}", file, visible_name(files.front()), *difference));
+        if (const auto [earlier, added] = given.emplace(shard.shard->index, s); !added)
+            throw Failure(fmt::format("cannot merge: shard {}/{} is given twice, by {} and {}", shard.shard->index, shard.shard->count,
+                                      visible_name(files.at(earlier->second)), file));
     }
-    // Every index is from 1 to the count, so the first one missing is at most one past those given.
     const std::size_t count = first.shard->count;
-    for (std::size_t index = 1; given.size() < count; ++index)
-        if (given.count(index) == 0) throw Failure(fmt::format("cannot merge: shard {}/{} is missing", index, count));
+    std::vector<std::size_t> missing;
+    for (std::size_t index = 1; index <= count; ++index)
+        if (given.count(index) == 0) missing.push_back(index);
+    if (!missing.empty() && !partial)
+        throw Failure(fmt::format("cannot merge: missing shard{} {} of {}{} (merge --partial joins those given)", missing.size() == 1 ? "" : "s",
+                                  listed(missing), count, resubmission(shards, missing)));
 
     Results merged = first;
     merged.shard.reset();
+    merged.workers = 0;  // each shard's own
+    if (!missing.empty()) merged.missing_shards = missing, merged.shard_count = count;
     merged.inputs.clear();
     for (const auto& shard : shards) merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
     std::sort(merged.inputs.begin(), merged.inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
@@ -587,6 +659,13 @@ Results merge(const std::vector<Results>& shards)
         if (merged.inputs[i].position == merged.inputs[i - 1].position)
             throw Failure("input " + merged.inputs[i].input + " is in more than one shard");
     return merged;
+}
+
+std::string incompleteness_text(const Results& results)
+{
+    return fmt::format("incomplete: shard{} {} of {} {} missing ({} of {} inputs here)", results.missing_shards.size() == 1 ? "" : "s",
+                       listed(results.missing_shards), results.shard_count, results.missing_shards.size() == 1 ? "is" : "are",
+                       results.inputs.size(), results.total_inputs);
 }
 
 }  // namespace editions

@@ -51,6 +51,9 @@ struct Results {
     std::size_t total_inputs = 0;  // of the whole run, every shard together
     std::string input_set;         // the fingerprint of the whole run's inputs (set_fingerprint)
     std::optional<Shard> shard;
+    unsigned workers = 0;          // the runs went this many at a time; 0 where unrecorded (a merge of shards)
+    std::vector<std::size_t> missing_shards;  // a partial merge's: its inputs are those of the other shards of the count
+    std::size_t shard_count = 0;              // with missing_shards, of how many
     std::vector<InputResult> inputs;  // in input order
 };
 
@@ -96,8 +99,15 @@ void write_results_file(const std::string& path, const Results& results);
 // for every output before the first run, so no run's work is lost to a bad path.
 void check_writable(const std::string& path, const std::string& option);
 
-// Joins the shards of one run, in input order; throws Failure unless they are
-// every shard of one run, each once: one task, editions, parts and input set.
-Results merge(const std::vector<Results>& shards);
+// Joins the shards of one run, read from `files`, in input order; throws
+// Failure, naming the file, unless they are shards of one run (one task,
+// editions, parts and input set), each once, and, unless `partial`, every one
+// of them: the message lists each one missing (and, for a Slurm array, the
+// --array that submits their tasks again). With `partial` the result holds
+// those given and is marked incomplete.
+Results merge(const std::vector<Results>& shards, const std::vector<std::string>& files, bool partial = false);
+
+// "shards 2,3 of 4 are missing (12 of 40 inputs)": what every report of an incomplete merge says first.
+std::string incompleteness_text(const Results& results);
 
 }  // namespace editions

@@ -135,7 +135,7 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
             }
         }
     };
-    on_workers(std::min<std::size_t>(paths.size(), std::max(1u, std::thread::hardware_concurrency())), work);
+    on_workers(std::min<std::size_t>(paths.size(), usable_processors()), work);
     if (failed) std::rethrow_exception(failed->second);
     return inputs;
 }

@@ -49,6 +49,11 @@ std::string set_fingerprint(const std::vector<std::string>& digests);
 struct Shard {
     std::size_t index = 1;
     std::size_t count = 1;
+    // Where a batch engine's variables gave them (--shard auto): each variable
+    // as it was set, and for a Slurm array its task ids as --array writes
+    // them, so a merge can say which tasks to submit again.
+    std::vector<std::pair<std::string, std::string>> from{};
+    std::string array{};
 };
 
 }  // namespace editions

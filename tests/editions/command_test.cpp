@@ -5,6 +5,7 @@
 #include "common/line_width.hpp"
 #include "search/generate.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,6 +28,7 @@ json without_measures(json results)
     for (auto& input : results["inputs"])
         for (auto& [name, run] : input["runs"].items())
             for (const char* measure : {"wall_seconds", "cpu_seconds", "peak_rss_kib"}) run.erase(measure);
+    results.erase("workers");  // how many ran at a time: no figure of the programs'
     return results;
 }
 
@@ -150,7 +152,7 @@ TEST(Compare, ExitStatusSaysWhatHappened)
         {{"compare", "vak", "examples/vak-set", "--program", "win=vak.exe", "--launcher", "no-such-launcher"}, 2,
          "editions: cannot start win: no-such-launcher: not found\n"},
         {{"compare", "vak", "examples/vak-set", "--program", "vak=" + vak}, 2, "editions: 'vak' is named twice\n"},
-        {{"compare", "vak", "examples/vak-set", "--shard", "3/2"}, 2, "editions: --shard takes I/N with 1 <= I <= N, not '3/2'\n"},
+        {{"compare", "vak", "examples/vak-set", "--shard", "3/2"}, 2, "editions: --shard takes I/N with 1 <= I <= N, or auto, not '3/2'\n"},
         {{"compare", "vak", "examples/vak-set", "--compare", "out,exit"}, 2,
          "editions: --compare takes out, stdout, status and stderr, not 'exit'\n"},
     };
@@ -281,7 +283,7 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
         {{"compare", "vak", "examples/vak-set", "--timeout", "inf"}, timeout + "'inf'\n"},
         {{"reduce", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--timeout", "nan"}, timeout + "'nan'\n"},
         {{"bless", "vak", "examples/vak-set", "--write", "/dev/null", "--timeout", "86401"}, timeout + "'86401'\n"},
-        {{"compare", "vak", "examples/vak-set", "--shard", "1/-1"}, "editions: --shard takes I/N with 1 <= I <= N, not '1/-1'\n"},
+        {{"compare", "vak", "examples/vak-set", "--shard", "1/-1"}, "editions: --shard takes I/N with 1 <= I <= N, or auto, not '1/-1'\n"},
         {{"compare", "vak", "examples/vak-set", "-j", "-1"}, "editions: -j takes a whole number from 1 to 1024, not '-1'\n"},
         {{"stress", "vak", "vak", "vak_lut", "-j", "0"}, "editions: -j takes a whole number from 1 to 1024, not '0'\n"},
         {{"compare", "vak", "examples/vak-set", "--memory", "-5"}, "editions: --memory takes a size in bytes such as 512M or 1G, not '-5'\n"},
@@ -475,11 +477,105 @@ TEST(Merge, RefusesAnIncompleteOrMixedSet)
     };
     const Printed incomplete = merged("1.json", "3.json");
     EXPECT_EQ(incomplete.status, 2);
-    EXPECT_EQ(incomplete.err, "editions: cannot merge: shard 2/3 is missing\n");
+    EXPECT_EQ(incomplete.err, "editions: cannot merge: missing shard 2 of 3 (merge --partial joins those given)\n");
     const Printed mixed = merged("1.json", "other-2.json", "3.json");
     EXPECT_EQ(mixed.status, 2);
-    EXPECT_EQ(mixed.err, "editions: cannot merge shards of different input sets\n");
+    EXPECT_EQ(mixed.err, "editions: cannot merge " + dir + "/other-2.json with " + dir + "/1.json: they are shards of different input sets\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/all.json"));
+}
+
+// --shard auto as each task of an engine's array sees it: every layout of the
+// array merges to exactly the one run's results, and the shard file says
+// which variables it came from.
+TEST(Cluster, ShardAutoTakesEachEnginesVariablesAndMergesToTheOneRun)
+{
+    const std::string dir = output_dir("shard-auto");
+    ASSERT_EQ(editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/whole.json"}).status, 0);
+    const json whole = without_measures(json::parse(read_file(dir + "/whole.json")));
+    struct Layout {
+        std::string name;
+        std::vector<std::string> tasks;  // each task's variables, and --shard's word
+        std::string shard = "auto";
+    };
+    const auto slurm = [](const std::string& id, const std::string& min, const std::string& max, const std::string& step) {
+        return fmt::format("SLURM_ARRAY_TASK_ID={} SLURM_ARRAY_TASK_MIN={} SLURM_ARRAY_TASK_MAX={}{}", id, min, max,
+                           step.empty() ? "" : " SLURM_ARRAY_TASK_STEP=" + step);
+    };
+    const std::vector<Layout> layouts = {
+        {"0-based", {slurm("0", "0", "2", ""), slurm("1", "0", "2", ""), slurm("2", "0", "2", "")}},
+        {"1-based", {slurm("1", "1", "3", "1"), slurm("2", "1", "3", "1"), slurm("3", "1", "3", "1")}},
+        {"stepped", {slurm("1", "1", "5", "2"), slurm("3", "1", "5", "2"), slurm("5", "1", "5", "2")}},
+        // Task 2 submitted again alone sees an array of its own; the whole array is named for it.
+        {"resubmitted", {slurm("0", "0", "2", ""), slurm("1", "0", "2", ""), slurm("2", "2", "2", "")}, "auto=0-2"},
+        {"ci", {"CI_NODE_INDEX=1 CI_NODE_TOTAL=3", "CI_NODE_INDEX=2 CI_NODE_TOTAL=3", "CI_NODE_INDEX=3 CI_NODE_TOTAL=3"}},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::vector<std::string> merge = {"merge"};
+        for (std::size_t t = 0; t < layout.tasks.size(); ++t) {
+            const std::string file = dir + "/" + layout.name + "-" + std::to_string(t) + ".json";
+            const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--shard", layout.shard, "--json", file}, layout.tasks[t]);
+            ASSERT_EQ(printed.status, 0) << printed.err;
+            const json shard = json::parse(read_file(file)).at("shard");
+            EXPECT_EQ(shard.at("index"), t + 1) << shard;
+            EXPECT_EQ(shard.at("count"), 3) << shard;
+            EXPECT_TRUE(shard.at("from").contains(layout.name == "ci" ? "CI_NODE_INDEX" : "SLURM_ARRAY_TASK_ID")) << shard;
+            merge.push_back(file);
+        }
+        merge.insert(merge.end(), {"-o", dir + "/" + layout.name + ".json"});
+        const Printed merged = editions_command(merge);
+        ASSERT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(without_measures(json::parse(read_file(dir + "/" + layout.name + ".json"))), whole);
+    }
+
+    // A missing task is named as the array submits it again; --partial joins the rest and says so.
+    const Printed missing = editions_command({"merge", dir + "/stepped-0.json", "-o", dir + "/two-missing.json"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "editions: cannot merge: missing shards 2,3 of 3; submit their tasks again with --array=3,5 (and --shard auto=1-5:2) "
+                           "(merge --partial joins those given)\n");
+    ASSERT_EQ(editions_command({"merge", dir + "/stepped-0.json", "--partial", "-o", dir + "/partial.json"}).status, 0);
+    const Printed report = editions_command({"report", dir + "/partial.json"});
+    EXPECT_EQ(report.out.rfind("incomplete: shards 2,3 of 3 are missing (2 of 4 inputs here)\n", 0), 0u) << report.out;
+    ASSERT_EQ(editions_command({"bless", "tavoli", "examples/tavoli-set", "--write", dir + "/set.expect"}).status, 0);
+    const Printed checked = editions_command({"report", dir + "/partial.json", "--expect", dir + "/set.expect"});
+    EXPECT_EQ(checked.status, 2);
+    EXPECT_NE(checked.err.find("cannot check a partial merge against"), std::string::npos) << checked.err;
+
+    // What cannot tell a shard is refused in one line, naming what was looked for.
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "editions: --shard auto: neither SLURM_ARRAY_TASK_ID (a task of a Slurm array) nor CI_NODE_INDEX and CI_NODE_TOTAL "
+             "(a job of a parallel CI matrix) is set\n"},
+        {slurm("2", "2", "2", ""), "editions: --shard auto: the array holds task 2 alone, so it does not tell how many shards there are: "
+                                   "name the whole array, as --shard auto=0-3 does\n"},
+        {slurm("x", "0", "3", ""), "editions: --shard auto: SLURM_ARRAY_TASK_ID is 'x', not a whole number\n"},
+        {"CI_NODE_INDEX=5 CI_NODE_TOTAL=4", "editions: --shard auto: CI_NODE_INDEX 5 is not from 1 to CI_NODE_TOTAL 4\n"},
+    };
+    for (const auto& [environment, error] : refused) {
+        const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set", "--shard", "auto"}, environment);
+        EXPECT_EQ(printed.status, 2) << environment;
+        EXPECT_EQ(printed.err, error) << environment;
+    }
+}
+
+// A job confined to two processors runs two at a time by default, as its results file records.
+TEST(Cluster, TheDefaultWorkersAreTheProcessorsTheJobMayRunOn)
+{
+    const std::string dir = output_dir("affinity");
+    const Printed printed = run_in_source_dir({"taskset", "-c", "0-1", EDITIONS_EXE, "compare", "tavoli", "examples/tavoli-set", "--json", dir + "/r.json"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(json::parse(read_file(dir + "/r.json")).at("workers"), 2);
+}
+
+// An array task that finds a difference still succeeds with --exit-zero-on-difference, so a job that merges after it starts.
+TEST(Cluster, ADifferenceCanEndWithStatusZero)
+{
+    const std::string dir = output_dir("exit-zero");
+    const Printed split = editions_command({"compare", "tavoli", "examples/tavoli-set", "--unanimous", "--json", dir + "/r.json"});
+    EXPECT_EQ(split.status, 1);
+    const Printed zero = editions_command({"compare", "tavoli", "examples/tavoli-set", "--unanimous", "--exit-zero-on-difference", "--json", dir + "/r.json"});
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(report_without_measures(zero.out), report_without_measures(split.out)) << "the same report, the split in it";
+    EXPECT_EQ(json::parse(read_file(dir + "/r.json")).at("inputs").size(), 4u);
 }
 
 TEST(Expectations, BlessThenCompareMarksTheChangedPartition)

@@ -146,7 +146,7 @@ TEST(ResultsJson, NamesOfAnyBytesComeBackExactly)
     EXPECT_EQ(read.inputs[3].input, results.inputs[3].input);
     EXPECT_EQ(read.inputs[3].runs[2].start_error, results.inputs[3].runs[2].start_error);
     EXPECT_EQ(to_json(read), to_json(results));
-    EXPECT_EQ(to_json(merge({shard_of(read, 2, 2), shard_of(read, 1, 2)})), to_json(results));
+    EXPECT_EQ(to_json(merge({shard_of(read, 2, 2), shard_of(read, 1, 2)}, {"2.json", "1.json"})), to_json(results));
 
     const std::string text = text_report(read, detailed());
     EXPECT_NE(text.find("\nx\\xFF\\\\xFF␊.in  A    B        C                 -\n"), std::string::npos) << text;
@@ -383,7 +383,7 @@ TEST(ResultsFiles, WrittenFromManyThreadsWithTheUsersPermissionsAndTheUmaskLeftA
 TEST(Merge, ShardsJoinIntoTheWholeRun)
 {
     const Results whole = sample();
-    const Results merged = merge({shard_of(whole, 2, 3), shard_of(whole, 1, 3), shard_of(whole, 3, 3)});
+    const Results merged = merge({shard_of(whole, 2, 3), shard_of(whole, 1, 3), shard_of(whole, 3, 3)}, {"2.json", "1.json", "3.json"});
     EXPECT_EQ(to_json(merged), to_json(whole));
 }
 
@@ -393,30 +393,69 @@ TEST(Merge, RefusesShardsOfDifferentRunsAndRepeatedInputs)
     Results fewer = shard_of(whole, 2, 2);
     fewer.editions.pop_back();
     for (auto& input : fewer.inputs) input.runs.pop_back();
-    EXPECT_THROW(merge({shard_of(whole, 1, 2), fewer}), Failure);
-    EXPECT_THROW(merge({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), Failure);
+    EXPECT_THROW(merge({shard_of(whole, 1, 2), fewer}, {"1.json", "2.json"}), Failure);
+    EXPECT_THROW(merge({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}, {"1.json", "2.json"}), Failure);
 }
 
-TEST(Merge, RefusesAnIncompleteOrMixedSetOfShards)
+// Each refusal names the file it is about, and a missing shard is never the
+// first one alone: every one is listed, with the tasks a Slurm array submits again.
+TEST(Merge, RefusesAnIncompleteOrMixedSetOfShardsNamingEachOne)
 {
     const Results whole = sample();
     Results other_set = sample();
     other_set.input_set = "another";
     const auto refusal = [](const std::vector<Results>& shards) {
+        std::vector<std::string> files;
+        for (const auto& shard : shards) files.push_back(shard.shard ? fmt::format("s{}.json", shard.shard->index) : "whole.json");
         try {
-            merge(shards);
+            merge(shards, files);
         } catch (const Failure& error) {
             return std::string(error.what());
         }
         return std::string("merged");
     };
-    EXPECT_EQ(refusal({shard_of(whole, 1, 3), shard_of(whole, 3, 3)}), "cannot merge: shard 2/3 is missing");
-    EXPECT_EQ(refusal({shard_of(whole, 3, 3), shard_of(whole, 2, 3)}), "cannot merge: shard 1/3 is missing");
-    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(other_set, 2, 2)}), "cannot merge shards of different input sets");
-    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 2, 3), shard_of(whole, 3, 3)}), "cannot merge shards of different shard counts");
-    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), "cannot merge: shard 1/2 is given twice");
-    EXPECT_EQ(refusal({whole}), "cannot merge a results file written without --shard: it is a whole run");
+    const auto of_array = [](Results shard, const std::string& array) {
+        shard.shard->array = array;
+        return shard;
+    };
+    EXPECT_EQ(refusal({shard_of(whole, 1, 3), shard_of(whole, 3, 3)}), "cannot merge: missing shard 2 of 3 (merge --partial joins those given)");
+    EXPECT_EQ(refusal({shard_of(whole, 4, 4), shard_of(whole, 1, 4)}), "cannot merge: missing shards 2,3 of 4 (merge --partial joins those given)");
+    EXPECT_EQ(refusal({of_array(shard_of(whole, 1, 4), "0-3"), of_array(shard_of(whole, 4, 4), "0-3")}),
+              "cannot merge: missing shards 2,3 of 4; submit their tasks again with --array=1,2 (and --shard auto=0-3) "
+              "(merge --partial joins those given)");
+    EXPECT_EQ(refusal({of_array(shard_of(whole, 1, 4), "1-7:2"), of_array(shard_of(whole, 3, 4), "1-7:2")}),
+              "cannot merge: missing shards 2,4 of 4; submit their tasks again with --array=3,7 (and --shard auto=1-7:2) "
+              "(merge --partial joins those given)");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(other_set, 2, 2)}), "cannot merge s2.json with s1.json: they are shards of different input sets");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 2, 3), shard_of(whole, 3, 3)}),
+              "cannot merge s2.json with s1.json: they are shards of different shard counts");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), "cannot merge: shard 1/2 is given twice, by s1.json and s1.json");
+    EXPECT_EQ(refusal({whole}), "cannot merge whole.json: it holds a whole run (written without --shard) or a merge");
     EXPECT_EQ(refusal({shard_of(whole, 1, 1)}), "merged");
+}
+
+// merge --partial: the shards given, marked incomplete in the file and in every
+// report, which a check against a bless file and cover refuse.
+TEST(Merge, PartialJoinsTheShardsGivenAndEveryReportSaysItIsIncomplete)
+{
+    const Results whole = sample();
+    const Results partial = merge({shard_of(whole, 3, 3), shard_of(whole, 1, 3)}, {"s3.json", "s1.json"}, true);
+    EXPECT_EQ(partial.missing_shards, std::vector<std::size_t>{2});
+    ASSERT_EQ(partial.inputs.size(), 3u);  // positions 0, 2 and 3: shard 2 of 3 held position 1
+    EXPECT_EQ(partial.inputs[1].position, 2u);
+    const Results read = results_from_json(json::parse(to_json(partial).dump()));
+    EXPECT_EQ(to_json(read), to_json(partial));
+    EXPECT_EQ(incompleteness_text(read), "incomplete: shard 2 of 3 is missing (3 of 4 inputs here)");
+    EXPECT_EQ(text_report(read, {}).rfind("incomplete: shard 2 of 3 is missing (3 of 4 inputs here)\nvak: 3 inputs", 0), 0u) << text_report(read, {});
+    EXPECT_NE(html_report(read, {}).find("<strong>incomplete: shard 2 of 3 is missing"), std::string::npos);
+    EXPECT_NE(junit_report(read, {}, false).find("name=\"editions compare vak (incomplete: shard 2 of 3 is missing"), std::string::npos);
+    const Expectation expectation = expectation_from_json(expectation_json(whole, "vak.expect"));
+    EXPECT_THROW(check(read, expectation, "vak.expect"), Failure);
+
+    // A file that says a shard is missing yet holds one of its inputs is refused.
+    json claims = to_json(partial);
+    claims["incomplete"]["missing_shards"] = {3};
+    EXPECT_THROW(results_from_json(claims), Failure);
 }
 
 // A bless file is written as a results file is: its fields on one line, then

@@ -332,6 +332,7 @@ json without_measures(json results)
     for (auto& input : results["inputs"])
         for (auto& [name, run] : input["runs"].items())
             for (const char* measure : {"wall_seconds", "cpu_seconds", "peak_rss_kib"}) run.erase(measure);
+    results.erase("workers");
     return results;
 }
 
