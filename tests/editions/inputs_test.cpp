@@ -1,9 +1,11 @@
 #include "common/failure.hpp"
+#include "tasks/array_task.hpp"
 #include "tasks/inputs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <unistd.h>
 
@@ -107,6 +109,43 @@ TEST_F(InputDirectory, ManyInputsKeepTheirOrderAndTheFirstUnreadableIsNamed)
             EXPECT_EQ(std::string(failure.what()), "cannot read input " + path("first-missing.in") + ": it does not exist");
         }
     }
+}
+
+// The tasks of a Slurm array, as --array names them, in order.
+TEST(ArrayTasks, ReadTheFormsOfSlurmsArray)
+{
+    const std::vector<std::pair<std::string, std::vector<std::uint64_t>>> read = {
+        {"0-3", {0, 1, 2, 3}}, {"1-7:2", {1, 3, 5, 7}}, {"1-8:3", {1, 4, 7}}, {"5", {5}}, {"1,3,8-10", {1, 3, 8, 9, 10}}, {"9,2", {9, 2}},
+    };
+    for (const auto& [array, tasks] : read) EXPECT_EQ(array_tasks(array), tasks) << array;
+    for (const char* refused : {"", "3-1", "1-4:0", "1:2", "a-3", "1-", "1,,2", "1-3,2", "0-99999999"}) EXPECT_THROW(array_tasks(refused), Failure) << refused;
+}
+
+// A shard from the variables alone: the task's place among the array's tasks, whatever they start from or step by.
+TEST(ArrayTasks, AShardIsTheTasksPlaceInItsArray)
+{
+    const auto shard = [](const std::map<std::string, std::string>& variables, const std::optional<std::string>& array = std::nullopt) {
+        const Shard found = shard_from_engine([&](const std::string& name) -> std::optional<std::string> {
+            const auto at = variables.find(name);
+            return at == variables.end() ? std::nullopt : std::optional(at->second);
+        }, array);
+        return std::pair{found.index, found.count};
+    };
+    using Place = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(shard({{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_MAX", "3"}}), (Place{1, 4}));
+    EXPECT_EQ(shard({{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "4"}}), (Place{4, 4}));
+    EXPECT_EQ(shard({{"SLURM_ARRAY_TASK_ID", "5"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "7"}, {"SLURM_ARRAY_TASK_STEP", "2"}}),
+              (Place{3, 4}));
+    EXPECT_EQ(shard({{"SLURM_ARRAY_TASK_ID", "2"}, {"SLURM_ARRAY_TASK_MIN", "2"}, {"SLURM_ARRAY_TASK_MAX", "2"}}, "0-3"), (Place{3, 4}));
+    EXPECT_EQ(shard({{"CI_NODE_INDEX", "2"}, {"CI_NODE_TOTAL", "5"}}), (Place{2, 5}));
+    // Slurm's variables win where both are set: a CI runner that submits to Slurm.
+    EXPECT_EQ(shard({{"SLURM_ARRAY_TASK_ID", "1"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_MAX", "1"}, {"CI_NODE_INDEX", "1"}, {"CI_NODE_TOTAL", "9"}}),
+              (Place{2, 2}));
+    EXPECT_THROW(shard({{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_MAX", "6"}, {"SLURM_ARRAY_TASK_STEP", "3"}}), Failure)
+        << "4 is no task of 0-6:3";
+    EXPECT_THROW(shard({{"SLURM_ARRAY_TASK_ID", "1"}}), Failure) << "no bounds";
+    EXPECT_THROW(shard({}, "0-3"), Failure) << "an array named outside Slurm";
+    EXPECT_THROW(shard({{"CI_NODE_INDEX", "0"}, {"CI_NODE_TOTAL", "3"}}), Failure) << "CI counts from 1";
 }
 
 }  // namespace
