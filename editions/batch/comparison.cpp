@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 
 namespace editions {
 
@@ -78,6 +79,40 @@ std::vector<std::size_t> shard_positions(std::vector<Input>& inputs, const std::
     return positions;
 }
 
+InputResult input_result(const Input& input, std::size_t position, std::vector<Run> runs, const Parts& parts)
+{
+    InputResult result;
+    result.input = input.path;
+    result.sha256 = input.sha256;
+    result.position = position;
+    result.size = input.size;
+    result.head = input.head;
+    result.runs = std::move(runs);
+    result.expected = input.expected;
+    classify_input(result, parts);
+    return result;
+}
+
+// The journal's inputs that are those of this run still: at their place, of the same path and bytes.
+// Their .ans files are read anew, as the inputs' are.
+std::vector<std::optional<InputResult>> taken_from_journal(const std::string& journal, const Results& run, const std::vector<Input>& inputs,
+                                                           const std::vector<std::size_t>& positions)
+{
+    std::map<std::size_t, std::size_t> at;
+    for (std::size_t i = 0; i < positions.size(); ++i) at[positions[i]] = i;
+    std::vector<std::optional<InputResult>> taken(inputs.size());
+    for (InputResult& done : read_journal(journal, run)) {
+        const auto found = at.find(done.position);
+        if (found == at.end()) continue;
+        const Input& input = inputs[found->second];
+        if (done.sha256 != input.sha256 || done.input != input.path) continue;
+        done.expected = input.expected;
+        classify_input(done, run.parts);
+        taken[found->second] = std::move(done);
+    }
+    return taken;
+}
+
 }  // namespace
 
 Results run_comparison(const ComparisonRequest& request)
@@ -114,21 +149,31 @@ Results run_comparison(const ComparisonRequest& request)
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = request.setting.progress_line;
     schedule.cache = cache ? &*cache : nullptr;
-    auto runs = run_all(inputs, results.editions, results.task, limits, scratch.path(), schedule);
+    std::vector<std::optional<InputResult>> taken(inputs.size());
+    if (request.journal && request.resume) taken = taken_from_journal(*request.journal, results, inputs, positions);
+    std::vector<Input> to_run;
+    std::vector<std::size_t> run_at;  // where each of to_run stands among the inputs
+    std::vector<InputResult> done;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (taken[i]) {
+            done.push_back(*taken[i]);
+        } else {
+            to_run.push_back(inputs[i]);
+            run_at.push_back(i);
+        }
+    }
+    std::optional<ResultsJournal> journal;
+    if (request.journal) {
+        journal.emplace(*request.journal, results, done);
+        schedule.input_done = [&](std::size_t k, const std::vector<Run>& runs) {
+            journal->add(input_result(to_run[k], positions[run_at[k]], runs, results.parts));
+        };
+    }
+    auto runs = run_all(to_run, results.editions, results.task, limits, scratch.path(), schedule);
     if (cache) cache->trim();
 
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        InputResult input;
-        input.input = inputs[i].path;
-        input.sha256 = inputs[i].sha256;
-        input.position = positions[i];
-        input.size = inputs[i].size;
-        input.head = std::move(inputs[i].head);
-        input.runs = std::move(runs[i]);
-        input.expected = inputs[i].expected;
-        classify_input(input, results.parts);
-        results.inputs.push_back(std::move(input));
-    }
+    for (std::size_t k = 0; k < to_run.size(); ++k) taken[run_at[k]] = input_result(to_run[k], positions[run_at[k]], std::move(runs[k]), results.parts);
+    for (auto& input : taken) results.inputs.push_back(std::move(*input));
     for (const auto& input : results.inputs) require_started(results.editions, input.runs);
     if (keep) keep_divergent(results, *keep);
     return results;

@@ -83,8 +83,10 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
         failed = true;
     };
 
+    std::vector<std::atomic<std::size_t>> runs_done(inputs.size());
     const auto finished = [&](std::size_t input) {
         under_way.done(input);
+        if (++runs_done[input] == editions.size() && schedule.input_done) schedule.input_done(input, runs[input]);
         const std::uint64_t now_done = ++done;
         progress.show(now_done, now_done == total);
     };

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace editions {
@@ -18,6 +19,8 @@ struct Schedule {
     bool keep_directories = false;  // leave each run's scratch directory (Run::directory)
     bool progress_line = false;     // done, total, rate and time left on standard error
     const RunCache* cache = nullptr;  // runs stored there are taken from it, not run again
+    // Called with an input's runs once every one of them is done, from the worker that did the last.
+    std::function<void(std::size_t input, const std::vector<Run>& runs)> input_done;
 };
 
 // runs[i][e] is edition e on input i. Throws Failure when a scratch directory

@@ -204,7 +204,14 @@ int compare(const CompareOptions& options)
     for (const auto& [file, option] : {std::pair{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}})
         if (file) check_writable(*file, option);
     std::FILE* const text_to = text_stream({{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}});
-    const ComparisonRequest request = comparison_of(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
+    ComparisonRequest request = comparison_of(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
+    // A results file's inputs go beside it as they are done, so a run cut short can be resumed.
+    std::error_code error;
+    const bool journaled = options.json_file && !names_standard_output(*options.json_file) &&
+                           (!std::filesystem::exists(*options.json_file, error) || std::filesystem::is_regular_file(*options.json_file, error));
+    if (options.resume && !journaled) throw Failure("--resume takes the --json file (a file, not -) whose run it goes on with");
+    if (journaled) request.journal = journal_path(*options.json_file);
+    request.resume = options.resume;
     std::optional<Expectation> expectation;
     if (options.expect_file) {
         expectation = read_expectation(*options.expect_file);
@@ -217,6 +224,7 @@ int compare(const CompareOptions& options)
 
     std::fputs(text_report(results, report).c_str(), text_to);
     if (options.json_file) write_results_file(*options.json_file, results);
+    if (request.journal) std::filesystem::remove(*request.journal, error);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
     return options.exit_zero_on_difference ? 0 : difference_status(results, report, options.unanimous);

@@ -55,6 +55,7 @@ struct CompareOptions {
     bool unanimous = false;
     bool all_rows = false;
     bool exit_zero_on_difference = false;  // a difference is in the results and reports, and the status is 0
+    bool resume = false;                   // take the inputs the journal beside json_file holds, run the rest
     TextChoice text;
 };
 int compare(const CompareOptions& options);

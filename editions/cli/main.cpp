@@ -135,7 +135,10 @@ Action define_compare(CLI::App& app)
     add_checked(app, "--shard", "I/N|auto", [options](const std::string& text) { options->shard = parse_shard(text); },
                 "Run only the I-th of every N inputs (I/N); auto takes I and N from a Slurm array task or a CI matrix job, "
                 "auto=ARRAY from a Slurm task id within the array ARRAY names");
-    app.add_option("--json", options->json_file, "Write every run and class to this file");
+    app.add_option("--json", options->json_file,
+                   "Write every run and class to this file (and each input as it is done to FILE.partial, removed at the end)");
+    app.add_flag("--resume", options->resume,
+                 "Take the inputs a run cut short left in the --json file's FILE.partial, and run only the others");
     app.add_option("--html", options->html_file, "Write a self-contained page of the report to this file");
     app.add_option("--junit", options->junit_file, "Write a JUnit test suite per edition, a case per input, to this file");
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");

@@ -19,7 +19,7 @@ sigset_t interrupting_signals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&set, signal);
     return set;
 }
 
@@ -35,7 +35,8 @@ void watch_for_interrupts()
         int signal = 0;
         while (sigwait(&set, &signal) != 0) {
         }
-        signal_that_came = signal;
+        // SIGUSR1 is a batch engine's warning that its SIGTERM and SIGKILL come next (Slurm's --signal=USR1@T): a SIGTERM early.
+        signal_that_came = signal == SIGUSR1 ? SIGTERM : signal;
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t wrote = write(readable_once_interrupted, &one, sizeof one);
     }).detach();

@@ -1,4 +1,4 @@
-// Ctrl-C, SIGINT, SIGTERM and SIGHUP end a comparison as interrupted: every
+// Ctrl-C, SIGINT, SIGTERM and SIGHUP (and SIGUSR1, as SIGTERM) end a comparison as interrupted: every
 // running program is killed, every scratch directory removed (but for what a
 // large tree had left when the signal came, which the next command's sweep
 // of dead scratch roots removes), no result file is left half-written, and the command then dies of the same signal, so the

@@ -421,6 +421,10 @@ public:
     }
 
     // Each position once and none missing: as many inputs as the run had, or as its shard I/N took (those P with P mod N = I - 1).
+    // The inputs added, unchecked as a whole: a journal's, which holds some of the run's.
+    std::vector<InputResult> inputs() && { return std::move(results_.inputs); }
+    const Results& fields() const { return results_; }
+
     Results finish() &&
     {
         const std::size_t inputs = results_.inputs.size();
@@ -666,6 +670,57 @@ std::string incompleteness_text(const Results& results)
     return fmt::format("incomplete: shard{} {} of {} {} missing ({} of {} inputs here)", results.missing_shards.size() == 1 ? "" : "s",
                        listed(results.missing_shards), results.shard_count, results.missing_shards.size() == 1 ? "is" : "are",
                        results.inputs.size(), results.total_inputs);
+}
+
+std::string journal_path(const std::string& results_file) { return results_file + ".partial"; }
+
+ResultsJournal::ResultsJournal(std::string path, const Results& run, const std::vector<InputResult>& done) : path_(std::move(path))
+{
+    run_ = run;
+    run_.inputs.clear();
+    std::string text = to_json_without_inputs(run_).dump() + '\n';
+    for (const auto& input : done) text += input_json(run_, input).dump() + ",\n";
+    replace_file(path_, text);  // whole or not at all: the inputs it held before are in it again
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) throw Failure("cannot write " + visible_name(path_) + ": " + std::strerror(errno));
+}
+
+ResultsJournal::~ResultsJournal() { close(fd_); }
+
+void ResultsJournal::add(const InputResult& input)
+{
+    const std::string line = input_json(run_, input).dump() + ",\n";
+    const std::lock_guard lock(mutex_);
+    if (const int error = write_all(fd_, line); error != 0) throw Failure("cannot write " + visible_name(path_) + ": " + std::strerror(error));
+}
+
+std::vector<InputResult> read_journal(const std::string& path, const Results& run)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const auto refused = [&](const std::string& why) { return Failure("--resume: cannot resume from " + visible_name(path) + ": " + why); };
+    std::string line;
+    try {
+        if (!std::getline(in, line)) return {};
+        ResultsReader reader(json::parse(line));
+        const Results& was = reader.fields();
+        if (was.task.name != run.task.name || edition_names(was) != edition_names(run) || parts_text(was.parts) != parts_text(run.parts))
+            throw refused("it is the journal of another task, other editions or other parts");
+        if (was.input_set != run.input_set || was.total_inputs != run.total_inputs) throw refused("it is the journal of another set of inputs");
+        const auto shard_of = [](const Results& results) { return results.shard ? std::pair{results.shard->index, results.shard->count} : std::pair<std::size_t, std::size_t>{1, 1}; };
+        if (shard_of(was) != shard_of(run)) throw refused("it is the journal of another shard");
+        // A line without its comma is the one a kill cut short: the input it was of runs again.
+        while (std::getline(in, line) && line.ends_with(',')) {
+            line.pop_back();
+            reader.add_input(json::parse(line));
+        }
+        return std::move(reader).inputs();
+    } catch (const json::exception& error) {
+        throw refused(error.what());
+    } catch (const Failure& error) {
+        if (std::string(error.what()).rfind("--resume:", 0) == 0) throw;
+        throw refused(error.what());
+    }
 }
 
 }  // namespace editions

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,35 @@ void write_results_file(const std::string& path, const Results& results);
 // Throws Failure, naming the option, when `path` could not be written: called
 // for every output before the first run, so no run's work is lost to a bad path.
 void check_writable(const std::string& path, const std::string& option);
+
+// The journal of a comparison whose results go to `results_file`: its path beside it.
+std::string journal_path(const std::string& results_file);
+
+// A comparison's inputs as they are done, one a line, in a file of their own
+// beside the results file: what a run that was interrupted or killed leaves
+// behind (the run's fields, then each input done, in the order they were),
+// and what --resume starts from. Removed once the results file is written.
+class ResultsJournal {
+public:
+    // Starts the file anew with the fields of `run` (its inputs aside) and the inputs `done` holds.
+    ResultsJournal(std::string path, const Results& run, const std::vector<InputResult>& done);
+    ~ResultsJournal();
+    ResultsJournal(const ResultsJournal&) = delete;
+    ResultsJournal& operator=(const ResultsJournal&) = delete;
+    // From any thread; a line a write, so a kill leaves whole lines and at most one cut short.
+    void add(const InputResult& input);
+
+private:
+    std::string path_;
+    Results run_;
+    int fd_ = -1;
+    std::mutex mutex_;
+};
+
+// The inputs a journal holds of a run like `run` (the same task, editions,
+// parts, input set and shard), each checked as a results file's are; none
+// where there is no journal. Throws Failure for a journal of another run.
+std::vector<InputResult> read_journal(const std::string& path, const Results& run);
 
 // Joins the shards of one run, read from `files`, in input order; throws
 // Failure, naming the file, unless they are shards of one run (one task,

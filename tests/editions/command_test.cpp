@@ -557,6 +557,64 @@ TEST(Cluster, ShardAutoTakesEachEnginesVariablesAndMergesToTheOneRun)
     }
 }
 
+// The number of lines of a file: the runs a logging edition made.
+std::size_t lines_in(const std::string& path)
+{
+    const std::string text = std::filesystem::exists(path) ? read_file(path) : "";
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A run killed midway (SIGKILL) or warned (SIGUSR1, as SIGTERM) leaves the
+// inputs it did in FILE.partial; --resume runs only the others, counted
+// through an edition that logs each of its runs, and ends with the one run's results.
+TEST(Cluster, ARunCutShortResumesWithTheInputsItHadDone)
+{
+    const std::string dir = output_dir("resume");
+    std::filesystem::create_directories(dir + "/set");
+    constexpr std::size_t inputs = 12;
+    for (std::size_t i = 0; i < inputs; ++i)
+        std::ofstream(fmt::format("{}/set/{:02}.in", dir, i), std::ios::binary) << search::generate_input(catalog::Task::tavoli, 11, i).bytes;
+    const std::string logged = dir + "/logged";
+    std::ofstream(logged) << "#!/bin/sh\nprintf 'run\\n' >> " << dir << "/log\nsleep 0.3\ncp tavoli.in tavoli.out\n";
+    std::filesystem::permissions(logged, std::filesystem::perms::owner_all);
+    const std::vector<std::string> compare = {EDITIONS_EXE, "compare", "tavoli", dir + "/set", "--programs", "tavoli_h", "--program",
+                                              "logged=" + logged, "-j", "2", "--json", dir + "/r.json"};
+    ASSERT_EQ(run_in_source_dir([&] { auto whole = compare; whole.back() = dir + "/whole.json"; return whole; }()).status, 0);
+    const json whole = without_measures(json::parse(read_file(dir + "/whole.json")));
+
+    for (const char* signal : {"KILL", "USR1"}) {
+        SCOPED_TRACE(signal);
+        for (const char* file : {"/log", "/r.json", "/r.json.partial"}) std::filesystem::remove(dir + file);
+        // Cut short once four runs have begun, a third of the way.
+        std::vector<std::string> command = {"sh", "-c", "\"$@\" & pid=$!; i=0; until [ \"$(wc -l < " + dir + "/log 2>/dev/null)\" -ge 4 ] || "
+                                            "[ $i -ge 400 ]; do sleep 0.05; i=$((i+1)); done; kill -" + signal + " $pid; wait $pid; echo \"status $?\"", "sh"};
+        command.insert(command.end(), compare.begin(), compare.end());
+        const Printed cut = run_in_source_dir(command);
+        EXPECT_EQ(cut.out, std::string("status ") + (std::string(signal) == "KILL" ? "137" : "143") + "\n") << cut.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/r.json")) << "no results file from a run cut short";
+        ASSERT_TRUE(std::filesystem::exists(dir + "/r.json.partial"));
+        const std::size_t journaled = lines_in(dir + "/r.json.partial") - 1;
+        EXPECT_GE(journaled, 1u);
+        EXPECT_LT(journaled, inputs);
+
+        std::filesystem::remove(dir + "/log");
+        auto resumed = compare;
+        resumed.push_back("--resume");
+        const Printed printed = run_in_source_dir(resumed);
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        EXPECT_EQ(lines_in(dir + "/log"), inputs - journaled) << "only the inputs the journal lacked ran again";
+        EXPECT_EQ(without_measures(json::parse(read_file(dir + "/r.json"))), whole);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/r.json.partial")) << "the journal goes once the results are written";
+    }
+    // A journal of another run is refused, not mixed in.
+    std::ofstream(dir + "/r.json.partial") << read_file(dir + "/whole.json").substr(0, read_file(dir + "/whole.json").find('\n') + 1);
+    auto other = compare;
+    other.insert(other.end(), {"--compare", "out", "--resume"});
+    const Printed refused = run_in_source_dir(other);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("--resume: cannot resume from"), std::string::npos) << refused.err;
+}
+
 // A job confined to two processors runs two at a time by default, as its results file records.
 TEST(Cluster, TheDefaultWorkersAreTheProcessorsTheJobMayRunOn)
 {
