@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace editions {
 
@@ -66,6 +69,11 @@ std::string fitted_words(const std::string& sentence, std::size_t width, std::si
 
 std::size_t terminal_width(int descriptor)
 {
+    if (const char* columns = std::getenv("COLUMNS"); columns != nullptr) {
+        std::size_t width = 0;
+        const auto [end, error] = std::from_chars(columns, columns + std::strlen(columns), width);
+        if (error == std::errc() && *end == '\0' && width > 0) return std::max(width, least_line_width);
+    }
     winsize size{};
     if (isatty(descriptor) == 0 || ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return default_line_width;
     return std::max<std::size_t>(size.ws_col, least_line_width);

@@ -30,8 +30,8 @@ std::string fitted_lines(const std::vector<std::string>& phrases, std::size_t wi
 // The words of a sentence as fitted_lines lays them out, which is where its blanks were.
 std::string fitted_words(const std::string& sentence, std::size_t width, std::size_t indent = 2);
 
-// The width of the terminal on the descriptor, least_line_width at the least;
-// default_line_width when it is no terminal.
+// The width of the lines: $COLUMNS where it is a number, as ls takes it, else
+// the terminal's on the descriptor, else default_line_width; least_line_width at the least.
 std::size_t terminal_width(int descriptor);
 
 }  // namespace editions

@@ -349,19 +349,19 @@ TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
 {
     // tavoli_d and tavoli_h write the answer 1.ans holds; they differ on standard output, which it does not hold.
     const std::string dir = output_dir("credited");
+    // Wide lines, so the scoreboard keeps every column however long a slow build's times are.
     const Printed printed = editions_command({"compare", "tavoli", "examples/tavoli-set/1.in", "--programs", "tavoli_d,tavoli_h",
-                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"});
+                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml", "--html", dir + "/page.html", "-v"},
+                                             "COLUMNS=120");
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(report_without_measures(printed.out),
-              "tavoli: 1 input, 2 editions, compared by out,stdout,status;\n"
-              "  1 with more than one class\n"
+              "tavoli: 1 input, 2 editions, compared by out,stdout,status; 1 with more than one class\n"
               "\n"
               "edition      in A  right  wrong  empty  crash  timeout median worst memory\n"
               "d  tavoli_d   1/1      1      0      0      0        0 # # #\n"
               "h  tavoli_h   0/1      1      0      0      0        0 # # #\n"
               "\n"
-              "1 partition of the editions, most frequent first\n"
-              "  (inputs in examples/tavoli-set/):\n"
+              "1 partition of the editions, most frequent first (inputs in examples/tavoli-set/):\n"
               "  1  A d  B h\n"
               "     1.in\n"
               "\n"
@@ -383,7 +383,7 @@ TEST(Compare, EveryEditionWithTheExpectedAnswerIsCredited)
     EXPECT_EQ(expected["classes"], (json{0, 1}));
     EXPECT_NE(read_file(dir + "/junit.xml").find("expected: A,B\n"), std::string::npos);
     EXPECT_NE(read_file(dir + "/page.html").find("data-class=\"A,B\">A,B</td>"), std::string::npos);
-    const Printed report = editions_command({"report", dir + "/results.json", "-v"});
+    const Printed report = editions_command({"report", dir + "/results.json", "-v"}, "COLUMNS=120");
     EXPECT_EQ(report.out, printed.out);
 }
 
