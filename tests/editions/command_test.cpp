@@ -615,6 +615,57 @@ TEST(Cluster, ARunCutShortResumesWithTheInputsItHadDone)
     EXPECT_NE(refused.err.find("--resume: cannot resume from"), std::string::npos) << refused.err;
 }
 
+// The fenced block of a document that holds `marker`.
+std::string fenced_block_with(const std::string& document, const std::string& marker)
+{
+    const auto at = document.find(marker);
+    if (at == std::string::npos) return "";
+    const auto start = document.find('\n', document.rfind("```", at)) + 1;
+    return document.substr(start, document.find("```", at) - start);
+}
+
+// The manual's Slurm scripts, run as Slurm runs them: the array script once
+// per task with the variables Slurm sets (one task submitted again alone), the
+// merge script after; the merged results are the one run's. With sbatch, the
+// same scripts go through Slurm itself.
+TEST(Cluster, TheManualsSlurmScriptsMergeToTheOneRun)
+{
+    const std::string dir = output_dir("manual-slurm");
+    const std::string manual = read_file(std::string(SOURCE_DIR) + "/docs/cluster.md");
+    const std::string array = fenced_block_with(manual, "#SBATCH --array=0-3"), merge = fenced_block_with(manual, "#SBATCH --job-name=editions-merge");
+    ASSERT_FALSE(array.empty());
+    ASSERT_FALSE(merge.empty());
+    std::ofstream(dir + "/compare-array.sh") << array;
+    std::ofstream(dir + "/merge.sh") << merge;
+    ASSERT_EQ(editions_command({"compare", "tavoli", "examples/tavoli-set", "--json", dir + "/whole.json"}).status, 0);
+    const std::string bin = std::filesystem::path(EDITIONS_EXE).parent_path().string();
+    const std::string common = "PATH=" + bin + ":/usr/bin:/bin SET=examples/tavoli-set RESULTS=" + dir + "/results SLURM_CPUS_PER_TASK=2";
+    for (const auto& task : {"SLURM_ARRAY_TASK_ID=0 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=3", "SLURM_ARRAY_TASK_ID=1 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=3",
+                             "SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=3",
+                             "SLURM_ARRAY_TASK_ID=2 SLURM_ARRAY_TASK_MIN=2 SLURM_ARRAY_TASK_MAX=2"}) {
+        const Printed printed = run_in_source_dir({"bash", dir + "/compare-array.sh"}, common + " " + task);
+        ASSERT_EQ(printed.status, 0) << task << "\n" << printed.err;
+    }
+    const Printed merged = run_in_source_dir({"bash", dir + "/merge.sh"}, common);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(without_measures(json::parse(read_file(dir + "/results/all.json"))), without_measures(json::parse(read_file(dir + "/whole.json"))));
+    EXPECT_EQ(merged.out.rfind("tavoli: 4 inputs, 11 editions", 0), 0u) << merged.out;
+}
+
+TEST(Cluster, TheManualsSlurmScriptsRunUnderSlurm)
+{
+    if (run_in_source_dir({"sh", "-c", "command -v sbatch"}).status != 0) GTEST_SKIP() << "no sbatch on this machine: Slurm itself is not tried";
+    const std::string dir = output_dir("manual-sbatch");
+    const std::string manual = read_file(std::string(SOURCE_DIR) + "/docs/cluster.md");
+    std::ofstream(dir + "/compare-array.sh") << fenced_block_with(manual, "#SBATCH --array=0-3");
+    std::ofstream(dir + "/merge.sh") << fenced_block_with(manual, "#SBATCH --job-name=editions-merge");
+    const std::string bin = std::filesystem::path(EDITIONS_EXE).parent_path().string();
+    const std::string exports = "--export=ALL,PATH=" + bin + ":/usr/bin:/bin,SET=" + std::string(SOURCE_DIR) + "/examples/tavoli-set,RESULTS=" + dir + "/results";
+    ASSERT_EQ(run_in_source_dir({"sbatch", "--wait", exports, dir + "/compare-array.sh"}, "", std::chrono::minutes(10)).status, 0);
+    ASSERT_EQ(run_in_source_dir({"sbatch", "--wait", exports, dir + "/merge.sh"}, "", std::chrono::minutes(10)).status, 0);
+    EXPECT_EQ(json::parse(read_file(dir + "/results/all.json")).at("inputs").size(), 4u);
+}
+
 // A job confined to two processors runs two at a time by default, as its results file records.
 TEST(Cluster, TheDefaultWorkersAreTheProcessorsTheJobMayRunOn)
 {
