@@ -70,7 +70,7 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS", [&run](const std::string& text) { run.limits.timeout = parse_seconds("--timeout", text); },
-                "Wall time of one run in seconds (or with ms, s, m or h after it), at most a day; then the program and all it started are killed")->default_str("10");
+                "Wall time of one run in seconds (or with ms, s, m, h or d after it), at most a day; then the program and all it started are killed")->default_str("10");
     add_checked(app, "--memory", "SIZE", [&run](const std::string& text) { run.limits.memory_bytes = parse_size("--memory", text); },
                 "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
     add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
@@ -184,8 +184,8 @@ Action define_stress(CLI::App& app)
                 "The generators' seed (default: a fresh one, printed)");
     add_checked(app, "--runs", "N", [options](const std::string& text) { options->runs = parse_whole("--runs", text, 1, std::numeric_limits<std::uint64_t>::max()); },
                 fmt::format("Inputs to try at most (default {} when --time is not given)", default_stress_runs));
-    add_checked(app, "--time", "SECONDS", [options](const std::string& text) { options->time = parse_seconds("--time", text); },
-                "Seconds to go on trying inputs, at most a day");
+    add_checked(app, "--time", "SECONDS", [options](const std::string& text) { options->time = parse_seconds("--time", text, longest_search); },
+                "Seconds to go on trying inputs (or with ms, s, m, h or d after it), at most a week");
     app.add_option("--save", options->save_dir, "Write the found and the reduced input here")->capture_default_str();
     app.add_option("--expect", options->expect_file, "Run every edition and stop where they split in a way this file (from bless) does not hold");
     app.add_flag("--processes", options->processes,

@@ -48,8 +48,8 @@ namespace {
 // A duration's unit after its number: none is seconds.
 std::optional<double> seconds_per_unit(std::string_view unit)
 {
-    constexpr std::array<std::pair<std::string_view, double>, 5> units{
-        {{"", 1}, {"ms", 0.001}, {"s", 1}, {"m", 60}, {"h", 3600}}};
+    constexpr std::array<std::pair<std::string_view, double>, 6> units{
+        {{"", 1}, {"ms", 0.001}, {"s", 1}, {"m", 60}, {"h", 3600}, {"d", 86400}}};
     for (const auto& [name, seconds] : units)
         if (unit == name) return seconds;
     return std::nullopt;
@@ -57,17 +57,17 @@ std::optional<double> seconds_per_unit(std::string_view unit)
 
 }  // namespace
 
-std::chrono::milliseconds parse_seconds(const std::string& option, const std::string& text)
+std::chrono::milliseconds parse_seconds(const std::string& option, const std::string& text, std::chrono::hours longest)
 {
     // The unit is the letters at the end; the number is what comes before them.
-    const auto unit_start = text.find_last_not_of("hms") + 1;
+    const auto unit_start = text.find_last_not_of("dhms") + 1;
     const auto number = whole_text_as<double>(text.substr(0, unit_start));
     const auto unit = seconds_per_unit(std::string_view(text).substr(unit_start));
-    const double most = static_cast<double>(std::chrono::seconds(longest_duration).count());
+    const double most = static_cast<double>(std::chrono::seconds(longest).count());
     const auto seconds = number && unit ? std::optional(*number * *unit) : std::nullopt;
     // Written so that NaN, which compares false with everything, is refused too.
     if (!seconds || !(*seconds > 0 && *seconds <= most))
-        throw Failure(fmt::format("{} takes seconds above 0 and at most {} (a number, ms, s, m or h after it), not '{}'", option, most, text));
+        throw Failure(fmt::format("{} takes seconds above 0 and at most {} (a number, ms, s, m, h or d after it), not '{}'", option, most, text));
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*seconds * 1000)));
 }
 

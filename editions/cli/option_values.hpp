@@ -14,10 +14,12 @@
 
 namespace editions {
 
-// A wall time: a decimal number of seconds above 0 and at most a day (a run
-// or a search longer than that is a mistake), rounded up to the millisecond.
+// A wall time: a decimal number of seconds (or with ms, s, m, h or d after it)
+// above 0 and at most `most` (a run longer than a day, or a search longer than
+// a week, is a mistake), rounded up to the millisecond.
 inline constexpr std::chrono::hours longest_duration{24};
-std::chrono::milliseconds parse_seconds(const std::string& option, const std::string& text);
+inline constexpr std::chrono::hours longest_search{24 * 7};
+std::chrono::milliseconds parse_seconds(const std::string& option, const std::string& text, std::chrono::hours most = longest_duration);
 
 // The text as a whole number when it is digits only (no sign, no blank), else nothing.
 std::optional<std::uint64_t> whole_number(const std::string& text);

@@ -274,7 +274,7 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
         std::vector<std::string> arguments;
         std::string error;  // the one line on standard error
     };
-    const std::string timeout = "editions: --timeout takes seconds above 0 and at most 86400 (a number, ms, s, m or h after it), not ";
+    const std::string timeout = "editions: --timeout takes seconds above 0 and at most 86400 (a number, ms, s, m, h or d after it), not ";
     const std::vector<Case> cases = {
         {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "0"}, timeout + "'0'\n"},
         {{"diff", "vak", "examples/vak-set/1.in", "vak", "vak_lut", "--timeout", "-1"}, timeout + "'-1'\n"},
@@ -289,7 +289,7 @@ TEST(Options, EveryCommandRefusesABadValueBeforeItRunsAnything)
         {{"compare", "vak", "examples/vak-set", "--memory", "-5"}, "editions: --memory takes a size in bytes such as 512M or 1G, not '-5'\n"},
         {{"diff", "vak", "examples/vak-set/2.in", "vak", "vak_lut", "--disk", "0"}, "editions: --disk takes a size of at least one byte, not '0'\n"},
         {{"compare", "vak", "examples/vak-set", "--capture", "99999999999T"}, "editions: --capture takes a size in bytes such as 512M or 1G, not '99999999999T'\n"},
-        {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 86400 (a number, ms, s, m or h after it), not 'nan'\n"},
+        {{"stress", "vak", "vak", "vak_lut", "--time", "nan"}, "editions: --time takes seconds above 0 and at most 604800 (a number, ms, s, m, h or d after it), not 'nan'\n"},
         {{"stress", "vak", "vak", "vak_lut", "--seed", "-1"}, "editions: --seed takes a whole number from 0, not '-1'\n"},
     };
     for (const auto& c : cases) {

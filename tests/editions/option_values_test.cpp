@@ -16,7 +16,7 @@ TEST(OptionValues, SecondsAreRoundedUpToTheMillisecondWithinADay)
     EXPECT_EQ(parse_seconds("--timeout", "1.5"), milliseconds(1'500));
     EXPECT_EQ(parse_seconds("--timeout", "0.0001"), milliseconds(1));  // above 0 is never no time at all
     EXPECT_EQ(parse_seconds("--timeout", "86400"), milliseconds(86'400'000));
-    for (const char* bad : {"0", "-1", "-0", "86400.5", "1e300", "inf", "nan", "", " 1", "+1", "0x10", "s", "ms", "1 s", "1sm", "1d", "25h", "0ms"})
+    for (const char* bad : {"0", "-1", "-0", "86400.5", "1e300", "inf", "nan", "", " 1", "+1", "0x10", "s", "ms", "1 s", "1sm", "2d", "25h", "0ms", "1dd"})
         EXPECT_THROW(parse_seconds("--timeout", bad), Failure) << bad;
 }
 
@@ -24,8 +24,12 @@ TEST(OptionValues, DurationsTakeMillisecondsSecondsMinutesAndHours)
 {
     const std::vector<std::pair<std::string, milliseconds>> durations = {
         {"0.5s", milliseconds(500)}, {"500ms", milliseconds(500)}, {"1.5ms", milliseconds(2)}, {"2m", milliseconds(120'000)},
-        {"1.5h", milliseconds(5'400'000)}, {"24h", milliseconds(86'400'000)}, {"1440m", milliseconds(86'400'000)}};
+        {"1.5h", milliseconds(5'400'000)}, {"24h", milliseconds(86'400'000)}, {"1440m", milliseconds(86'400'000)}, {"1d", milliseconds(86'400'000)}};
     for (const auto& [text, duration] : durations) EXPECT_EQ(parse_seconds("--timeout", text), duration) << text;
+    // A search may go on for a week, no longer.
+    EXPECT_EQ(parse_seconds("--time", "7d", longest_search), milliseconds(604'800'000));
+    EXPECT_EQ(parse_seconds("--time", "168h", longest_search), milliseconds(604'800'000));
+    for (const char* bad : {"8d", "604801"}) EXPECT_THROW(parse_seconds("--time", bad, longest_search), Failure) << bad;
 }
 
 TEST(OptionValues, SizesTakeUnitsOf1024AndMustFit64Bits)
