@@ -300,6 +300,11 @@ int stress(const StressOptions& options)
     request.progress_line = setting.progress_line;
     request.colours = colours_for("auto");
     request.width = terminal_width(STDOUT_FILENO);
+    request.shard = options.shard;
+    if (options.json_file) {
+        check_writable(*options.json_file, "--json");
+        request.json_file = options.json_file;
+    }
     return search_and_save(request);
 }
 
@@ -343,6 +348,11 @@ int reduce(const ReduceOptions& options)
 int merge(const MergeOptions& options)
 {
     check_writable(options.output_file, "--output");
+    // The --json files of stress searches join their finds instead.
+    if (!options.shards.empty() && holds_finds(options.shards.front())) {
+        merge_finds(options.shards, options.output_file);
+        return 0;
+    }
     std::vector<Results> shards;
     for (const auto& file : options.shards) shards.push_back(read_results(file));
     write_results_file(options.output_file, editions::merge(shards, options.shards, options.partial));

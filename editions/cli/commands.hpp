@@ -85,6 +85,8 @@ struct StressOptions {
     bool processes = false;  // run the programs for every input, not their answer functions in-process
     std::optional<GeneratorCommand> generator;  // none: the task's seeded generators
     std::size_t keep_going = 1;  // distinct disagreements to find; past 1, each saved under the editions it separates
+    std::optional<Shard> shard;  // the I-th of every N of the seed's inputs
+    std::optional<std::string> json_file;  // each find, and then its reduction, as a line of JSON
 };
 inline constexpr std::uint64_t default_stress_runs = 1000;
 int stress(const StressOptions& options);

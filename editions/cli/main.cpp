@@ -187,6 +187,9 @@ Action define_stress(CLI::App& app)
     add_checked(app, "--time", "SECONDS", [options](const std::string& text) { options->time = parse_seconds("--time", text, longest_search); },
                 "Seconds to go on trying inputs (or with ms, s, m, h or d after it), at most a week");
     app.add_option("--save", options->save_dir, "Write the found and the reduced input here")->capture_default_str();
+    add_checked(app, "--shard", "I/N|auto", [options](const std::string& text) { options->shard = parse_shard(text); },
+                "Try only the I-th of every N of the seed's inputs (I/N, or auto as compare takes it), so N tasks share one search");
+    app.add_option("--json", options->json_file, "Write each find as a line of JSON as soon as it is confirmed, and its reduction as another");
     app.add_option("--expect", options->expect_file, "Run every edition and stop where they split in a way this file (from bless) does not hold");
     app.add_flag("--processes", options->processes,
                  "Run the programs on every input; by default built-in editions are scored by their answer functions in-process, "

@@ -1,15 +1,21 @@
 #include "trials/searches.hpp"
 
 #include "common/bytes.hpp"
+#include "common/failure.hpp"
 #include "common/line_width.hpp"
 #include "report/diff.hpp"
 #include "trials/trial.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace editions {
@@ -74,6 +80,53 @@ void show_runs(const TrialRunner& runner, const std::string& path, const std::st
     std::fputs(text_report(results, report).c_str(), to);
 }
 
+using nlohmann::json;
+
+// Where a find of the search stands among the seed's inputs: a shard tries the I-th of every N.
+std::uint64_t seed_index(const StressRequest& request, std::uint64_t index)
+{
+    return request.shard ? index * request.shard->count + request.shard->index - 1 : index;
+}
+
+// stress --json: each find as a line as soon as it is confirmed, its reduction as another once it is done.
+class FindLog {
+public:
+    explicit FindLog(const StressRequest& request) : request_(request)
+    {
+        if (!request.json_file) return;
+        out_.open(*request.json_file, std::ios::binary | std::ios::trunc);
+        if (!out_) throw Failure("cannot write " + visible_name(*request.json_file));
+    }
+
+    void found(const Found& found, const std::string& file)
+    {
+        json names = json::array();
+        for (const auto& edition : request_.runner->editions) names.push_back(to_name_string(edition.name));
+        add({{"task", request_.runner->task.name}, {"seed", request_.seed}, {"index", found.index}, {"made_by", found.input.made_by},
+             {"editions", names}, {"signature", to_name_string(found.signature)}, {"input", to_byte_string(found.input.bytes)},
+             {"file", to_name_string(file)}});
+    }
+
+    void reduced(const Found& found, const std::string& reduction, const std::string& file)
+    {
+        add({{"task", request_.runner->task.name}, {"seed", request_.seed}, {"index", found.index}, {"signature", to_name_string(found.signature)},
+             {"reduced", to_byte_string(reduction)}, {"reduced_file", to_name_string(file)}});
+    }
+
+private:
+    void add(const json& line)
+    {
+        if (!out_.is_open()) return;
+        const std::lock_guard lock(mutex_);
+        out_ << line.dump() << '\n' << std::flush;
+        if (!out_) throw Failure("cannot write " + visible_name(*request_.json_file));
+    }
+
+    const StressRequest& request_;
+    std::ofstream out_;
+    std::mutex mutex_;
+};
+
 // A find, confirmed, and the file its input was saved in.
 struct SavedFind {
     Found found;
@@ -82,7 +135,7 @@ struct SavedFind {
 
 // Reduces a saved find while it shows `kept`, writes the reduction beside it
 // (.min), and shows the runs on the reduced input.
-void reduce_and_save(const StressRequest& request, const TrialTest& kept, const SavedFind& saved)
+void reduce_and_save(const StressRequest& request, const TrialTest& kept, const SavedFind& saved, FindLog& log)
 {
     const TrialRunner& runner = *request.runner;
     const auto started = Clock::now();
@@ -92,6 +145,7 @@ void reduce_and_save(const StressRequest& request, const TrialTest& kept, const 
 
     const std::string reduced_file = saved.file + ".min";
     write_text_file(reduced_file, reduction.input);
+    log.reduced(saved.found, reduction.input, reduced_file);
     std::fputs(fmt::format("reduced to {} bytes in {:.1f} s: {}\nfound:   {}\nreduced: {}\n\n", reduction.size_after, seconds,
                            shown_input(reduction.input), visible_name(saved.file), visible_name(reduced_file)).c_str(), stdout);
     show_runs(runner, reduced_file, reduction.input, request.expect_file.has_value(), request.colours, stdout);
@@ -136,25 +190,27 @@ int no_disagreement(const StressTally& outcome)
 // A search for several distinct disagreements: each find confirmed, shown and
 // saved under the editions it separates as soon as the search holds it final;
 // after the search each reduced while it keeps its signature; then where each went.
-int search_distinct(const StressRequest& request, const SignatureOf& signature)
+int search_distinct(const StressRequest& request, const SignatureOf& signature, const InputMaker& inputs, FindLog& log)
 {
     const TrialRunner& runner = *request.runner;
     std::vector<SavedFind> saved;
     const auto save = [&](const Found& made) {
         Found found = made;
+        found.index = seed_index(request, made.index);
         found.trial = confirmed(runner, same_signature(signature, found.signature), found.input.bytes, fmt::format("input {}", found.index));
         const auto [a, b] = separated_pair(runner.editions, found.trial);
         const std::string file = unused_file(request.save_dir, fmt::format("{}-vs-{}-seed{}-{}", a, b, request.seed, found.index));
         write_text_file(file, found.input.bytes);
+        log.found(found, file);
         std::fputs(fitted_words(fmt::format("input {} ({}, {} bytes) {}: {}; saved in {}", found.index, found.input.made_by,
                                             found.input.bytes.size(), what_it_shows(request), visible_name(found.signature), visible_name(file)),
                                 request.width).append("\n").c_str(), stdout);
         std::fflush(stdout);
         saved.push_back({std::move(found), file});
     };
-    const StressTally outcome = stress(runner, request.test, signature, request.inputs, request.bounds, request.workers, request.progress_line, save);
+    const StressTally outcome = stress(runner, request.test, signature, inputs, request.bounds, request.workers, request.progress_line, save);
     if (saved.empty()) return no_disagreement(outcome);
-    for (const auto& find : saved) reduce_and_save(request, same_signature(signature, find.found.signature), find);
+    for (const auto& find : saved) reduce_and_save(request, same_signature(signature, find.found.signature), find, log);
     std::string summary = fmt::format("{} distinct disagreement{} found in {} inputs ({:.1f} s):\n", saved.size(),
                                       saved.size() == 1 ? "" : "s", outcome.tried, outcome.seconds);
     for (const auto& [found, file] : saved)
@@ -170,24 +226,28 @@ int search_and_save(const StressRequest& request)
     const TrialRunner& runner = *request.runner;
     const SignatureOf signature = [&runner](const Trial& trial) { return disagreement_signature(runner.editions, runner.parts, trial); };
     print_heading(request);
-    if (request.bounds.distinct > 1) return search_distinct(request, signature);
+    FindLog log(request);
+    const InputMaker inputs = [&request](std::uint64_t index) { return request.inputs(seed_index(request, index)); };
+    if (request.bounds.distinct > 1) return search_distinct(request, signature, inputs, log);
 
     // The search ends at its one find: it is confirmed and saved as it is made final, then shown with the search's figures.
     std::optional<SavedFind> saved;
-    const StressTally outcome = stress(runner, request.test, signature, request.inputs, request.bounds, request.workers, request.progress_line,
-                                       [&](const Found& made) {
-                                           Found found = made;
-                                           found.trial = confirmed(runner, request.test, found.input.bytes, fmt::format("input {}", found.index));
-                                           const std::string file = unused_file(request.save_dir, fmt::format("{}-{}-{}", runner.task.name, request.seed, found.index));
-                                           write_text_file(file, found.input.bytes);
-                                           saved = SavedFind{std::move(found), file};
-                                       });
+    const auto save = [&](const Found& made) {
+        Found found = made;
+        found.index = seed_index(request, made.index);
+        found.trial = confirmed(runner, request.test, found.input.bytes, fmt::format("input {}", found.index));
+        const std::string file = unused_file(request.save_dir, fmt::format("{}-{}-{}", runner.task.name, request.seed, found.index));
+        write_text_file(file, found.input.bytes);
+        log.found(found, file);
+        saved = SavedFind{std::move(found), file};
+    };
+    const StressTally outcome = stress(runner, request.test, signature, inputs, request.bounds, request.workers, request.progress_line, save);
     if (!saved) return no_disagreement(outcome);
     const Found& found = saved->found;
     std::fputs(fmt::format("input {} ({}, {} bytes) {} after {} inputs in {:.1f} s\n", found.index, found.input.made_by,
                            found.input.bytes.size(), what_it_shows(request), outcome.tried, outcome.seconds).c_str(), stdout);
     std::fflush(stdout);
-    reduce_and_save(request, kept_while_reducing(runner, found.trial, request.expect_file.has_value()), *saved);
+    reduce_and_save(request, kept_while_reducing(runner, found.trial, request.expect_file.has_value()), *saved, log);
     return 1;
 }
 
@@ -210,6 +270,59 @@ void reduce_and_write(const ReduceRequest& request)
                            reduction.size_before, reduction.size_after, seconds, reduction.candidates_asked,
                            shown_input(reduction.input), visible_name(request.output_file)).c_str(), request.text_to);
     show_runs(runner, request.output_file, reduction.input, request.all_editions, request.colours, request.text_to);
+}
+
+bool holds_finds(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const json first = json::parse(line, nullptr, false);
+    return first.is_object() && first.contains("signature") && first.contains("input");
+}
+
+void merge_finds(const std::vector<std::string>& files, const std::string& output)
+{
+    struct Find {
+        json found, reduced;
+    };
+    std::map<std::tuple<std::uint64_t, std::uint64_t>, Find> finds;  // by seed and index
+    std::string task;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw Failure("cannot read " + visible_name(file));
+        std::string line;
+        for (std::size_t number = 1; std::getline(in, line); ++number) {
+            const json entry = json::parse(line, nullptr, false);
+            const auto where = [&] { return fmt::format("{} line {}", visible_name(file), number); };
+            if (!entry.is_object() || !entry.contains("seed") || !entry.contains("index") || !entry.contains("signature") ||
+                !entry.at("seed").is_number_unsigned() || !entry.at("index").is_number_unsigned())
+                throw Failure("cannot merge " + where() + ": it is no find of stress --json");
+            const std::string its_task = entry.value("task", std::string());
+            if (!task.empty() && its_task != task) throw Failure(fmt::format("cannot merge {}: a find of the task {}, not {}", where(), visible_name(its_task), visible_name(task)));
+            task = its_task;
+            Find& find = finds[{entry.at("seed").get<std::uint64_t>(), entry.at("index").get<std::uint64_t>()}];
+            (entry.contains("input") ? find.found : find.reduced) = entry;
+        }
+    }
+    // Of each signature the find whose reduction (else whose input) is smallest, the first seed and index of those as small.
+    const auto size_of = [](const Find& find) {
+        const json& kept = find.reduced.is_null() ? find.found : find.reduced;
+        return kept.value(find.reduced.is_null() ? "input" : "reduced", std::string()).size();
+    };
+    std::map<std::string, const Find*> smallest;
+    for (const auto& [key, find] : finds) {
+        if (find.found.is_null()) continue;  // a reduction whose find is in a file not given
+        const auto signature = find.found.at("signature").get<std::string>();
+        const auto [kept, added] = smallest.emplace(signature, &find);
+        if (!added && size_of(find) < size_of(*kept->second)) kept->second = &find;
+    }
+    std::string text;
+    for (const auto& [signature, find] : smallest) {
+        text += find->found.dump() + '\n';
+        if (!find->reduced.is_null()) text += find->reduced.dump() + '\n';
+    }
+    write_text_file(output, text);
 }
 
 }  // namespace editions

@@ -28,6 +28,8 @@ struct StressRequest {
     bool progress_line = false;
     Colours colours = Colours::none;
     std::size_t width = 80;  // of the lines stress writes itself
+    std::optional<Shard> shard;  // the inputs' indices are the shard's of the seed's: index I-1, I-1+N, ...
+    std::optional<std::string> json_file;  // checked writable by the caller
 };
 
 // 1 when it found what it looked for, 0 when not.
@@ -47,6 +49,14 @@ struct ReduceRequest {
 
 // Writes the reduced input to its file and shows the runs on it.
 void reduce_and_write(const ReduceRequest& request);
+
+// Joins the --json files of stress searches (of shards of one search, or of
+// several seeds) into `output`: of each distinct disagreement the smallest
+// find, its reduction beside it. Throws Failure for a file that is no such file.
+void merge_finds(const std::vector<std::string>& files, const std::string& output);
+
+// True when the file's first line is a find of stress --json, not a results file.
+bool holds_finds(const std::string& file);
 
 // A find's file in the save folder, named NAME.in, or NAME-2.in, NAME-3.in
 // ... where that (or its .min) is taken: a search never writes over what an

@@ -19,6 +19,7 @@ namespace editions {
 namespace {
 
 using namespace editions::testing;
+using nlohmann::json;
 
 void write_file(const std::string& path, const std::string& bytes)
 {
@@ -553,6 +554,59 @@ TEST(StressKeepGoing, EachFindIsSavedAsItIsFoundSoATerminatedSearchKeepsThem)
         EXPECT_NE(out.find("input " + std::to_string(index) + " ("), std::string::npos) << out;
     }
     EXPECT_TRUE(std::regex_search(out, std::regex("saved in\\s+" + save + "/tavoli_a-vs-tavoli_b-seed5-7\\.in"))) << out;
+}
+
+// Three tasks share one search by --shard, each writing its finds as lines of
+// JSON; merge joins them into one find per distinct disagreement, the smallest.
+TEST(StressKeepGoing, ShardsOfOneSearchMergeToOneFindPerDisagreement)
+{
+    const std::string dir = output_dir("stress-shards");
+    std::map<std::string, std::vector<json>> by_signature;
+    std::map<std::uint64_t, std::size_t> reduced_size;  // of each find, by its index
+    std::vector<std::string> merge = {"merge"};
+    for (int shard = 1; shard <= 3; ++shard) {
+        SCOPED_TRACE(shard);
+        const std::string file = dir + "/finds-" + std::to_string(shard) + ".jsonl";
+        const Printed printed = editions_command({"stress", "tavoli", "tavoli_a", "tavoli_b", "--seed", "5", "--runs", "300", "--keep-going", "9",
+                                                  "--shard", std::to_string(shard) + "/3", "--save", dir + "/save-" + std::to_string(shard), "--json", file});
+        ASSERT_EQ(printed.status, 1) << printed.out << printed.err;
+        std::ifstream in(file);
+        std::size_t finds = 0, reductions = 0;
+        for (std::string line; std::getline(in, line);) {
+            const json entry = json::parse(line);
+            const auto index = entry.at("index").get<std::uint64_t>();
+            EXPECT_EQ(index % 3, static_cast<std::uint64_t>(shard - 1)) << "a shard tries its own of the seed's inputs";
+            if (entry.contains("input")) {
+                ++finds;
+                EXPECT_EQ(from_byte_string(entry.at("input").get<std::string>()), search::generate_input(catalog::Task::tavoli, 5, index).bytes);
+                EXPECT_TRUE(std::filesystem::exists(from_name_string(entry.at("file").get<std::string>())));
+                by_signature[entry.at("signature").get<std::string>()].push_back(entry);
+            } else {
+                ++reductions;
+                ASSERT_TRUE(entry.contains("reduced")) << line;
+                reduced_size[index] = entry.at("reduced").get<std::string>().size();
+            }
+        }
+        EXPECT_GE(finds, 1u);
+        EXPECT_EQ(reductions, finds) << "each find is followed by its reduction";
+        merge.push_back(file);
+    }
+    merge.insert(merge.end(), {"-o", dir + "/all.jsonl"});
+    const Printed merged = editions_command(merge);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    std::ifstream in(dir + "/all.jsonl");
+    std::set<std::string> kept;
+    for (std::string line; std::getline(in, line);) {
+        const json entry = json::parse(line);
+        if (!entry.contains("input")) continue;
+        const std::string signature = entry.at("signature").get<std::string>();
+        EXPECT_TRUE(kept.insert(signature).second) << "one find per disagreement: " << signature;
+        ASSERT_EQ(by_signature.count(signature), 1u) << signature;
+        for (const auto& other : by_signature[signature])
+            EXPECT_LE(reduced_size[entry.at("index").get<std::uint64_t>()], reduced_size[other.at("index").get<std::uint64_t>()]) << "the smallest is kept";
+    }
+    EXPECT_EQ(kept.size(), by_signature.size()) << "every disagreement a shard found";
+    EXPECT_GT(by_signature.size(), 1u);
 }
 
 // A program that kills its keeper and then exits 7, against one that writes
