@@ -557,11 +557,15 @@ TEST(Cluster, ShardAutoTakesEachEnginesVariablesAndMergesToTheOneRun)
     }
 }
 
+std::size_t lines_of(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 // The number of lines of a file: the runs a logging edition made.
 std::size_t lines_in(const std::string& path)
 {
-    const std::string text = std::filesystem::exists(path) ? read_file(path) : "";
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return std::filesystem::exists(path) ? lines_of(read_file(path)) : 0;
 }
 
 // A run killed midway (SIGKILL) or warned (SIGUSR1, as SIGTERM) leaves the
@@ -1134,11 +1138,6 @@ namespace editions {
 namespace {
 
 using namespace testing;
-
-std::size_t lines_of(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // A contest's worth of generated tavoli inputs: the default report still fits a screen, --partitions lists every
 // partition and --details everything; with two inputs changed since bless, the recap names them, last.
