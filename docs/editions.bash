@@ -3,7 +3,7 @@
 _editions()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local subcommands="compare diff stress reduce bless merge report cover check-sandbox help"
+    local subcommands="compare diff stress reduce bless merge manifest report cover check-sandbox help"
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$subcommands --help --version" -- "$cur"))
         return
@@ -24,7 +24,7 @@ _editions()
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ $COMP_CWORD -eq 2 && $sub == cover ]]; then
         COMPREPLY=($(compgen -W "vak tavoli" -- "$cur") $(compgen -f -- "$cur"))
-    elif [[ $COMP_CWORD -eq 2 && $sub != merge && $sub != report ]]; then
+    elif [[ $COMP_CWORD -eq 2 && $sub != merge && $sub != manifest && $sub != report ]]; then
         COMPREPLY=($(compgen -W "vak tavoli" -- "$cur"))
     else
         COMPREPLY=($(compgen -f -- "$cur"))

@@ -3,6 +3,7 @@
 #include "batch/scheduler.hpp"
 #include "common/failure.hpp"
 #include "guard/scratch.hpp"
+#include "results/manifest.hpp"
 #include "tasks/inputs.hpp"
 
 #include <fmt/format.h>
@@ -122,14 +123,24 @@ Results run_comparison(const ComparisonRequest& request)
     results.parts = request.parts;
     results.editions = request.editions;
 
-    auto inputs = read_inputs(request.inputs, request.answers_dir ? std::optional<fs::path>(*request.answers_dir) : std::nullopt, Bytes::let_go);
-    results.total_inputs = inputs.size();
-    std::vector<std::string> digests;
-    for (const auto& input : inputs) digests.push_back(input.sha256);
-    results.input_set = set_fingerprint(digests);
+    const auto answers_dir = request.answers_dir ? std::optional<fs::path>(*request.answers_dir) : std::nullopt;
+    std::vector<Input> inputs;
+    std::vector<std::size_t> positions;
+    if (request.manifest) {
+        const Manifest manifest = read_manifest(*request.manifest);
+        results.total_inputs = manifest.inputs.size();
+        results.input_set = manifest.input_set;
+        inputs = manifest_inputs(manifest, request.shard, answers_dir, positions);
+    } else {
+        inputs = read_inputs(request.inputs, answers_dir, Bytes::let_go);
+        results.total_inputs = inputs.size();
+        std::vector<std::string> digests;
+        for (const auto& input : inputs) digests.push_back(input.sha256);
+        results.input_set = set_fingerprint(digests);
+        positions = shard_positions(inputs, request.shard);
+    }
     results.shard = request.shard;
     results.workers = request.setting.workers;
-    const auto positions = shard_positions(inputs, request.shard);
 
     // Kept runs are moved, not copied, so their scratch directories start on the keeping folder's file system.
     std::optional<fs::path> keep;

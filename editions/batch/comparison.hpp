@@ -37,6 +37,7 @@ struct ComparisonRequest {
     Parts parts;
     std::vector<Edition> editions;
     std::vector<std::string> inputs;  // files and folders, as given
+    std::optional<std::string> manifest;  // in their place: a manifest of the set, of which only the shard's inputs are read
     std::optional<std::string> answers_dir;
     std::optional<Shard> shard;
     std::optional<std::string> keep_dir;  // where the runs of inputs that split go, each in a directory of its own

@@ -8,6 +8,7 @@
 #include "report/diff.hpp"
 #include "report/reports.hpp"
 #include "results/expect.hpp"
+#include "results/manifest.hpp"
 #include "results/results.hpp"
 #include "batch/comparison.hpp"
 #include "batch/scheduler.hpp"
@@ -205,6 +206,7 @@ int compare(const CompareOptions& options)
         if (file) check_writable(*file, option);
     std::FILE* const text_to = text_stream({{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}});
     ComparisonRequest request = comparison_of(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
+    request.manifest = options.manifest_file;
     // A results file's inputs go beside it as they are done, so a run cut short can be resumed.
     std::error_code error;
     const bool journaled = options.json_file && !names_standard_output(*options.json_file) &&
@@ -356,6 +358,16 @@ int merge(const MergeOptions& options)
     std::vector<Results> shards;
     for (const auto& file : options.shards) shards.push_back(read_results(file));
     write_results_file(options.output_file, editions::merge(shards, options.shards, options.partial));
+    return 0;
+}
+
+int manifest(const ManifestOptions& options)
+{
+    check_writable(options.output_file, "--output");
+    const auto inputs = read_inputs(options.inputs, std::nullopt, Bytes::let_go);
+    write_manifest(options.output_file, inputs);
+    std::fputs(fmt::format("listed {} in {}\n", inputs.size() == 1 ? "1 input" : std::to_string(inputs.size()) + " inputs",
+                           visible_name(options.output_file)).c_str(), text_stream({{options.output_file, "--output"}}));
     return 0;
 }
 

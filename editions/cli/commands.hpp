@@ -46,6 +46,7 @@ struct TextChoice {
 struct CompareOptions {
     RunOptions run;
     std::vector<std::string> inputs;
+    std::optional<std::string> manifest_file;  // in the place of inputs
     std::optional<std::string> answers_dir;
     std::optional<std::string> keep_dir;
     std::optional<Shard> shard;
@@ -108,6 +109,12 @@ struct MergeOptions {
     bool partial = false;  // join the shards given, the result marked incomplete, when some are missing
 };
 int merge(const MergeOptions& options);
+
+struct ManifestOptions {
+    std::vector<std::string> inputs;
+    std::string output_file;
+};
+int manifest(const ManifestOptions& options);
 
 struct ReportCommandOptions {
     std::string results_file;

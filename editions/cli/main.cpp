@@ -127,9 +127,16 @@ Action define_compare(CLI::App& app)
 {
     auto options = std::make_shared<CompareOptions>();
     add_task(app, options->run);
-    app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)")->required();
+    app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)");
     add_run_options(app, options->run);
     add_cache_options(app, options->run.cache);
+    app.add_option("--manifest", options->manifest_file,
+                   "Take the inputs from this list (editions manifest makes it) instead, and read only the shard's");
+    // The inputs or a manifest of them: a compare without either is told what it lacks as any left-out argument is.
+    app.parse_complete_callback([options] {
+        if (options->inputs.empty() && !options->manifest_file) throw CLI::RequiredError("inputs");
+        if (!options->inputs.empty() && options->manifest_file) throw CLI::ValidationError("--manifest", "it takes the place of the inputs, so give one or the other");
+    });
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("--keep", options->keep_dir, "Keep the scratch directories of the inputs with more than one class here");
     add_checked(app, "--shard", "I/N|auto", [options](const std::string& text) { options->shard = parse_shard(text); },
@@ -235,6 +242,14 @@ Action define_merge(CLI::App& app)
     return [options] { return merge(*options); };
 }
 
+Action define_manifest(CLI::App& app)
+{
+    auto options = std::make_shared<ManifestOptions>();
+    app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
+    app.add_option("-o,--output", options->output_file, "The list of the inputs, their digests and sizes")->required();
+    return [options] { return manifest(*options); };
+}
+
 Action define_report(CLI::App& app)
 {
     auto options = std::make_shared<ReportCommandOptions>();
@@ -288,6 +303,7 @@ constexpr Subcommand subcommands[] = {
     {"reduce", "Shrink an input while two editions still differ on it", define_reduce},
     {"bless", "Record each input's classes, for compare --expect", define_bless},
     {"merge", "Join the results files of shards into one", define_merge},
+    {"manifest", "List a set's inputs with their digests once, for compare --manifest on many machines", define_manifest},
     {"report", "Render a saved results file again", define_report},
     {"cover", "Keep the fewest inputs that still tell apart every pair of editions the set does, and every failing one", define_cover},
     {"check-sandbox", "Say what of --sandbox this machine's kernel supports", [](CLI::App&) -> Action { return check_sandbox; }},

@@ -79,9 +79,6 @@ std::string input_bytes(const Input& input)
     return bytes;
 }
 
-namespace {
-
-// An input's bytes and digest, and its expected answer when it has one.
 Input read_input(const std::string& path, const std::optional<fs::path>& answers_dir, Bytes bytes)
 {
     Input input{path, read_file(path), std::nullopt};
@@ -97,8 +94,6 @@ Input read_input(const std::string& path, const std::optional<fs::path>& answers
     if (fs::is_regular_file(answer, error)) input.expected = read_file(answer);
     return input;
 }
-
-}  // namespace
 
 std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir, Bytes bytes)
 {

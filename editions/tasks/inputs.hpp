@@ -33,6 +33,9 @@ enum class Bytes { held, let_go };
 // True when `a` comes before `b` with runs of digits compared by their value.
 bool natural_less(const std::string& a, const std::string& b);
 
+// One input's bytes, digest and expected answer; throws Failure when it cannot be read.
+Input read_input(const std::string& path, const std::optional<std::filesystem::path>& answers_dir, Bytes bytes);
+
 // Reads every input; throws Failure for one that is missing or cannot be read.
 std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
                                const std::optional<std::filesystem::path>& answers_dir, Bytes bytes = Bytes::held);

@@ -231,7 +231,7 @@ std::vector<std::string> options_of(const std::string& subcommand)
 TEST(FirstContact, TheManualNamesEveryOptionAndTheCompletionCompletesThem)
 {
     const std::string manual = read_file(std::string(SOURCE_DIR) + "/docs/editions.1");
-    for (const char* subcommand : {"compare", "diff", "stress", "reduce", "bless", "merge", "report", "cover"}) {
+    for (const char* subcommand : {"compare", "diff", "stress", "reduce", "bless", "merge", "manifest", "report", "cover"}) {
         const auto options = options_of(subcommand);
         EXPECT_GT(options.size(), 0u) << subcommand;
         for (const auto& option : options) {
@@ -668,6 +668,34 @@ TEST(Cluster, TheManualsSlurmScriptsRunUnderSlurm)
     ASSERT_EQ(run_in_source_dir({"sbatch", "--wait", exports, dir + "/compare-array.sh"}, "", std::chrono::minutes(10)).status, 0);
     ASSERT_EQ(run_in_source_dir({"sbatch", "--wait", exports, dir + "/merge.sh"}, "", std::chrono::minutes(10)).status, 0);
     EXPECT_EQ(json::parse(read_file(dir + "/results/all.json")).at("inputs").size(), 4u);
+}
+
+// A manifest lists the set once: each shard reads its own inputs only (one of
+// another shard's gone does not stop it), and the shards merge to the one run.
+TEST(Cluster, AManifestInPlaceOfTheSetLetsEachShardReadItsOwnInputs)
+{
+    const std::string dir = output_dir("manifest");
+    std::filesystem::copy(std::string(SOURCE_DIR) + "/examples/tavoli-set", dir + "/set");
+    const Printed listed = editions_command({"manifest", dir + "/set", "-o", dir + "/set.manifest"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "listed 4 inputs in " + dir + "/set.manifest\n");
+    EXPECT_NE(read_file(dir + "/set.manifest").find("\"path\":\"set/1.in\""), std::string::npos) << "paths relative to the manifest";
+    ASSERT_EQ(editions_command({"compare", "tavoli", dir + "/set", "--json", dir + "/whole.json"}).status, 0);
+    for (const char* shard : {"1/2", "2/2"})
+        ASSERT_EQ(editions_command({"compare", "tavoli", "--manifest", dir + "/set.manifest", "--shard", shard, "--json",
+                                    dir + "/" + shard[0] + ".json"}).status, 0) << shard;
+    ASSERT_EQ(editions_command({"merge", dir + "/1.json", dir + "/2.json", "-o", dir + "/all.json"}).status, 0);
+    EXPECT_EQ(without_measures(json::parse(read_file(dir + "/all.json"))), without_measures(json::parse(read_file(dir + "/whole.json"))));
+
+    std::filesystem::remove(dir + "/set/1.in");  // shard 1/2's first input
+    const Printed second = editions_command({"compare", "tavoli", "--manifest", dir + "/set.manifest", "--shard", "2/2", "--json", dir + "/2.json"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    std::ofstream(dir + "/set/2.in") << "5\r\n1 2 3 4 5\r\n";  // shard 2/2's, edited since
+    const Printed edited = editions_command({"compare", "tavoli", "--manifest", dir + "/set.manifest", "--shard", "2/2"});
+    EXPECT_EQ(edited.status, 2);
+    EXPECT_EQ(edited.err, "editions: cannot read input " + dir + "/set/2.in: it changed since the manifest was made\n");
+    const Printed both = editions_command({"compare", "tavoli", dir + "/set", "--manifest", dir + "/set.manifest"});
+    EXPECT_EQ(both.status, 2);
 }
 
 // A job confined to two processors runs two at a time by default, as its results file records.
