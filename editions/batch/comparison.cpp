@@ -83,7 +83,7 @@ std::vector<std::size_t> shard_positions(std::vector<Input>& inputs, const std::
 InputResult input_result(const Input& input, std::size_t position, std::vector<Run> runs, const Parts& parts)
 {
     InputResult result;
-    result.input = input.path;
+    result.input = result_name(input);
     result.sha256 = input.sha256;
     result.position = position;
     result.size = input.size;
@@ -106,7 +106,7 @@ std::vector<std::optional<InputResult>> taken_from_journal(const std::string& jo
         const auto found = at.find(done.position);
         if (found == at.end()) continue;
         const Input& input = inputs[found->second];
-        if (done.sha256 != input.sha256 || done.input != input.path) continue;
+        if (done.sha256 != input.sha256 || done.input != result_name(input)) continue;
         done.expected = input.expected;
         classify_input(done, run.parts);
         taken[found->second] = std::move(done);
@@ -130,6 +130,7 @@ Results run_comparison(const ComparisonRequest& request)
         const Manifest manifest = read_manifest(*request.manifest);
         results.total_inputs = manifest.inputs.size();
         results.input_set = manifest.input_set;
+        results.root = manifest.root;
         inputs = manifest_inputs(manifest, request.shard, answers_dir, positions);
     } else {
         inputs = read_inputs(request.inputs, answers_dir, Bytes::let_go);

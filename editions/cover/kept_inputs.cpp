@@ -59,9 +59,9 @@ std::string file_name(const InputResult& input)
     return name;
 }
 
-std::string bytes_of(const InputResult& input)
+std::string bytes_of(const Results& results, const InputResult& input)
 {
-    std::ifstream in(input.input, std::ios::binary);
+    std::ifstream in(input_file(results, input), std::ios::binary);
     if (!in) throw Failure("cannot copy " + visible_name(input.input) + ": " + std::strerror(errno));
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (sha256_hex(bytes) != input.sha256)
@@ -85,7 +85,7 @@ std::vector<Copy> copies_of(const Results& results, const std::vector<std::size_
             notes.push_back(fmt::format("{} shares its file name with another kept input: written as {}", visible_name(input.input), visible_name(renamed)));
             name = renamed;
         }
-        copies.push_back({name, bytes_of(input)});
+        copies.push_back({name, bytes_of(results, input)});
         if (input.expected) copies.push_back({answer_name(name), *input.expected});
     }
     std::map<std::string, std::size_t> written;

@@ -44,6 +44,7 @@ Manifest read_manifest(const std::string& file)
     const auto refused = [&](const std::string& why) { return Failure("cannot read " + visible_name(file) + ": " + why); };
     std::string line;
     Manifest manifest;
+    manifest.root = folder_of(file).string();
     try {
         if (!std::getline(in, line)) throw refused("it is empty");
         const json head = json::parse(line);
@@ -53,8 +54,7 @@ Manifest read_manifest(const std::string& file)
         std::vector<std::string> digests;
         while (std::getline(in, line)) {
             const json entry = json::parse(line);
-            const fs::path path = from_name_string(entry.at("path").get<std::string>());
-            manifest.inputs.push_back({(path.is_absolute() ? path : folder_of(file) / path).string(), entry.at("sha256").get<std::string>(),
+            manifest.inputs.push_back({from_name_string(entry.at("path").get<std::string>()), entry.at("sha256").get<std::string>(),
                                        entry.at("size").get<std::uint64_t>()});
             digests.push_back(manifest.inputs.back().sha256);
         }
@@ -75,9 +75,11 @@ std::vector<Input> manifest_inputs(const Manifest& manifest, const std::optional
     const std::size_t first = shard ? shard->index - 1 : 0, step = shard ? shard->count : 1;
     for (std::size_t i = first; i < manifest.inputs.size(); i += step) {
         const ManifestEntry& entry = manifest.inputs[i];
-        Input input = read_input(entry.path, answers_dir, Bytes::let_go);
+        const fs::path path = fs::path(entry.path).is_absolute() ? fs::path(entry.path) : fs::path(manifest.root) / entry.path;
+        Input input = read_input(path.string(), answers_dir, Bytes::let_go);
         if (input.sha256 != entry.sha256)
-            throw Failure("cannot read input " + visible_name(entry.path) + ": it changed since the manifest was made");
+            throw Failure("cannot read input " + visible_name(input.path) + ": it changed since the manifest was made");
+        input.name = entry.path;
         inputs.push_back(std::move(input));
         positions.push_back(i);
     }

@@ -13,12 +13,13 @@
 namespace editions {
 
 struct ManifestEntry {
-    std::string path;  // resolved against the manifest's folder
+    std::string path;  // as listed: from the manifest's folder, or absolute
     std::string sha256;
     std::uint64_t size = 0;
 };
 
 struct Manifest {
+    std::string root;                   // the manifest's folder, which its paths start from
     std::vector<ManifestEntry> inputs;  // in the set's order
     std::string input_set;              // set_fingerprint of their digests
 };
@@ -32,8 +33,8 @@ void write_manifest(const std::string& file, const std::vector<Input>& inputs);
 Manifest read_manifest(const std::string& file);
 
 // The manifest's inputs of the shard (all of them without one), each read and
-// checked against the digest the manifest holds, and each one's place in the
-// set. Throws Failure, naming it, for one that changed since the manifest was made.
+// checked against the digest the manifest holds and named as the manifest
+// lists it, and each one's place in the set. Throws Failure, naming it, for one that changed since the manifest was made.
 std::vector<Input> manifest_inputs(const Manifest& manifest, const std::optional<Shard>& shard,
                                    const std::optional<std::filesystem::path>& answers_dir, std::vector<std::size_t>& positions);
 

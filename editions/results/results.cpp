@@ -262,6 +262,12 @@ bool credited(const InputResult& input, std::size_t edition)
     return std::find(input.expected_editions.begin(), input.expected_editions.end(), edition) != input.expected_editions.end();
 }
 
+std::string input_file(const Results& results, const InputResult& input)
+{
+    if (results.root.empty() || std::filesystem::path(input.input).is_absolute()) return input.input;
+    return (std::filesystem::path(results.root) / input.input).string();
+}
+
 // One class, and every edition credited with the expected answer when there is
 // one: an expected answer no edition gives is a class of its own, so the
 // report's "more than one class" counts the inputs all editions get wrong alike.
@@ -323,6 +329,7 @@ json to_json_without_inputs(const Results& results)
         if (!results.shard->array.empty()) shard["array"] = results.shard->array;
     }
     if (results.workers > 0) out["workers"] = results.workers;
+    if (!results.root.empty()) out["root"] = to_name_string(results.root);
     if (!results.missing_shards.empty()) out["incomplete"] = {{"missing_shards", results.missing_shards}, {"shard_count", results.shard_count}};
     return out;
 }
@@ -379,6 +386,7 @@ public:
             }
             if (results_.missing_shards.empty()) throw Failure("incomplete.missing_shards names no shard");
         }
+        if (in.contains("root")) results_.root = from_name_string(in.at("root").get<std::string>());
         if (in.contains("workers")) results_.workers = static_cast<unsigned>(top.integer("workers", 1, std::numeric_limits<int>::max()));
         if (in.contains("shard")) {
             const Fields shard{in.at("shard"), "shard"};

@@ -51,12 +51,16 @@ struct Results {
     Parts parts;
     std::size_t total_inputs = 0;  // of the whole run, every shard together
     std::string input_set;         // the fingerprint of the whole run's inputs (set_fingerprint)
+    std::string root;              // the folder the inputs' names start from (a manifest's); empty: they are paths
     std::optional<Shard> shard;
     unsigned workers = 0;          // the runs went this many at a time; 0 where unrecorded (a merge of shards)
     std::vector<std::size_t> missing_shards;  // a partial merge's: its inputs are those of the other shards of the count
     std::size_t shard_count = 0;              // with missing_shards, of how many
     std::vector<InputResult> inputs;  // in input order
 };
+
+// Where an input's file is: its name, from the results' root when they have one.
+std::string input_file(const Results& results, const InputResult& input);
 
 // Fills in the classes of an input and where its expected answer falls.
 void classify_input(InputResult& result, const Parts& parts);

@@ -24,7 +24,11 @@ struct Input {
     std::uint64_t size = 0;               // of its bytes, held or not
     std::string head{};                   // its first input_head_size bytes, held or not
     bool bytes_held = true;               // false: `bytes` is empty, and the file is read again when needed
+    std::string name{};                   // what results call it, where that is not its path: its path from a manifest's folder
 };
+
+// What results call an input: its name, or else its path.
+inline const std::string& result_name(const Input& input) { return input.name.empty() ? input.path : input.name; }
 
 // A set of many inputs is not held in memory: each is read to take its
 // digest and let go, and read again when its runs start.

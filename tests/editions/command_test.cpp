@@ -685,7 +685,18 @@ TEST(Cluster, AManifestInPlaceOfTheSetLetsEachShardReadItsOwnInputs)
         ASSERT_EQ(editions_command({"compare", "tavoli", "--manifest", dir + "/set.manifest", "--shard", shard, "--json",
                                     dir + "/" + shard[0] + ".json"}).status, 0) << shard;
     ASSERT_EQ(editions_command({"merge", dir + "/1.json", dir + "/2.json", "-o", dir + "/all.json"}).status, 0);
-    EXPECT_EQ(without_measures(json::parse(read_file(dir + "/all.json"))), without_measures(json::parse(read_file(dir + "/whole.json"))));
+    // The inputs are named from the manifest's folder, the same on every node, and the results say where that is.
+    json merged = without_measures(json::parse(read_file(dir + "/all.json"))), whole = without_measures(json::parse(read_file(dir + "/whole.json")));
+    EXPECT_EQ(merged.at("root"), dir);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(merged["inputs"][i]["input"], "set/" + std::to_string(i + 1) + ".in");
+        merged["inputs"][i].erase("input");
+        whole["inputs"][i].erase("input");
+    }
+    merged.erase("root");
+    EXPECT_EQ(merged, whole);
+    const Printed covered = editions_command({"cover", dir + "/all.json", "-o", dir + "/kept"});
+    EXPECT_EQ(covered.status, 0) << "cover finds the inputs from the results' root\n" << covered.err;
 
     std::filesystem::remove(dir + "/set/1.in");  // shard 1/2's first input
     const Printed second = editions_command({"compare", "tavoli", "--manifest", dir + "/set.manifest", "--shard", "2/2", "--json", dir + "/2.json"});
