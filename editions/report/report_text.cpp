@@ -299,8 +299,9 @@ void partitions(std::string& out, const Results& results, const std::vector<std:
     const auto found = distinct_partitions(results);
     if (found.empty()) return;
     const std::string folder = common_folder(results);
-    std::vector<std::string> heading = {plural(found.size(), "partition", "partitions") + " of the editions,", "most frequent first:"};
-    if (!folder.empty()) heading.back().pop_back(), heading.push_back("(inputs in " + visible_name(folder) + "):");
+    std::vector<std::string> heading = {plural(found.size(), "partition", "partitions") + " of the editions,",
+                                        folder.empty() ? "most frequent first:" : "most frequent first"};
+    if (!folder.empty()) heading.push_back("(inputs in " + visible_name(folder) + "):");
     out += '\n' + fitted_lines(heading, options.width) + '\n';
     const std::size_t count_width = std::to_string(found.front().inputs.size()).size();
     const std::size_t count_line = 1;  // "(N more partitions ...)"

@@ -663,7 +663,10 @@ Results merge(const std::vector<Results>& shards, const std::vector<std::string>
     Results merged = first;
     merged.shard.reset();
     merged.workers = 0;  // each shard's own
-    if (!missing.empty()) merged.missing_shards = missing, merged.shard_count = count;
+    if (!missing.empty()) {
+        merged.missing_shards = missing;
+        merged.shard_count = count;
+    }
     merged.inputs.clear();
     for (const auto& shard : shards) merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
     std::sort(merged.inputs.begin(), merged.inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });

@@ -170,8 +170,9 @@ void print_heading(const StressRequest& request)
     std::vector<std::string> heading = {fmt::format("stress {}: {},", runner.task.name, what_is_sought(request)),
                                         fmt::format("seed {},", request.seed)};
     if (request.generator) heading.push_back(fmt::format("inputs from {},", visible_name(*request.generator)));
-    heading.push_back("compared by " + parts_text(runner.parts));
-    if (request.bounds.distinct > 1) heading.back() += ',', heading.push_back(fmt::format("up to {} distinct disagreements", request.bounds.distinct));
+    const bool distinct = request.bounds.distinct > 1;
+    heading.push_back("compared by " + parts_text(runner.parts) + (distinct ? "," : ""));
+    if (distinct) heading.push_back(fmt::format("up to {} distinct disagreements", request.bounds.distinct));
     std::fputs((fitted_lines(heading, request.width) + '\n').c_str(), stdout);
     std::fflush(stdout);
 }
