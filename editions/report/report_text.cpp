@@ -301,7 +301,10 @@ void partitions(std::string& out, const Results& results, const std::vector<std:
     const std::string folder = common_folder(results);
     std::vector<std::string> heading = {plural(found.size(), "partition", "partitions") + " of the editions,",
                                         folder.empty() ? "most frequent first:" : "most frequent first"};
-    if (!folder.empty()) heading.push_back("(inputs in " + visible_name(folder) + "):");
+    // "(inputs in FOLDER):" stays whole where a line holds it; a longer folder takes a line of its own.
+    const std::string inputs_in = "(inputs in " + visible_name(folder) + "):";
+    if (!folder.empty() && display_width(inputs_in) + 2 <= options.width) heading.push_back(inputs_in);
+    else if (!folder.empty()) heading.insert(heading.end(), {"(inputs in", visible_name(folder) + "):"});
     out += '\n' + fitted_lines(heading, options.width) + '\n';
     const std::size_t count_width = std::to_string(found.front().inputs.size()).size();
     const std::size_t count_line = 1;  // "(N more partitions ...)"
@@ -530,9 +533,11 @@ void expectation_recap(std::string& out, const Results& results, const ReportOpt
     out += '\n' + fitted_lines({fmt::format("expected partitions: {} changed,", count(Verdict::changed)),
                                  fmt::format("{} new,", count(Verdict::not_recorded)), fmt::format("{} missing,", options.missing_expectations),
                                  fmt::format("{} as recorded", count(Verdict::as_expected))}, options.width) + '\n';
+    // Named within the folder the partitions name, as their examples are: a long path would not fit a line.
+    const std::size_t folder = common_folder(results).size();
     std::size_t named = 0;
     for (std::size_t i = 0; i < verdicts.size() && named < recap_names; ++i) {
-        const std::string input = visible_name(results.inputs[i].input);
+        const std::string input = visible_name(results.inputs[i].input.substr(folder));
         if (verdicts[i] == Verdict::changed) {
             out += changed_line(input, i < options.recorded.size() ? options.recorded[i] : std::nullopt, partition_of(results, results.inputs[i]),
                                 results, options.width);

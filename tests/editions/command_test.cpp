@@ -1204,8 +1204,7 @@ TEST(Compare, TwoThousandInputsFitAScreen)
     // On one line where it fits, else the input's path, then what was and what is on lines of their own.
     const std::string sides = "(: was [^\n]+, now [^\n]+\n|:\n    was [^\n]+\n(        [^\n]+\n)*    now [^\n]+\n(        [^\n]+\n)*)";
     EXPECT_TRUE(std::regex_match(checked.out.substr(recap), std::regex("\nexpected partitions: 2 changed, 0 new, 0 missing, 1998 as recorded\n"
-                                                                       "  changed [^\n]+/set/5\\.in" + sides +
-                                                                       "  changed [^\n]+/set/1500\\.in" + sides)))
+                                                                       "  changed 5\\.in" + sides + "  changed 1500\\.in" + sides)))
         << checked.out.substr(recap);
 
     const Printed printed = editions_command({"report", dir + "/results.json"});

@@ -763,10 +763,10 @@ TEST(TextReport, OnlyChangedKeepsTheRowsTheCheckFoundOrElseTheSplits)
         << changed;
     EXPECT_EQ(changed.find("set/2.in  "), std::string::npos) << changed;
     EXPECT_EQ(changed.find("\nset/4.in\n"), std::string::npos) << changed;
-    // The recap, last, names the changed input with both partitions, then the new one.
+    // The recap, last, names the changed input with both partitions, then the new one, within the folder the partitions name.
     const std::string recap = "\nexpected partitions: 1 changed, 1 new, 0 missing, 2 as recorded\n"
-                              "  changed set/1.in: was other | vak vak_lut, now other vak vak_lut\n"
-                              "  new set/4.in\n";
+                              "  changed 1.in: was other | vak vak_lut, now other vak vak_lut\n"
+                              "  new 4.in\n";
     ASSERT_GE(changed.size(), recap.size());
     EXPECT_EQ(changed.substr(changed.size() - recap.size()), recap) << changed;
 }

@@ -40,20 +40,19 @@ nlohmann::json json_file(const std::string& path) { return nlohmann::json::parse
 TEST(TaskFileCommand, CompareRunsAStandardStreamsTaskAndRecordsItsConventions)
 {
     const std::string dir = sum_task("task-compare", stream_head + stream_editions);
-    const Printed printed = editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "--json", dir + "/results.json"});
+    // Lines wide enough for the whole scoreboard and the folder, however long the checkout's path is.
+    const Printed printed = editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "--json", dir + "/results.json"}, "COLUMNS=300");
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.err, "");
     EXPECT_EQ(report_without_measures(printed.out),
               "sum: 3 inputs, 3 editions, compared by out,status; 2 with more than one class\n"
               "\n"
-              // Too wide for 80 columns with the full names beside the short ones: the short ones stand alone.
-              "edition  in A  right  wrong  empty  crash  timeout median worst memory\n"
-              "wide      3/3      1      0      0      0        0 # # #\n"
-              "narrow    2/3      1      0      0      0        0 # # #\n"
-              "blank     2/3      1      0      0      0        0 # # #\n"
+              "edition             in A  right  wrong  empty  crash  timeout median worst memory\n"
+              "wide    sum_wide     3/3      1      0      0      0        0 # # #\n"
+              "narrow  sum_narrow   2/3      1      0      0      0        0 # # #\n"
+              "blank   sum_blank    2/3      1      0      0      0        0 # # #\n"
               "\n"
-              "3 partitions of the editions, most frequent first\n"
-              "  (inputs in " + dir + "/set/):\n"
+              "3 partitions of the editions, most frequent first (inputs in " + dir + "/set/):\n"
               "  1  A every edition\n"
               "     1-small.in\n"
               "  1  A wide blank  B narrow\n"
@@ -72,7 +71,7 @@ TEST(TaskFileCommand, CompareRunsAStandardStreamsTaskAndRecordsItsConventions)
     EXPECT_EQ(large["sum_wide"]["stdout"], "") << "standard output is the answer, not a part beside it";
 
     // The report of the saved results is the same report.
-    const Printed again = editions_command({"report", dir + "/results.json"});
+    const Printed again = editions_command({"report", dir + "/results.json"}, "COLUMNS=300");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(report_without_measures(again.out), report_without_measures(printed.out));
 }
