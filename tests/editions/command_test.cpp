@@ -1212,7 +1212,7 @@ TEST(Compare, TwoThousandInputsFitAScreen)
     EXPECT_LE(lines_of(printed.out), 80u) << printed.out;
     EXPECT_LE(widest_line(printed.out), 80u) << printed.out;
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\n([0-9]+) partitions of the editions, most frequent first\\s+\\(inputs in [^\n]+/set/\\):\n")))
+    ASSERT_TRUE(std::regex_search(printed.out, found, std::regex("\n([0-9]+) partitions of the editions, most frequent first\\s+\\(inputs in\\s+[^\n]+/set/\\):\n")))
         << printed.out;
     const std::size_t partitions = std::stoul(found[1]);
     EXPECT_GE(partitions, 40u) << "a set that splits the editions in many ways";
