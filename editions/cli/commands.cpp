@@ -81,7 +81,7 @@ ReportOptions report_options(const TextChoice& text, bool all_rows)
 void check_expectation(ReportOptions& report, const Results& results, const Expectation& expectation, const std::string& expect_file)
 {
     Checked checked = check(results, expectation, expect_file);
-    report.verdicts = std::move(checked.verdicts);
+    report.partition_checks = std::move(checked.partition_checks);
     report.recorded = std::move(checked.recorded);
     report.missing_expectations = checked.missing;
 }
@@ -89,10 +89,10 @@ void check_expectation(ReportOptions& report, const Results& results, const Expe
 // 1 when the check found a changed partition (or with --strict an input with none recorded), or with --unanimous a split.
 int difference_status(const Results& results, const ReportOptions& report, bool unanimous_required)
 {
-    const auto any_verdict = [&](Verdict verdict) {
-        return report.verdicts && std::find(report.verdicts->begin(), report.verdicts->end(), verdict) != report.verdicts->end();
+    const auto any_check = [&](PartitionCheck check) {
+        return report.partition_checks && std::find(report.partition_checks->begin(), report.partition_checks->end(), check) != report.partition_checks->end();
     };
-    const bool unexpected = any_verdict(Verdict::changed) || (report.strict && any_verdict(Verdict::not_recorded));
+    const bool unexpected = any_check(PartitionCheck::changed) || (report.strict && any_check(PartitionCheck::not_recorded));
     const bool split = unanimous_required &&
                        std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& input) { return input.classes.size() > 1; });
     return unexpected || split ? 1 : 0;

@@ -89,7 +89,7 @@ nlohmann::json partition_names(const Partition& partition)
 // both in the one order partitions are compared in, so the two read class by class; null for any other input.
 nlohmann::json blessed_entry(const Results& results, std::size_t i, const ReportOptions& options)
 {
-    if (!options.verdicts || (*options.verdicts)[i] != Verdict::changed || i >= options.recorded.size() || !options.recorded[i]) return nullptr;
+    if (!options.partition_checks || (*options.partition_checks)[i] != PartitionCheck::changed || i >= options.recorded.size() || !options.recorded[i]) return nullptr;
     return {partition_names(*options.recorded[i]), partition_names(partition_of(results, results.inputs[i]))};
 }
 
@@ -132,14 +132,14 @@ std::string page_data(const Results& results, const ReportOptions& options)
     nlohmann::json inputs = nlohmann::json::array();
     for (std::size_t i = 0; i < results.inputs.size(); ++i) {
         const auto& input = results.inputs[i];
-        const bool changed = options.verdicts && (*options.verdicts)[i] == Verdict::changed;
+        const bool changed = options.partition_checks && (*options.partition_checks)[i] == PartitionCheck::changed;
         inputs.push_back(
             input_entry(input, partitions.index_of(partition_entry(input)), behaviours, expected, changed, blessed_entry(results, i, options)));
     }
     nlohmann::json editions = nlohmann::json::array();
     for (const auto& edition : results.editions) editions.push_back(visible_name(edition.name));
     // A task that answers on standard output has one stream, which is the answer.
-    const nlohmann::json data = {{"editions", editions}, {"answerIsStdout", !results.task.answer_file}, {"verdicts", options.verdicts.has_value()},
+    const nlohmann::json data = {{"editions", editions}, {"answerIsStdout", !results.task.answer_file}, {"partitionChecks", options.partition_checks.has_value()},
                                  {"openUpTo", open_up_to}, {"behaviours", behaviours.values()},
                                  {"expected", expected.values()}, {"partitions", partitions.values()}, {"inputs", inputs}};
     return script_safe(data.dump());
@@ -340,7 +340,7 @@ function gridHead() {
   if (anyExpected) row.append(element('th', 'name', 'expected'));
   row.append(element('th'));
   data.editions.forEach((name, e) => { const option = element('option', '', name + ' outside class A'); option.value = e; filters.edition.append(option); });
-  filters.changed.disabled = !data.verdicts;
+  filters.changed.disabled = !data.partitionChecks;
   for (const input of Object.values(filters)) input.addEventListener('input', grid);
 }
 
@@ -635,7 +635,7 @@ std::string static_row(const Results& results, std::size_t i, bool any_expected,
     } else if (any_expected) {
         row += "<td></td>";
     }
-    const bool changed = options.verdicts && (*options.verdicts)[i] == Verdict::changed;
+    const bool changed = options.partition_checks && (*options.partition_checks)[i] == PartitionCheck::changed;
     return row + (changed ? "<td class=\"changed\">partition changed</td></tr>\n" : "<td></td></tr>\n");
 }
 

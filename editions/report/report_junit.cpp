@@ -49,16 +49,16 @@ std::optional<Failed> failure(const Results& results, const ReportOptions& optio
 {
     const InputResult& input = results.inputs[i];
     const std::string& name = results.editions[e].name;
-    const auto verdict = options.verdicts ? std::optional<Verdict>((*options.verdicts)[i]) : std::nullopt;
+    const auto check = options.partition_checks ? std::optional<PartitionCheck>((*options.partition_checks)[i]) : std::nullopt;
     if (input.expected && !credited(input, e))
         return Failed{"wrong answer: " + answer_words(input.runs[e]),
                       fmt::format("expected {}\ngot {}", quoted_bytes(*input.expected), answer_words(input.runs[e]))};
-    if (verdict == Verdict::changed && i < options.recorded.size() && options.recorded[i]) {
+    if (check == PartitionCheck::changed && i < options.recorded.size() && options.recorded[i]) {
         const Partition now = partition_of(results, input);
         if (company(*options.recorded[i], name) != company(now, name))
             return Failed{fmt::format("the partition changed: was {}; now {}", partition_words(*options.recorded[i]), partition_words(now)), ""};
     }
-    if (verdict == Verdict::not_recorded && options.strict) return Failed{"no partition of the editions was recorded for this input", ""};
+    if (check == PartitionCheck::not_recorded && options.strict) return Failed{"no partition of the editions was recorded for this input", ""};
     if (unanimous_required && input.classes.size() > 1 && class_of_each(input.classes, input.runs.size())[e] != 0)
         return Failed{fmt::format("the editions fall into {} classes, and this one is not in A", input.classes.size()), ""};
     return std::nullopt;

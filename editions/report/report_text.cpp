@@ -130,14 +130,14 @@ std::string expected_cell(const InputResult& input, Colours colours)
 
 bool changed(const ReportOptions& options, std::size_t i)
 {
-    return options.verdicts && (*options.verdicts)[i] == Verdict::changed;
+    return options.partition_checks && (*options.partition_checks)[i] == PartitionCheck::changed;
 }
 
 // Which inputs the matrix and the detail show: --only-changed narrows them to what the check
 // found changed (or, with nothing checked, to the inputs that split); --all widens them to every input.
 bool row_shown(const InputResult& input, std::size_t i, const ReportOptions& options)
 {
-    if (options.only_changed) return options.verdicts ? changed(options, i) : input.classes.size() > 1;
+    if (options.only_changed) return options.partition_checks ? changed(options, i) : input.classes.size() > 1;
     return options.all_rows || !unanimous(input) || changed(options, i);
 }
 
@@ -362,7 +362,7 @@ void matrix(std::string& out, const Results& results, const std::vector<std::str
             out += "  -";
         }
         if (changed(options, i)) out += "   ! partition changed";
-        if (options.verdicts && (*options.verdicts)[i] == Verdict::not_recorded) out += "   (no expectation)";
+        if (options.partition_checks && (*options.partition_checks)[i] == PartitionCheck::not_recorded) out += "   (no expectation)";
         out += '\n';
     }
     flush_folded();
@@ -528,26 +528,26 @@ std::string changed_line(const std::string& input, const std::optional<Partition
 // Last, so a long report still ends with what the check found: the counts, then the first changed and new inputs.
 void expectation_recap(std::string& out, const Results& results, const ReportOptions& options)
 {
-    const auto& verdicts = *options.verdicts;
-    const auto count = [&](Verdict verdict) { return static_cast<std::size_t>(std::count(verdicts.begin(), verdicts.end(), verdict)); };
-    out += '\n' + fitted_lines({fmt::format("expected partitions: {} changed,", count(Verdict::changed)),
-                                 fmt::format("{} new,", count(Verdict::not_recorded)), fmt::format("{} missing,", options.missing_expectations),
-                                 fmt::format("{} as recorded", count(Verdict::as_expected))}, options.width) + '\n';
+    const auto& partition_checks = *options.partition_checks;
+    const auto count = [&](PartitionCheck check) { return static_cast<std::size_t>(std::count(partition_checks.begin(), partition_checks.end(), check)); };
+    out += '\n' + fitted_lines({fmt::format("expected partitions: {} changed,", count(PartitionCheck::changed)),
+                                 fmt::format("{} new,", count(PartitionCheck::not_recorded)), fmt::format("{} missing,", options.missing_expectations),
+                                 fmt::format("{} as recorded", count(PartitionCheck::as_expected))}, options.width) + '\n';
     // Named within the folder the partitions name, as their examples are: a long path would not fit a line.
     const std::size_t folder = common_folder(results).size();
     std::size_t named = 0;
-    for (std::size_t i = 0; i < verdicts.size() && named < recap_names; ++i) {
+    for (std::size_t i = 0; i < partition_checks.size() && named < recap_names; ++i) {
         const std::string input = visible_name(results.inputs[i].input.substr(folder));
-        if (verdicts[i] == Verdict::changed) {
+        if (partition_checks[i] == PartitionCheck::changed) {
             out += changed_line(input, i < options.recorded.size() ? options.recorded[i] : std::nullopt, partition_of(results, results.inputs[i]),
                                 results, options.width);
             ++named;
-        } else if (verdicts[i] == Verdict::not_recorded) {
+        } else if (partition_checks[i] == PartitionCheck::not_recorded) {
             out += fmt::format("  new {}\n", input);
             ++named;
         }
     }
-    const std::size_t unnamed = count(Verdict::changed) + count(Verdict::not_recorded) - named;
+    const std::size_t unnamed = count(PartitionCheck::changed) + count(PartitionCheck::not_recorded) - named;
     if (unnamed > 0) out += "  " + fitted_words(fmt::format("(and {} more: --inputs --only-changed lists them)", unnamed), options.width - 2, 3) + '\n';
 }
 
@@ -636,7 +636,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
     scoreboard(out, results, labels, options.width);
     const bool more = options.inputs || options.details || options.all_rows;
     std::string recap;
-    if (options.verdicts) expectation_recap(recap, results, options);
+    if (options.partition_checks) expectation_recap(recap, results, options);
     partitions(out, results, labels, options, more ? 0 : line_count(recap));
     if (more) matrix(out, results, labels, options);
     if (options.details) {

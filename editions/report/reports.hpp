@@ -29,10 +29,10 @@ struct ReportOptions {
     bool details = false;         // the matrix, each shown input's classes and what they did, the pairs
     bool all_partitions = false;  // every partition, not only as many as fit a screen
     bool only_changed = false;    // rows only of inputs whose partition changed, or, with no expectation, that split
-    std::optional<std::vector<Verdict>> verdicts;  // one per input, when an expectation was checked
-    std::vector<std::optional<Partition>> recorded;  // with verdicts: the partition each input was blessed with
-    std::size_t missing_expectations = 0;          // with verdicts: recorded inputs that no input matched
-    bool strict = false;                            // with verdicts: an input without an expectation fails too
+    std::optional<std::vector<PartitionCheck>> partition_checks;  // one per input, when an expectation was checked
+    std::vector<std::optional<Partition>> recorded;  // with partition_checks: the partition each input was blessed with
+    std::size_t missing_expectations = 0;          // with partition_checks: recorded inputs that no input matched
+    bool strict = false;                            // with partition_checks: an input without an expectation fails too
     std::size_t width = 80;                         // of the terminal's lines: the default report's lines fit it
 };
 

@@ -175,14 +175,14 @@ Checked check(const Results& results, const Expectation& expectation, const fs::
     for (const auto& input : results.inputs) {
         const auto recorded = index.match(expectation, input.sha256, path_from(bless_file, input.input));
         if (!recorded) {
-            checked.verdicts.push_back(Verdict::not_recorded);
+            checked.partition_checks.push_back(PartitionCheck::not_recorded);
             checked.recorded.emplace_back();
             continue;
         }
         matched[*recorded] = true;
         checked.recorded.emplace_back(expectation.inputs[*recorded].partition);
-        checked.verdicts.push_back(expectation.inputs[*recorded].partition == partition_of(results, input) ? Verdict::as_expected
-                                                                                                          : Verdict::changed);
+        checked.partition_checks.push_back(expectation.inputs[*recorded].partition == partition_of(results, input) ? PartitionCheck::as_expected
+                                                                                                          : PartitionCheck::changed);
     }
     for (std::size_t i = 0; i < matched.size(); ++i)
         if (!matched[i] && in_shard(results.shard, expectation.inputs[i].position)) ++checked.missing;

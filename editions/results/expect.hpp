@@ -57,10 +57,10 @@ void require_blessed_run(const Expectation& expectation, const std::string& path
 std::vector<Partition> recorded_partitions(const std::string& expect_file, const Task& task, const std::vector<Edition>& editions,
                                            const Parts& parts);
 
-enum class Verdict { as_expected, changed, not_recorded };
+enum class PartitionCheck { as_expected, changed, not_recorded };
 
 struct Checked {
-    std::vector<Verdict> verdicts;  // one per input of the results
+    std::vector<PartitionCheck> partition_checks;  // one per input of the results
     std::vector<std::optional<Partition>> recorded;  // one per input: the partition it was blessed with, if any
     std::size_t missing = 0;        // recorded inputs (of the shard, in a shard) that no input matched
 };

@@ -486,8 +486,8 @@ TEST(Expect, MarksTheInputsWhosePartitionChanged)
     after.inputs.back().input = "set/new.in";
     after.inputs.back().sha256 = "new bytes";
     const Checked checked = check(after, expectation, bless_file);
-    EXPECT_EQ(checked.verdicts,
-              (std::vector<Verdict>{Verdict::changed, Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded}));
+    EXPECT_EQ(checked.partition_checks,
+              (std::vector<PartitionCheck>{PartitionCheck::changed, PartitionCheck::changed, PartitionCheck::as_expected, PartitionCheck::as_expected, PartitionCheck::not_recorded}));
     EXPECT_EQ(checked.missing, 0u);
 }
 
@@ -503,7 +503,7 @@ TEST(Expect, FindsAnInputByItsBytesOrItsPathFromTheBlessFile)
     after.inputs[3].runs[2] = after.inputs[3].runs[0];  // and it splits another way now
     classify_input(after.inputs[3], after.parts);
     const Checked checked = check(after, expectation, bless_file);
-    EXPECT_EQ(checked.verdicts, (std::vector<Verdict>{Verdict::as_expected, Verdict::as_expected, Verdict::as_expected, Verdict::changed}));
+    EXPECT_EQ(checked.partition_checks, (std::vector<PartitionCheck>{PartitionCheck::as_expected, PartitionCheck::as_expected, PartitionCheck::as_expected, PartitionCheck::changed}));
 
     // Not run: missing, but in a shard only those of the shard are.
     Results fewer = sample();
@@ -642,7 +642,7 @@ TEST(TextReport, AllRowsAndChangedPartitionsAreShown)
 {
     ReportOptions options = detailed();
     options.all_rows = true;
-    options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
+    options.partition_checks = std::vector<PartitionCheck>{PartitionCheck::changed, PartitionCheck::as_expected, PartitionCheck::as_expected, PartitionCheck::not_recorded};
     const std::string text = text_report(sample(), options);
     EXPECT_NE(text.find("set/1.in  A    A        A      -   ! partition changed\n"), std::string::npos) << text;
     EXPECT_NE(text.find("set/3.in  A    A        A      -\n"), std::string::npos) << text;
@@ -756,7 +756,7 @@ TEST(TextReport, OnlyChangedKeepsTheRowsTheCheckFoundOrElseTheSplits)
     EXPECT_NE(splits.find("\nset/2.in  A    B        A      B\nset/4.in  A    B        C      -\n\n"), std::string::npos) << splits;
     EXPECT_EQ(splits.find("every edition agrees"), std::string::npos) << splits;
     // Checked: only the changed input, in the matrix and in the detail, whether it splits or not.
-    options.verdicts = std::vector<Verdict>{Verdict::changed, Verdict::as_expected, Verdict::as_expected, Verdict::not_recorded};
+    options.partition_checks = std::vector<PartitionCheck>{PartitionCheck::changed, PartitionCheck::as_expected, PartitionCheck::as_expected, PartitionCheck::not_recorded};
     options.recorded = {Partition{{"other"}, {"vak", "vak_lut"}}, std::nullopt, std::nullopt, std::nullopt};
     const std::string changed = text_report(sample(), options);
     EXPECT_NE(changed.find("\nset/1.in  A    A        A      -   ! partition changed\n\nset/1.in\n  A vak vak_lut other\n"), std::string::npos)
@@ -793,8 +793,8 @@ TEST(TextReport, EveryLineOfTheDefaultReportFitsTheWidth)
     }
     results.total_inputs = results.inputs.size();
     ReportOptions options;
-    options.verdicts = std::vector<Verdict>(results.inputs.size(), Verdict::as_expected);
-    (*options.verdicts)[3] = Verdict::changed;
+    options.partition_checks = std::vector<PartitionCheck>(results.inputs.size(), PartitionCheck::as_expected);
+    (*options.partition_checks)[3] = PartitionCheck::changed;
     options.recorded.resize(results.inputs.size());
     options.recorded[3] = partition_of(results, results.inputs[0]);
     for (const std::size_t width : {80u, 60u, 120u}) {
