@@ -1,5 +1,6 @@
 #include "batch/comparison.hpp"
 
+#include "batch/judge.hpp"
 #include "batch/scheduler.hpp"
 #include "common/failure.hpp"
 #include "guard/scratch.hpp"
@@ -80,7 +81,7 @@ std::vector<std::size_t> shard_positions(std::vector<Input>& inputs, const std::
     return positions;
 }
 
-InputResult input_result(const Input& input, std::size_t position, std::vector<Run> runs, const Parts& parts)
+InputResult input_result(const Input& input, std::size_t position, std::vector<Run> runs, const Parts& parts, const Judging& judging)
 {
     InputResult result;
     result.input = result_name(input);
@@ -90,7 +91,7 @@ InputResult input_result(const Input& input, std::size_t position, std::vector<R
     result.head = input.head;
     result.runs = std::move(runs);
     result.expected = input.expected;
-    classify_input(result, parts);
+    classify_input(result, parts, judging);
     return result;
 }
 
@@ -108,7 +109,7 @@ std::vector<std::optional<InputResult>> taken_from_journal(const std::string& jo
         const Input& input = inputs[found->second];
         if (done.sha256 != input.sha256 || done.input != result_name(input)) continue;
         done.expected = input.expected;
-        classify_input(done, run.parts);
+        classify_input(done, run.parts, run.judging);
         taken[found->second] = std::move(done);
     }
     return taken;
@@ -121,6 +122,7 @@ Results run_comparison(const ComparisonRequest& request)
     Results results;
     results.task = request.task;
     results.parts = request.parts;
+    results.judging = request.judging;
     results.editions = request.editions;
 
     const auto answers_dir = request.answers_dir ? std::optional<fs::path>(*request.answers_dir) : std::nullopt;
@@ -178,14 +180,16 @@ Results run_comparison(const ComparisonRequest& request)
     if (request.journal) {
         journal.emplace(*request.journal, results, done);
         schedule.input_done = [&](std::size_t k, const std::vector<Run>& runs) {
-            journal->add(input_result(to_run[k], positions[run_at[k]], runs, results.parts));
+            journal->add(input_result(to_run[k], positions[run_at[k]], runs, results.parts, results.judging));
         };
     }
     auto runs = run_all(to_run, results.editions, results.task, limits, scratch.path(), schedule);
     if (cache) cache->trim();
 
-    for (std::size_t k = 0; k < to_run.size(); ++k) taken[run_at[k]] = input_result(to_run[k], positions[run_at[k]], std::move(runs[k]), results.parts);
+    for (std::size_t k = 0; k < to_run.size(); ++k) taken[run_at[k]] = input_result(to_run[k], positions[run_at[k]], std::move(runs[k]), results.parts, results.judging);
     for (auto& input : taken) results.inputs.push_back(std::move(*input));
+    if (results.judging.checker.program())
+        judge_with_program(results.inputs, inputs, results.parts, results.judging, request.setting.workers, scratch.path());
     for (const auto& input : results.inputs) require_started(results.editions, input.runs);
     if (keep) keep_divergent(results, *keep);
     return results;

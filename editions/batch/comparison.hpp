@@ -35,6 +35,7 @@ Limits limits_under(const RunSetting& setting, const std::filesystem::path& scra
 struct ComparisonRequest {
     Task task;
     Parts parts;
+    Judging judging;
     std::vector<Edition> editions;
     std::vector<std::string> inputs;  // files and folders, as given
     std::optional<std::string> manifest;  // in their place: a manifest of the set, of which only the shard's inputs are read

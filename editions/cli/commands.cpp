@@ -4,13 +4,16 @@
 #include "common/digest.hpp"
 #include "common/failure.hpp"
 #include "common/line_width.hpp"
+#include "common/shell_words.hpp"
 #include "common/workers.hpp"
 #include "report/diff.hpp"
 #include "report/reports.hpp"
 #include "results/expect.hpp"
+#include "results/judged.hpp"
 #include "results/manifest.hpp"
 #include "results/results.hpp"
 #include "batch/comparison.hpp"
+#include "batch/judge.hpp"
 #include "batch/scheduler.hpp"
 #include "trials/searches.hpp"
 #include "trials/stress.hpp"
@@ -43,6 +46,11 @@ RunSetting setting_of(const RunOptions& options)
 {
     RunSetting setting;
     setting.limits = options.limits;
+    // A run over the judge's CPU limit may still end: the wall-clock kill waits a few times as long, and a second more at least.
+    if (options.time_limit && !options.timeout_given) {
+        const auto limit = std::chrono::duration<double>(*options.time_limit);
+        setting.limits.timeout = std::chrono::ceil<std::chrono::milliseconds>(std::max(3 * limit, limit + std::chrono::seconds(1)));
+    }
     if (options.sandbox) setting.limits.sandbox = prepare_sandbox(options.sandbox_writable);
     setting.workers = options.workers.value_or(usable_processors());
     if (options.scratch_dir) setting.scratch_dir = *options.scratch_dir;
@@ -142,6 +150,29 @@ std::vector<Edition> chosen_editions(const RunOptions& options, const Task& task
     return choose_editions(task, choice);
 }
 
+// What the runs are judged by: the command line's checker, else the task
+// file's (its program found from the task file's folder), and the limits.
+Judging judging_of(const RunOptions& options, const Task& task, const Limits& limits)
+{
+    Judging judging;
+    if (options.checker || task.checker) {
+        try {
+            judging.checker = parse_checker(options.checker ? *options.checker : *task.checker);
+        } catch (const Failure& failure) {
+            if (options.checker) throw;
+            throw Failure("the task " + task.name + "'s checker: " + failure.what());
+        }
+        judging.checker.folder = options.checker ? fs::current_path() : task.folder;
+        if (judging.checker.program() && shell_words(judging.checker.command).empty())
+            throw Failure("--checker " + visible_name(judging.checker.text) + " names no command");
+        judging.checker_named = true;
+    }
+    judging.time_limit = options.time_limit;
+    judging.memory_bytes = limits.memory_bytes;
+    judging.file_bytes = limits.file_bytes;
+    return judging;
+}
+
 // A comparison of the editions the options choose on the inputs (of the shard, when one is given).
 ComparisonRequest comparison_of(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir,
                                 const std::optional<Shard>& shard = std::nullopt, const std::optional<std::string>& keep_dir = std::nullopt)
@@ -155,6 +186,7 @@ ComparisonRequest comparison_of(const RunOptions& options, const std::vector<std
     request.shard = shard;
     request.keep_dir = keep_dir;
     request.setting = setting_of(options);
+    request.judging = judging_of(options, request.task, request.setting.limits);
     return request;
 }
 
@@ -222,6 +254,7 @@ int compare(const CompareOptions& options)
     Results results = run_comparison(request);
     ReportOptions report = report_options(options.text, options.all_rows);
     report.strict = options.strict;
+    report.fail_on = options.fail_on;
     if (expectation) check_expectation(report, results, *expectation, *options.expect_file);
 
     std::fputs(text_report(results, report).c_str(), text_to);
@@ -229,7 +262,10 @@ int compare(const CompareOptions& options)
     if (request.journal) std::filesystem::remove(*request.journal, error);
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
-    return options.exit_zero_on_difference ? 0 : difference_status(results, report, options.unanimous);
+    const bool failed = !options.fail_on.empty() && any_run_got(results, options.fail_on);
+    const bool unmet = !unmet_expectations(results).empty();
+    if (options.exit_zero_on_difference) return 0;
+    return failed || unmet ? 1 : difference_status(results, report, options.unanimous);
 }
 
 int bless(const BlessOptions& options)
@@ -258,8 +294,26 @@ int diff(const DiffOptions& options)
     const auto runs = std::move(run_all(inputs, pair, task, limits, scratch.path(), schedule).front());
     if (cache) cache->trim();
     require_started(pair, runs);
-    std::fputs(diff_report(task, options.input, pair[0].name, runs[0], pair[1].name, runs[1]).c_str(), stdout);
-    return classify(runs, parts).size() == 1 ? 0 : 1;
+    std::string report = diff_report(task, options.input, pair[0].name, runs[0], pair[1].name, runs[1]);
+    // Under a checker the two are alike when it takes one's answer for the other's: the bytes may still differ.
+    const Judging judging = judging_of(options.run, task, limits);
+    InputResult judged;
+    judged.runs = runs;
+    if (judging.checker.program()) {
+        std::vector<InputResult> one{std::move(judged)};
+        judge_with_program(one, inputs, parts, judging, 1, scratch.path());
+        judged = std::move(one.front());
+    } else {
+        classify_input(judged, parts, judging);
+    }
+    if (judging.checker_named && runs[0].answer && runs[1].answer && !runs[0].answer_cut && !runs[1].answer_cut) {
+        const auto check = judging.checker.program() ? std::nullopt : std::optional(check_built_in(judging.checker, *runs[0].answer, *runs[1].answer));
+        const bool agree = judged.classes.size() == 1 || (check && check->kind == CheckOutcome::Kind::accepted);
+        report += fmt::format("under {}: {}\n", visible_name(judging.checker.text),
+                              agree ? "the answers agree" : check ? visible_name(check->message) : "the checker does not take one answer for the other");
+    }
+    std::fputs(report.c_str(), stdout);
+    return judged.classes.size() == 1 ? 0 : 1;
 }
 
 int stress(const StressOptions& options)

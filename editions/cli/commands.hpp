@@ -6,6 +6,7 @@
 #include "batch/cache.hpp"
 #include "trials/generator.hpp"
 #include "guard/run.hpp"
+#include "results/verdict.hpp"
 #include "tasks/inputs.hpp"
 #include "tasks/task.hpp"
 
@@ -26,6 +27,9 @@ struct RunOptions {
     std::optional<std::string> task_file;  // --task FILE
     EditionChoice choice;
     std::string parts = "out,stdout,status";
+    std::optional<std::string> checker;  // --checker: none, the task file's, else exact
+    std::optional<double> time_limit;    // --time-limit: CPU seconds
+    bool timeout_given = false;          // without --timeout a time limit sets the wall-clock kill
     Limits limits;
     std::optional<unsigned> workers;  // none: one per core
     bool sandbox = false;
@@ -56,6 +60,7 @@ struct CompareOptions {
     bool unanimous = false;
     bool all_rows = false;
     bool exit_zero_on_difference = false;  // a difference is in the results and reports, and the status is 0
+    std::vector<Verdict> fail_on;          // a run with one of these verdicts is a difference
     bool resume = false;                   // take the inputs the journal beside json_file holds, run the rest
     TextChoice text;
 };

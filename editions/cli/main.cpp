@@ -69,8 +69,22 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--program", run.choice.added, "Add an executable that follows the task's conventions (NAME=PATH)");
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
-    add_checked(app, "--timeout", "SECONDS", [&run](const std::string& text) { run.limits.timeout = parse_seconds("--timeout", text); },
-                "Wall time of one run in seconds (or with ms, s, m, h or d after it), at most a day; then the program and all it started are killed")->default_str("10");
+    add_checked(app, "--timeout", "SECONDS",
+                [&run](const std::string& text) {
+                    run.limits.timeout = parse_seconds("--timeout", text);
+                    run.timeout_given = true;
+                },
+                "Wall time of one run in seconds (or with ms, s, m, h or d after it), at most a day; then the program and all it started are killed")
+        ->default_str("10, or with --time-limit 3 times it and at least 1 s more");
+    add_checked(app, "--time-limit", "SECONDS",
+                [&run](const std::string& text) {
+                    run.time_limit = std::chrono::duration<double>(parse_seconds("--time-limit", text)).count();
+                },
+                "The judge's limit on one run's CPU time (user and system): a run over it is time_limit, even when it ends");
+    app.add_option("--checker", run.checker,
+                   "Judge answers by exact (the bytes), lines, tokens, tokens-nocase, float:ABS:REL, kattis:CMD or testlib:CMD "
+                   "(default: the task file's, else exact); classes are formed under it")
+        ->type_name("CHECKER");
     add_checked(app, "--memory", "SIZE", [&run](const std::string& text) { run.limits.memory_bytes = parse_size("--memory", text); },
                 "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
     add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
@@ -151,6 +165,8 @@ Action define_compare(CLI::App& app)
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
     app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
+    add_checked(app, "--fail-on", "VERDICTS", [options](const std::string& text) { options->fail_on = parse_verdicts(text, "--fail-on"); },
+                "Exit with 1 when any run got one of these verdicts (e.g. wrong_answer,run_time_error)");
     app.add_flag("--exit-zero-on-difference", options->exit_zero_on_difference,
                  "Exit with 0 when --expect or --unanimous finds a difference (still in the results), as a job array's task should");
     add_text_options(app, options->all_rows, options->text);

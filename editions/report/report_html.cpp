@@ -1,4 +1,5 @@
 #include "report/reports.hpp"
+#include "results/judged.hpp"
 
 #include "common/bytes.hpp"
 #include "report/markup.hpp"
@@ -96,7 +97,7 @@ nlohmann::json blessed_entry(const Results& results, std::size_t i, const Report
 // One input: its name, its partition, each run's behaviour, its expected answer (-1 for none), the editions credited
 // with it (a bit each), each run's wall and CPU time in tenths of a millisecond and its peak memory in KiB, whether
 // its partition changed since it was blessed, its size, its first bytes made visible (null when the results hold
-// none) and its partitions then and now (blessed_entry).
+// none), its partitions then and now (blessed_entry) and each run's verdict (its index in every_verdict) and why.
 nlohmann::json input_entry(const InputResult& input, std::size_t partition, Interned& behaviours, Interned& expected, bool changed,
                            nlohmann::json blessed)
 {
@@ -112,8 +113,11 @@ nlohmann::json input_entry(const InputResult& input, std::size_t partition, Inte
     }
     const std::int64_t expected_index = input.expected ? static_cast<std::int64_t>(expected.index_of(visible_bytes(*input.expected, 4096))) : -1;
     const nlohmann::json head = input.head ? nlohmann::json(visible_bytes(*input.head, input_head_size, input.size)) : nlohmann::json(nullptr);
+    nlohmann::json verdicts = nlohmann::json::array();
+    for (const auto& judgement : input.judgements)
+        verdicts.push_back({static_cast<int>(judgement.verdict), visible_name(judgement.message)});
     return {visible_name(input.input), partition, runs, expected_index, credited_bits, wall, cpu, memory, changed ? 1 : 0,
-            input.size, head, std::move(blessed)};
+            input.size, head, std::move(blessed), std::move(verdicts)};
 }
 
 // Inside a script element "</script" would end it and "<!--" would change how the rest is read; JSON reads \u003c as
@@ -138,8 +142,11 @@ std::string page_data(const Results& results, const ReportOptions& options)
     }
     nlohmann::json editions = nlohmann::json::array();
     for (const auto& edition : results.editions) editions.push_back(visible_name(edition.name));
+    nlohmann::json verdict_words = nlohmann::json::array();
+    for (const auto verdict : every_verdict) verdict_words.push_back(verdict_word(verdict));
     // A task that answers on standard output has one stream, which is the answer.
     const nlohmann::json data = {{"editions", editions}, {"answerIsStdout", !results.task.answer_file}, {"partitionChecks", options.partition_checks.has_value()},
+                                 {"judged", judged(results)}, {"verdictWords", verdict_words},
                                  {"openUpTo", open_up_to}, {"behaviours", behaviours.values()},
                                  {"expected", expected.values()}, {"partitions", partitions.values()}, {"inputs", inputs}};
     return script_safe(data.dump());
@@ -200,8 +207,8 @@ constexpr const char* script = R"(
 const data = JSON.parse(document.getElementById('cells').textContent);
 const palette = JSON.parse(document.getElementById('palette').textContent);
 const editionCount = data.editions.length;
-const inputs = data.inputs.map(([name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed], index) =>
-  ({index, name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed}));
+const inputs = data.inputs.map(([name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed, verdicts], index) =>
+  ({index, name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed, verdicts}));
 const partitions = data.partitions.map(([classOf, expectedLetters, expectedClass, unanimous], index) =>
   ({index, classOf, expectedLetters, expectedClass, unanimous, classes: Math.max(...classOf) + 1}));
 const anyExpected = inputs.some(input => input.expected >= 0);
@@ -233,15 +240,23 @@ function outcome(input, e) {
 function scoreboard() {
   const table = document.getElementById('scoreboard');
   const outcomes = ['right', 'wrong', 'no answer', 'crashed', 'timed out'];
+  const counted = data.judged ? data.verdictWords : anyExpected ? outcomes : [];
   const head = table.insertRow();
-  for (const title of ['edition', 'in the largest class', ...(anyExpected ? outcomes : []), 'median time', 'worst time', 'peak memory'])
+  for (const title of ['edition', 'in the largest class', ...counted, ...(data.judged ? ['verdict'] : []), 'median time', 'worst time', 'peak memory'])
     head.append(element('th', '', title));
   const judged = inputs.filter(input => input.expected >= 0);
   data.editions.forEach((name, e) => {
     const row = table.insertRow();
     row.append(element('td', '', name));
     row.append(element('td', '', String(inputs.filter(input => partitions[input.partition].classOf[e] === 0).length)));
-    if (anyExpected) for (const kind of outcomes) row.append(element('td', '', String(judged.filter(input => outcome(input, e) === kind).length)));
+    if (data.judged) {
+      // The first failure in input order is the edition's verdict; a judge's error is not the edition's.
+      data.verdictWords.forEach((word, v) => row.append(element('td', '', String(inputs.filter(input => input.verdicts[e][0] === v).length))));
+      const failure = inputs.find(input => input.verdicts[e][0] !== 0 && data.verdictWords[input.verdicts[e][0]] !== 'judge_error');
+      row.append(element('td', '', failure ? data.verdictWords[failure.verdicts[e][0]] + ' on ' + failure.name : 'accepted'));
+    } else if (anyExpected) {
+      for (const kind of outcomes) row.append(element('td', '', String(judged.filter(input => outcome(input, e) === kind).length)));
+    }
     const walls = inputs.map(input => input.wall[e]);
     row.append(element('td', '', ms(median(walls))));
     row.append(element('td', '', ms(walls.reduce((a, b) => Math.max(a, b), 0))));
@@ -493,6 +508,10 @@ function show(cell) {
     if (!data.answerIsStdout) addBytes('stdout', run[1]);
     addBytes('stderr', run[2]);
     detail.append(`ended   ${run[3]}\n        ${(input.wall[e] / 10).toFixed(1)} ms wall, ${(input.cpu[e] / 10).toFixed(1)} ms CPU, ${input.memory[e]} KiB peak`);
+    if (data.judged) {
+      const [verdict, why] = input.verdicts[e];
+      detail.append(`\nverdict ${data.verdictWords[verdict]}${why ? ': ' + why : ''}`);
+    }
   }
   swatch.textContent = 'class ' + cell.dataset.class;
   swatch.style.background = document.getElementById('framed').style.borderLeftColor = colour(partition, classIndex);

@@ -2,6 +2,7 @@
 
 #include "common/bytes.hpp"
 #include "report/markup.hpp"
+#include "results/judged.hpp"
 
 #include <fmt/format.h>
 
@@ -38,6 +39,13 @@ std::string answer_words(const Run& run)
     return "the answer " + quoted_bytes(*run.answer, 200, run.answer_cut ? std::optional(run.answer_cut->size) : std::nullopt);
 }
 
+// "wrong_answer: token 3 (line 1): '4' against '5'", the message made visible.
+std::string verdict_line(const Judgement& judgement)
+{
+    const std::string word = verdict_word(judgement.verdict);
+    return judgement.message.empty() ? word : word + ": " + visible_name(judgement.message);
+}
+
 struct Failed {
     std::string message;
     std::string text;
@@ -50,6 +58,9 @@ std::optional<Failed> failure(const Results& results, const ReportOptions& optio
     const InputResult& input = results.inputs[i];
     const std::string& name = results.editions[e].name;
     const auto check = options.partition_checks ? std::optional<PartitionCheck>((*options.partition_checks)[i]) : std::nullopt;
+    if (e < input.judgements.size() &&
+        std::find(options.fail_on.begin(), options.fail_on.end(), input.judgements[e].verdict) != options.fail_on.end())
+        return Failed{verdict_line(input.judgements[e]), input.judgements[e].message.empty() ? "" : visible_name(input.judgements[e].message)};
     if (input.expected && !credited(input, e))
         return Failed{"wrong answer: " + answer_words(input.runs[e]),
                       fmt::format("expected {}\ngot {}", quoted_bytes(*input.expected), answer_words(input.runs[e]))};
@@ -64,9 +75,9 @@ std::optional<Failed> failure(const Results& results, const ReportOptions& optio
     return std::nullopt;
 }
 
-std::string summary(const Results& results, const InputResult& input)
+std::string summary(const Results& results, const InputResult& input, std::size_t edition)
 {
-    std::string text;
+    std::string text = judged(results) && edition < input.judgements.size() ? "verdict: " + verdict_line(input.judgements[edition]) + "\n" : "";
     for (std::size_t c = 0; c < input.classes.size(); ++c) {
         text += class_letter(c) + ":";
         for (const auto member : input.classes[c]) text.append(" ").append(visible_name(results.editions[member].name));
@@ -100,7 +111,7 @@ std::string junit_report(const Results& results, const ReportOptions& options, b
                 cases += "      <failure message=\"" + escape_markup(failed->message) + "\" type=\"editions\">" + escape_markup(failed->text) +
                          "</failure>\n";
             }
-            cases += "      <system-out>" + escape_markup(summary(results, input)) + "</system-out>\n    </testcase>\n";
+            cases += "      <system-out>" + escape_markup(summary(results, input, e)) + "</system-out>\n    </testcase>\n";
         }
         all_failures += failures;
         suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"0\" skipped=\"0\" time=\"{:.6f}\">\n{}  </testsuite>\n",

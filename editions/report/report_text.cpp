@@ -1,4 +1,5 @@
 #include "report/reports.hpp"
+#include "results/judged.hpp"
 
 #include "common/bytes.hpp"
 #include "common/line_width.hpp"
@@ -175,6 +176,25 @@ double median(std::vector<double> values)
     return *middle;
 }
 
+// What the verdicts mean where there was nothing to judge the answers by,
+// each expectation the editions did not meet, and the time limit the accepted
+// editions suggest.
+void judging_lines(std::string& out, const Results& results, std::size_t width)
+{
+    const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
+    if (!any_expected && !results.judging.checker.program())
+        out += fitted_words("(no .ans files and no checker program: accepted means the run ended cleanly within the limits)", width) + '\n';
+    for (const auto& line : unmet_expectations(results)) out += fitted_words("unmet expectation: " + line, width, 2) + '\n';
+    const auto advice = time_limit_advice(results);
+    if (!advice) return;
+    std::vector<std::string> phrases = {fmt::format("time limit: {:g} x {:.3f} s = {:.3f} s", time_limit_margin, advice->slowest, advice->limit),
+                                        fmt::format("(the slowest accepted run, {});", visible_name(advice->slowest_edition))};
+    if (advice->sensitive.empty()) phrases.push_back(fmt::format("no edition runs within {:g} times of it", time_limit_sensitivity));
+    else phrases.push_back(fmt::format("within {:g} times of it:", time_limit_sensitivity));
+    for (const auto& name : advice->sensitive) phrases.push_back(visible_name(name));
+    out += fitted_lines(phrases, width) + '\n';
+}
+
 // One row per edition: how often it is in the largest class, its answers
 // against the .ans files where there are any, its time and memory. Where that
 // is wider than the lines, the names go first (the labels still tell the
@@ -182,10 +202,23 @@ double median(std::vector<double> values)
 // memory and the median times.
 void scoreboard(std::string& out, const Results& results, const std::vector<std::string>& labels, std::size_t width)
 {
-    const bool any_expected = std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
+    const bool verdicts_shown = judged(results);
+    const bool any_expected =
+        !verdicts_shown && std::any_of(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return i.expected.has_value(); });
+    const auto verdicts = edition_verdicts(results);
+    // Accepted and wrong answers always; another verdict where some run got it.
+    std::vector<Verdict> verdict_columns;
+    for (const auto verdict : every_verdict)
+        if (verdict == Verdict::accepted || verdict == Verdict::wrong_answer ||
+            std::any_of(verdicts.begin(), verdicts.end(), [&](const auto& v) { return v.counts[static_cast<std::size_t>(verdict)] > 0; }))
+            verdict_columns.push_back(verdict);
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> heading = {"edition", "", "in A"};
     if (any_expected) heading.insert(heading.end(), {"right", "wrong", "empty", "crash", "timeout"});
+    if (verdicts_shown) {
+        for (const auto verdict : verdict_columns) heading.push_back(verdict_heading(verdict));
+        heading.push_back("verdict");
+    }
     heading.insert(heading.end(), {"median", "worst", "memory"});
     rows.push_back(heading);
     bool any_named = false;
@@ -206,12 +239,17 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         std::vector<std::string> row = {label, label == name ? "" : name, fmt::format("{}/{}", in_largest, results.inputs.size())};
         if (any_expected)
             for (const auto count : checks) row.push_back(std::to_string(count));
+        if (verdicts_shown) {
+            for (const auto verdict : verdict_columns) row.push_back(std::to_string(verdicts[e].counts[static_cast<std::size_t>(verdict)]));
+            row.push_back(verdict_word(verdicts[e].final));
+        }
         const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
         row.insert(row.end(), {seconds_text(median(times)), seconds_text(worst), memory_text(memory)});
         rows.push_back(row);
     }
     std::vector<bool> right_aligned(heading.size(), true);
     right_aligned[0] = right_aligned[1] = false;
+    if (verdicts_shown) right_aligned[3 + verdict_columns.size()] = false;
     const auto without = [&](std::size_t column) {
         for (auto& row : rows) row.erase(row.begin() + static_cast<std::ptrdiff_t>(column));
         right_aligned.erase(right_aligned.begin() + static_cast<std::ptrdiff_t>(column));
@@ -223,6 +261,7 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         without(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), figure) - rows[0].begin()));
     }
     out += table(rows, right_aligned);
+    if (verdicts_shown) judging_lines(out, results, width);
 }
 
 // A partition as its classes: each letter, coloured, with the labels of its
@@ -406,6 +445,28 @@ std::string difference_from_alike(const InputResult& input, std::size_t c)
                        context_from(*input.runs[input.classes[alike].front()].answer, latest->line));
 }
 
+// Under a built-in checker, where the class's answer differs from A's as the
+// checker sees it; then each member's verdict.
+std::string judged_details(const Results& results, const InputResult& input, std::size_t c)
+{
+    std::string out;
+    const Checker& checker = results.judging.checker;
+    const Run& run = input.runs[input.classes[c].front()];
+    const Run& first = input.runs[input.classes[0].front()];
+    if (c > 0 && results.judging.checker_named && !checker.program() && run.answer && first.answer && !run.answer_cut && !first.answer_cut) {
+        const CheckOutcome against_a = check_built_in(checker, *first.answer, *run.answer);
+        if (against_a.kind != CheckOutcome::Kind::accepted)
+            out += fmt::format("     under {}, against A: {}\n", visible_name(checker.text), visible_name(against_a.message));
+    }
+    for (const auto member : input.classes[c]) {
+        if (member >= input.judgements.size()) continue;
+        const Judgement& judgement = input.judgements[member];
+        out += fmt::format("     {} {}{}\n", visible_name(results.editions[member].name), verdict_word(judgement.verdict),
+                           judgement.message.empty() ? "" : ": " + visible_name(judgement.message));
+    }
+    return out;
+}
+
 void class_details(std::string& out, const Results& results, const ReportOptions& options)
 {
     for (std::size_t i = 0; i < results.inputs.size(); ++i) {
@@ -420,6 +481,7 @@ void class_details(std::string& out, const Results& results, const ReportOptions
             const Run& run = input.runs[input.classes[c].front()];
             out += fmt::format("  {}{}\n     {}\n", letter(input, c, options.colours), names, behaviour_text(results, run));
             out += difference_from_alike(input, c);
+            if (judged(results)) out += judged_details(results, input, c);
         }
         if (input.expected && expected.empty())
             out += fmt::format("  {} expected\n     {} {}\n", class_letter(input.classes.size()), answer_convention(results.task),
@@ -629,7 +691,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
 {
     const auto divergent = static_cast<std::size_t>(std::count_if(results.inputs.begin(), results.inputs.end(), [](const auto& i) { return !unanimous(i); }));
     std::string out = fitted_lines({fmt::format("{}: {},", results.task.name, plural(results.inputs.size(), "input", "inputs")),
-                                    fmt::format("{} editions,", results.editions.size()), fmt::format("compared by {};", parts_text(results.parts)),
+                                    fmt::format("{} editions,", results.editions.size()), fmt::format("compared by {};", compared_by(results)),
                                     fmt::format("{} with more than one class", divergent)}, options.width) + "\n\n";
     if (!results.missing_shards.empty()) out = fitted_words(incompleteness_text(results), options.width) + '\n' + out;
     const auto labels = column_labels(results.editions);

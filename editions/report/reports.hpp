@@ -34,6 +34,7 @@ struct ReportOptions {
     std::size_t missing_expectations = 0;          // with partition_checks: recorded inputs that no input matched
     bool strict = false;                            // with partition_checks: an input without an expectation fails too
     std::size_t width = 80;                         // of the terminal's lines: the default report's lines fit it
+    std::vector<Verdict> fail_on;                   // verdicts that fail a run's case, as they fail the command
 };
 
 // A screenful whatever the number of inputs: a scoreboard of the editions,
@@ -46,7 +47,7 @@ std::string text_report(const Results& results, const ReportOptions& options);
 std::string html_report(const Results& results, const ReportOptions& options);
 
 // One test suite per edition, one test case per input. A case fails on a
-// wrong answer against the .ans file, when the edition's class changed since
+// verdict of --fail-on, on a wrong answer against the .ans file, when the edition's class changed since
 // bless (both partitions in the message), with --strict when no partition was
 // recorded, or with `unanimous` when the input split and the edition is not in A.
 std::string junit_report(const Results& results, const ReportOptions& options, bool unanimous);

@@ -53,10 +53,20 @@ bool same_behaviour(const Run& a, const Run& b, const Parts& parts)
 
 Classes classify(const std::vector<Run>& runs, const Parts& parts)
 {
+    return classify(runs, parts, [&](std::size_t judge, std::size_t other) { return same_answer(runs[judge], runs[other]); });
+}
+
+Classes classify(const std::vector<Run>& runs, const Parts& parts, const AnswersAgree& answers_agree)
+{
+    Parts others = parts;
+    others.out = false;
+    // The other parts first: a checker program is run only for runs that could share a class.
+    const auto same = [&](std::size_t judge, std::size_t other) {
+        return same_behaviour(runs[judge], runs[other], others) && (!parts.out || answers_agree(judge, other));
+    };
     Classes classes;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const auto home = std::find_if(classes.begin(), classes.end(),
-                                       [&](const auto& members) { return same_behaviour(runs[members.front()], runs[i], parts); });
+        const auto home = std::find_if(classes.begin(), classes.end(), [&](const auto& members) { return same(members.front(), i); });
         if (home == classes.end())
             classes.push_back({i});
         else

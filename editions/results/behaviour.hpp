@@ -6,6 +6,7 @@
 #include "results/run_record.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ bool same_behaviour(const Run& a, const Run& b, const Parts& parts);
 // Each class lists indices into the runs, in order.
 using Classes = std::vector<std::vector<std::size_t>>;
 Classes classify(const std::vector<Run>& runs, const Parts& parts);
+
+// Whether the answer of run `other` is accepted as that of run `judge`, the
+// first of its class: under a checker, what stands for same_answer.
+using AnswersAgree = std::function<bool(std::size_t judge, std::size_t other)>;
+// Each run joins the first class whose first run's answer agrees with its own, and whose other parts are the same.
+Classes classify(const std::vector<Run>& runs, const Parts& parts, const AnswersAgree& answers_agree);
 
 // The class of each run: classes[class_of[i]] holds i.
 std::vector<std::size_t> class_of_each(const Classes& classes, std::size_t runs);

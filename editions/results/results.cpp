@@ -3,6 +3,7 @@
 #include "tasks/array_task.hpp"
 
 #include "common/bytes.hpp"
+#include "common/digest.hpp"
 #include "common/failure.hpp"
 #include "common/interrupt.hpp"
 #include "common/write_all.hpp"
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -147,6 +149,17 @@ struct Fields {
     }
 };
 
+Judging judging_from_json(const Fields& fields)
+{
+    Judging judging;
+    judging.checker = parse_checker(from_name_string(fields.object.at("checker").get<std::string>()));
+    judging.checker_named = fields.object.at("checker_named").get<bool>();
+    judging.memory_bytes = static_cast<std::uint64_t>(fields.integer("memory_bytes", 0));
+    judging.file_bytes = static_cast<std::uint64_t>(fields.integer("file_bytes", 0));
+    if (fields.object.contains("time_limit")) judging.time_limit = fields.seconds("time_limit");
+    return judging;
+}
+
 constexpr std::int64_t largest_exit_status = 255;
 constexpr std::int64_t largest_signal = 64;  // SIGRTMAX on Linux
 
@@ -248,13 +261,63 @@ std::optional<std::string> unlike(const Results& a, const Results& b)
 
 }  // namespace
 
-void classify_input(InputResult& result, const Parts& parts)
+std::optional<CheckOutcome> check_without_program(const Checker& checker, const Run& run, const std::string& judge)
 {
-    result.classes = classify(result.runs, parts);
+    if (!run.answer) {
+        const std::string kind = answer_kind_text(run.answer_kind);
+        return CheckOutcome{CheckOutcome::Kind::wrong, kind.empty() ? "no answer" : kind + " stands in place of the answer"};
+    }
+    // Past the capture limit only the answer's size and digest are kept: enough to tell equal bytes, not to read them.
+    if (run.answer_cut) {
+        if (checker.kind != CheckerKind::exact)
+            return CheckOutcome{CheckOutcome::Kind::judge_error, fmt::format("the answer's {} bytes are past --capture, so no checker reads them", run.answer_cut->size)};
+        const bool equal = run.answer_cut->size == judge.size() && run.answer_cut->sha256 == sha256_hex(judge);
+        return equal ? CheckOutcome{} : CheckOutcome{CheckOutcome::Kind::wrong, fmt::format("the answer's {} bytes are not the judge's {}", run.answer_cut->size, judge.size())};
+    }
+    if (checker.program()) return std::nullopt;
+    return check_built_in(checker, judge, *run.answer);
+}
+
+namespace {
+
+// Agreement under a built-in checker: equal normal forms where it has them, else its verdict with the first as the judge.
+AnswersAgree built_in_agreement(const Checker& checker, const std::vector<Run>& runs)
+{
+    auto forms = std::make_shared<std::vector<std::optional<std::string>>>();
+    for (const auto& run : runs)
+        forms->push_back(run.answer && !run.answer_cut ? normal_form(checker, *run.answer) : std::nullopt);
+    return [&runs, &checker, forms](std::size_t judge, std::size_t other) {
+        const Run& a = runs[judge];
+        const Run& b = runs[other];
+        if (same_answer(a, b)) return true;
+        // An answer only partly kept, or none, agrees with the same alone.
+        // A checker program's agreement is the batch room's to ask; until then answers agree by their bytes.
+        if (!a.answer || !b.answer || a.answer_cut || b.answer_cut || checker.kind == CheckerKind::exact || checker.program()) return false;
+        if ((*forms)[judge] && (*forms)[other]) return *(*forms)[judge] == *(*forms)[other];
+        return check_built_in(checker, *a.answer, *b.answer).kind == CheckOutcome::Kind::accepted;
+    };
+}
+
+}  // namespace
+
+void judge_input(InputResult& result, const Parts& parts, const Judging& judging, const std::vector<std::optional<CheckOutcome>>& checks,
+                 const AnswersAgree& answers_agree)
+{
+    result.classes = classify(result.runs, parts, answers_agree);
     result.expected_editions.clear();
-    if (!result.expected) return;
-    for (std::size_t e = 0; e < result.runs.size(); ++e)
-        if (result.runs[e].answer == result.expected) result.expected_editions.push_back(e);
+    result.judgements.clear();
+    for (std::size_t e = 0; e < result.runs.size(); ++e) {
+        if (result.expected && checks[e] && checks[e]->kind == CheckOutcome::Kind::accepted) result.expected_editions.push_back(e);
+        result.judgements.push_back(judge_run(result.runs[e], judging, checks[e]));
+    }
+}
+
+void classify_input(InputResult& result, const Parts& parts, const Judging& judging)
+{
+    std::vector<std::optional<CheckOutcome>> checks(result.runs.size());
+    if (result.expected)
+        for (std::size_t e = 0; e < result.runs.size(); ++e) checks[e] = check_without_program(judging.checker, result.runs[e], *result.expected);
+    judge_input(result, parts, judging, checks, built_in_agreement(judging.checker, result.runs));
 }
 
 bool credited(const InputResult& input, std::size_t edition)
@@ -297,7 +360,12 @@ json input_json(const Results& results, const InputResult& input)
         classes.push_back(names);
     }
     json runs = json::object();
-    for (std::size_t e = 0; e < input.runs.size(); ++e) runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
+    for (std::size_t e = 0; e < input.runs.size(); ++e) {
+        json& run = runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
+        if (e >= input.judgements.size()) continue;
+        run["verdict"] = verdict_word(input.judgements[e].verdict);
+        if (!input.judgements[e].message.empty()) run["judge_message"] = to_name_string(input.judgements[e].message);
+    }
     json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"size", input.size}, {"classes", classes}, {"runs", runs}};
     if (input.head) entry["head"] = to_byte_string(*input.head);
     if (input.expected) {
@@ -312,7 +380,11 @@ json input_json(const Results& results, const InputResult& input)
 json to_json_without_inputs(const Results& results)
 {
     json editions = json::array();
-    for (const auto& edition : results.editions) editions.push_back({{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}});
+    for (const auto& edition : results.editions) {
+        json entry = {{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}};
+        if (edition.expect) entry["expect"] = *edition.expect;
+        editions.push_back(std::move(entry));
+    }
     json out = {
         {"version", results_version},
         {"task", results.task.name},
@@ -328,6 +400,11 @@ json to_json_without_inputs(const Results& results)
         for (const auto& [name, value] : results.shard->from) shard["from"][name] = to_name_string(value);
         if (!results.shard->array.empty()) shard["array"] = results.shard->array;
     }
+    json& judging = out["judging"] = {{"checker", to_name_string(results.judging.checker.text)},
+                                      {"checker_named", results.judging.checker_named},
+                                      {"memory_bytes", results.judging.memory_bytes},
+                                      {"file_bytes", results.judging.file_bytes}};
+    if (results.judging.time_limit) judging["time_limit"] = *results.judging.time_limit;
     if (results.workers > 0) out["workers"] = results.workers;
     if (!results.root.empty()) out["root"] = to_name_string(results.root);
     if (!results.missing_shards.empty()) out["incomplete"] = {{"missing_shards", results.missing_shards}, {"shard_count", results.shard_count}};
@@ -368,9 +445,15 @@ public:
         if (const auto input = in.at("input").get<std::string>(); input != "stdin") results_.task.input_file = input;
         if (const auto answer = in.at("answer").get<std::string>(); answer != "stdout") results_.task.answer_file = answer;
         results_.parts = parse_parts(in.at("compare").get<std::string>());
-        for (const auto& edition : in.at("editions"))
+        for (const auto& edition : in.at("editions")) {
             results_.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
                                          names_from_strings(edition.at("command").get<std::vector<std::string>>())});
+            if (!edition.contains("expect")) continue;
+            const auto expect = edition.at("expect").get<std::string>();
+            if (std::find(std::begin(expectation_words), std::end(expectation_words), expect) == std::end(expectation_words))
+                throw Failure("an edition's expect is '" + visible_name(expect) + "', which is no expectation");
+            results_.editions.back().expect = expect;
+        }
         const Fields top{in, ""};
         results_.total_inputs = top.count("total_inputs");
         results_.input_set = in.at("input_set").get<std::string>();
@@ -386,6 +469,8 @@ public:
             }
             if (results_.missing_shards.empty()) throw Failure("incomplete.missing_shards names no shard");
         }
+        // A file written before runs were judged was judged by the bytes alone.
+        if (in.contains("judging")) results_.judging = judging_from_json(Fields{in.at("judging"), "judging"});
         if (in.contains("root")) results_.root = from_name_string(in.at("root").get<std::string>());
         if (in.contains("workers")) results_.workers = static_cast<unsigned>(top.integer("workers", 1, std::numeric_limits<int>::max()));
         if (in.contains("shard")) {
@@ -423,8 +508,12 @@ public:
         for (const auto& edition : results_.editions)
             input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
         if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
-        // The classes are derived from the runs, so a file read back is classified the same way.
-        classify_input(input, results_.parts);
+        // The classes are derived from the runs, so a file read back is classified the same way; a
+        // checker program's are what it said when it ran, for it is not run again to read a file.
+        if (results_.judging.checker.program())
+            take_judged(fields, input);
+        else
+            classify_input(input, results_.parts, results_.judging);
         results_.inputs.push_back(std::move(input));
     }
 
@@ -451,6 +540,39 @@ public:
     }
 
 private:
+    std::size_t edition_named(const Fields& fields, const json& name) const
+    {
+        const std::string wanted = from_name_string(name.get<std::string>());
+        for (std::size_t e = 0; e < results_.editions.size(); ++e)
+            if (results_.editions[e].name == wanted) return e;
+        throw Failure(fmt::format("{} names {}, which is no edition of the file", fields.where, name.dump()));
+    }
+
+    // The classes, credited editions and verdicts a checker program gave, each edition in one class once.
+    void take_judged(const Fields& fields, InputResult& input) const
+    {
+        std::vector<bool> placed(results_.editions.size(), false);
+        for (const auto& members : fields.object.at("classes")) {
+            auto& in_class = input.classes.emplace_back();
+            for (const auto& name : members) {
+                const std::size_t e = edition_named(fields, name);
+                if (placed[e]) throw Failure(fmt::format("{}.classes holds {} twice", fields.where, name.dump()));
+                placed[e] = true;
+                in_class.push_back(e);
+            }
+            if (in_class.empty()) throw Failure(fields.where + ".classes holds an empty class");
+        }
+        if (std::count(placed.begin(), placed.end(), false) != 0) throw Failure(fields.where + ".classes leaves an edition out");
+        if (input.expected)
+            for (const auto& name : fields.object.at("expected").at("editions")) input.expected_editions.push_back(edition_named(fields, name));
+        for (const auto& edition : results_.editions) {
+            const json& run = fields.object.at("runs").at(to_name_string(edition.name));
+            const auto verdict = verdict_from_word(run.at("verdict").get<std::string>());
+            if (!verdict) throw Failure(fmt::format("{}.runs verdict {} is no verdict", fields.where, run.at("verdict").dump()));
+            input.judgements.push_back({*verdict, run.contains("judge_message") ? from_name_string(run.at("judge_message").get<std::string>()) : ""});
+        }
+    }
+
     Results results_;
     std::map<std::size_t, std::size_t> given_;  // where each position was given: an input stands once among the inputs
 };

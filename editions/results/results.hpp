@@ -4,6 +4,7 @@
 
 #include "results/behaviour.hpp"
 #include "results/run_record.hpp"
+#include "results/verdict.hpp"
 #include "tasks/inputs.hpp"
 #include "tasks/task.hpp"
 
@@ -36,6 +37,7 @@ struct InputResult {
     // file is all an expected answer holds, so editions of different classes
     // (that differ on standard output, say) may all have it.
     std::vector<std::size_t> expected_editions;
+    std::vector<Judgement> judgements;  // one per edition: its verdict on this input
 };
 
 // True when the edition's answer is the expected one.
@@ -49,6 +51,7 @@ struct Results {
     Task task;
     std::vector<Edition> editions;
     Parts parts;
+    Judging judging;
     std::size_t total_inputs = 0;  // of the whole run, every shard together
     std::string input_set;         // the fingerprint of the whole run's inputs (set_fingerprint)
     std::string root;              // the folder the inputs' names start from (a manifest's); empty: they are paths
@@ -62,8 +65,20 @@ struct Results {
 // Where an input's file is: its name, from the results' root when they have one.
 std::string input_file(const Results& results, const InputResult& input);
 
-// Fills in the classes of an input and where its expected answer falls.
-void classify_input(InputResult& result, const Parts& parts);
+// Fills in the classes of an input, where its expected answer falls and
+// each run's verdict, under a built-in checker (exact, unless `judging` names another).
+void classify_input(InputResult& result, const Parts& parts, const Judging& judging = {});
+
+// The same under any checker: `checks` holds what it said of each run's
+// answer against the expected one (none where there was nothing to check),
+// `answers_agree` whether it accepts one run's answer as another's.
+void judge_input(InputResult& result, const Parts& parts, const Judging& judging, const std::vector<std::optional<CheckOutcome>>& checks,
+                 const AnswersAgree& answers_agree);
+
+// What a checker says of a run's answer against the judge's `judge` that no
+// program is needed for: no answer to check, an answer cut at the capture
+// limit, or a built-in checker's verdict. None where a checker program is to say it.
+std::optional<CheckOutcome> check_without_program(const Checker& checker, const Run& run, const std::string& judge);
 
 nlohmann::json to_json(const Results& results);
 // Throws Failure for another version or a malformed file.

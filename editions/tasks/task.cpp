@@ -68,6 +68,35 @@ std::optional<std::string> convention_at(const TaskFileError& error, const toml:
     return value;
 }
 
+fs::path program_at(const TaskFileError& error, const std::string& name, const toml::node& node, const std::string& key, const fs::path& folder)
+{
+    const fs::path program = (folder / string_at(error, node, key)).lexically_normal();
+    if (!executable_file(program)) error.at(node.source(), "edition " + name + ": " + program.string() + " is not an executable file");
+    return program;
+}
+
+// [editions.NAME]: its command and what it must get.
+TaskEdition edition_table(const TaskFileError& error, const std::string& name, const toml::table& table, const fs::path& folder)
+{
+    TaskEdition edition{name, {}};
+    for (const auto& [key, value] : table) {
+        const std::string field(key.str());
+        const std::string where = "editions." + name + "." + field;
+        if (field == "command") {
+            edition.program = program_at(error, name, value, where, folder);
+        } else if (field == "expect") {
+            edition.expect = string_at(error, value, where);
+            if (std::find(std::begin(expectation_words), std::end(expectation_words), *edition.expect) == std::end(expectation_words))
+                error.at(value.source(), "'" + where + "' takes accepted, wrong_answer, time_limit, run_time_error or any_failure, not '" +
+                                             visible_name(*edition.expect) + "'");
+        } else {
+            error.at(key.source(), "unknown key '" + where + "' (command, expect)");
+        }
+    }
+    if (!table.contains("command")) error.at(table.source(), "edition " + name + " has no 'command'");
+    return edition;
+}
+
 // The editions as the file writes them: toml++ keeps a table's keys sorted, so they are put back in their order of place.
 std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::node& node, const fs::path& folder)
 {
@@ -85,9 +114,8 @@ std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::nod
     for (const auto& [key, value] : entries) {
         const std::string name(key->str());
         if (name.empty() || name == "expected") error.at(key->source(), "an edition cannot be named '" + name + "'");
-        const fs::path program = (folder / string_at(error, *value, "editions." + name)).lexically_normal();
-        if (!executable_file(program)) error.at(value->source(), "edition " + name + ": " + program.string() + " is not an executable file");
-        editions.push_back({name, program});
+        editions.push_back(value->is_table() ? edition_table(error, name, *value->as_table(), folder)
+                                             : TaskEdition{name, program_at(error, name, *value, "editions." + name, folder)});
     }
     return editions;
 }
@@ -110,12 +138,15 @@ Task task_of_table(const TaskFileError& error, const toml::table& file, const fs
         } else if (name == "generator") {
             task.generator = GeneratorCommand{string_at(error, value, name), folder};
             if (task.generator->command.empty()) error.at(value.source(), "'generator' is empty");
+        } else if (name == "checker") {
+            task.checker = string_at(error, value, name);
         } else if (name == "editions") {
             task.editions = editions_at(error, value, folder);
         } else {
-            error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, editions)");
+            error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, checker, editions)");
         }
     }
+    task.folder = folder;
     if (!file.contains("name")) error.of_file("no 'name'");
     if (!file.contains("input")) error.of_file("no 'input' (\"stdin\" or a file name)");
     if (!file.contains("answer")) error.of_file("no 'answer' (\"stdout\" or a file name)");
@@ -183,7 +214,7 @@ std::vector<Edition> choose_editions(const Task& task, const EditionChoice& choi
         if (taken(name)) throw Failure("'" + name + "' is named twice");
         const auto& path = task.editions[static_cast<std::size_t>(found - own.begin())].program;
         require_executable(name, path);
-        chosen.push_back({name, {path.string()}});
+        chosen.push_back({name, {path.string()}, task.editions[static_cast<std::size_t>(found - own.begin())].expect});
     }
     for (const auto& added : choice.added) {
         const auto equals = added.find('=');

@@ -12,9 +12,15 @@
 
 namespace editions {
 
+// What an edition must get, as a judge's verdict: accepted on every input, or
+// wrong_answer, time_limit or run_time_error (any_failure: any of the
+// failures) on some input with no other failure before it.
+inline constexpr const char* expectation_words[] = {"accepted", "wrong_answer", "time_limit", "run_time_error", "any_failure"};
+
 struct TaskEdition {
     std::string name;
     std::filesystem::path program;  // absolute, or as the task file's folder makes it
+    std::optional<std::string> expect = std::nullopt;  // one of expectation_words
 };
 
 // The command that makes a task's inputs: run with the seed and the index
@@ -30,6 +36,9 @@ struct Task {
     std::optional<std::string> answer_file;  // a plain file name in the run's directory; none: standard output
     std::vector<TaskEdition> editions = {};  // in the task file's order
     std::optional<GeneratorCommand> generator = std::nullopt;
+    // How answers are judged, as --checker takes it, from the task file's folder; none: by their bytes.
+    std::optional<std::string> checker = std::nullopt;
+    std::filesystem::path folder = {};  // the task file's
     // vak or tavoli when the task was named as one: their own input
     // generators, reducer and answer functions apply to it.
     std::optional<catalog::Task> built_in = std::nullopt;
@@ -42,6 +51,7 @@ std::string answer_convention(const Task& task);
 struct Edition {
     std::string name;
     std::vector<std::string> command;  // launcher words, then the program's path
+    std::optional<std::string> expect = std::nullopt;  // the task file's expectation of it
 };
 
 // A task file; throws Failure, one line naming the file, the line and what is wrong.

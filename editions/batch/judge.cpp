@@ -1,0 +1,80 @@
+#include "batch/judge.hpp"
+
+#include "batch/program_checker.hpp"
+#include "common/workers.hpp"
+
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace editions {
+
+namespace {
+
+class InputJudge {
+public:
+    InputJudge(const std::string& input, const Judging& judging, const std::filesystem::path& scratch_root)
+        : input_(input), judging_(judging), limits_(checker_limits()), scratch_root_(scratch_root)
+    {
+    }
+
+    CheckOutcome check(const Run& run, const std::string& judge) const
+    {
+        if (auto plain = check_without_program(judging_.checker, run, judge)) return std::move(*plain);
+        return run_program_checker(judging_.checker, input_, judge, *run.answer, limits_, scratch_root_);
+    }
+
+    void judge(InputResult& result, const Parts& parts) const
+    {
+        std::vector<std::optional<CheckOutcome>> checks(result.runs.size());
+        const std::string no_answer;
+        for (std::size_t e = 0; e < result.runs.size(); ++e)
+            if (!run_failure(result.runs[e], judging_)) checks[e] = check(result.runs[e], result.expected ? *result.expected : no_answer);
+        std::map<std::pair<std::size_t, std::size_t>, bool> agreed;
+        const auto agree = [&](std::size_t judge, std::size_t other) {
+            const Run& a = result.runs[judge];
+            const Run& b = result.runs[other];
+            if (same_answer(a, b)) return true;
+            if (!a.answer || !b.answer || a.answer_cut || b.answer_cut) return false;
+            const auto [at, fresh] = agreed.try_emplace({judge, other}, false);
+            if (fresh) at->second = check(b, *a.answer).kind == CheckOutcome::Kind::accepted;
+            return at->second;
+        };
+        judge_input(result, parts, judging_, checks, agree);
+    }
+
+private:
+    const std::string& input_;
+    const Judging& judging_;
+    Limits limits_;
+    const std::filesystem::path& scratch_root_;
+};
+
+}  // namespace
+
+void judge_with_program(std::vector<InputResult>& results, const std::vector<Input>& inputs, const Parts& parts, const Judging& judging,
+                        unsigned workers, const std::filesystem::path& scratch_root)
+{
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&] {
+        try {
+            for (std::size_t i; (i = next++) < results.size();) {
+                const std::string bytes = input_bytes(inputs[i]);
+                InputJudge(bytes, judging, scratch_root).judge(results[i], parts);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            next = results.size();
+        }
+    };
+    on_workers(std::min<std::size_t>(workers, results.size()), work);
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace editions

@@ -1,0 +1,120 @@
+#include "results/judged.hpp"
+
+#include "common/bytes.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace editions {
+
+bool judged(const Results& results)
+{
+    return results.judging.named() || std::any_of(results.editions.begin(), results.editions.end(), [](const Edition& e) { return e.expect.has_value(); });
+}
+
+std::string compared_by(const Results& results)
+{
+    std::string text = parts_text(results.parts);
+    if (results.judging.checker_named && results.parts.out) text.replace(0, 3, visible_name(results.judging.checker.text));
+    return text;
+}
+
+const char* verdict_heading(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::accepted: return "AC";
+    case Verdict::wrong_answer: return "WA";
+    case Verdict::time_limit: return "TLE";
+    case Verdict::memory_limit: return "MLE";
+    case Verdict::output_limit: return "OLE";
+    case Verdict::run_time_error: return "RTE";
+    case Verdict::judge_error: return "JE";
+    }
+    return "";
+}
+
+std::vector<EditionVerdicts> edition_verdicts(const Results& results)
+{
+    std::vector<EditionVerdicts> all(results.editions.size());
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        const auto& judgements = results.inputs[i].judgements;
+        for (std::size_t e = 0; e < judgements.size() && e < all.size(); ++e) {
+            const Verdict verdict = judgements[e].verdict;
+            auto& edition = all[e];
+            ++edition.counts[static_cast<std::size_t>(verdict)];
+            if (!edition.final_input && final_verdict({verdict}) != Verdict::accepted) {
+                edition.final = verdict;
+                edition.final_input = i;
+            }
+        }
+    }
+    return all;
+}
+
+namespace {
+
+bool meets(const std::string& expect, Verdict final)
+{
+    if (expect == "any_failure") return final != Verdict::accepted;
+    return expect == verdict_word(final);
+}
+
+}  // namespace
+
+std::vector<std::string> unmet_expectations(const Results& results)
+{
+    const auto verdicts = edition_verdicts(results);
+    std::vector<std::string> lines;
+    for (std::size_t e = 0; e < results.editions.size(); ++e) {
+        const auto& expect = results.editions[e].expect;
+        if (!expect || meets(*expect, verdicts[e].final)) continue;
+        const std::string got = verdicts[e].final_input
+                                    ? fmt::format("{} on {}", verdict_word(verdicts[e].final),
+                                                  visible_name(std::filesystem::path(results.inputs[*verdicts[e].final_input].input).filename().string()))
+                                    : "accepted on every input";
+        lines.push_back(fmt::format("{}: expected {}, got {}", visible_name(results.editions[e].name), *expect, got));
+    }
+    return lines;
+}
+
+bool any_run_got(const Results& results, const std::vector<Verdict>& verdicts)
+{
+    return std::any_of(results.inputs.begin(), results.inputs.end(), [&](const InputResult& input) {
+        return std::any_of(input.judgements.begin(), input.judgements.end(),
+                           [&](const Judgement& j) { return std::find(verdicts.begin(), verdicts.end(), j.verdict) != verdicts.end(); });
+    });
+}
+
+std::optional<TimeLimitAdvice> time_limit_advice(const Results& results)
+{
+    if (results.inputs.empty()) return std::nullopt;
+    const auto verdicts = edition_verdicts(results);
+    const bool any_expected = std::any_of(results.editions.begin(), results.editions.end(), [](const Edition& e) { return e.expect.has_value(); });
+    std::optional<TimeLimitAdvice> advice;
+    for (std::size_t e = 0; e < results.editions.size(); ++e) {
+        const bool accepted = any_expected ? results.editions[e].expect == "accepted"
+                                           : verdicts[e].counts[static_cast<std::size_t>(Verdict::accepted)] == results.inputs.size();
+        if (!accepted) continue;
+        for (const auto& input : results.inputs) {
+            if (!advice) advice.emplace();
+            if (advice->slowest_edition.empty() || input.runs[e].cpu_seconds > advice->slowest) {
+                advice->slowest = input.runs[e].cpu_seconds;
+                advice->slowest_edition = results.editions[e].name;
+            }
+        }
+    }
+    if (!advice) return std::nullopt;
+    advice->limit = advice->slowest * time_limit_margin;
+    for (std::size_t e = 0; e < results.editions.size(); ++e) {
+        const bool near = std::any_of(results.inputs.begin(), results.inputs.end(), [&](const InputResult& input) {
+            const double cpu = input.runs[e].cpu_seconds;
+            return cpu > advice->limit / time_limit_sensitivity && cpu <= advice->limit * time_limit_sensitivity;
+        });
+        if (near) advice->sensitive.push_back(results.editions[e].name);
+    }
+    return advice;
+}
+
+}  // namespace editions

@@ -1,0 +1,57 @@
+// What the verdicts of a comparison add up to, per edition: the count of
+// each, the final verdict a judge reports, whether it met the task file's
+// expectation, and the time limit the accepted editions suggest.
+#pragma once
+
+#include "results/results.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// Whether the reports show verdicts: a judge's setting was given (a checker,
+// a time limit) or the task file expects verdicts of its editions.
+bool judged(const Results& results);
+
+// The parts compared, the answer under its checker when one was named: "tokens,stdout,status".
+std::string compared_by(const Results& results);
+
+// The short heading of a verdict's column: AC, WA, TLE, MLE, OLE, RTE, JE.
+const char* verdict_heading(Verdict verdict);
+
+struct EditionVerdicts {
+    std::array<std::size_t, every_verdict.size()> counts{};  // by verdict, in every_verdict's order
+    Verdict final = Verdict::accepted;                       // the first failure, in input order; judge errors passed over
+    std::optional<std::size_t> final_input;                  // the input it came on
+};
+
+// One per edition, in order.
+std::vector<EditionVerdicts> edition_verdicts(const Results& results);
+
+// A line per edition whose final verdict is not what the task file expects of
+// it: "alice: expected wrong_answer, got accepted on every input".
+std::vector<std::string> unmet_expectations(const Results& results);
+
+// Whether any run got one of `verdicts`.
+bool any_run_got(const Results& results, const std::vector<Verdict>& verdicts);
+
+// The time limit the accepted editions suggest: their slowest CPU time on any
+// input times the margin, and the editions whose verdict would change were the
+// limit a factor of 1.5 higher or lower (a run within those bounds of it).
+struct TimeLimitAdvice {
+    double slowest = 0;        // CPU seconds
+    std::string slowest_edition;
+    double limit = 0;          // slowest * margin
+    std::vector<std::string> sensitive;  // edition names, in order
+};
+inline constexpr double time_limit_margin = 2;
+inline constexpr double time_limit_sensitivity = 1.5;
+// The accepted editions are those the task file expects to be, else those
+// accepted on every input; none when there are none, or no inputs.
+std::optional<TimeLimitAdvice> time_limit_advice(const Results& results);
+
+}  // namespace editions
