@@ -107,13 +107,6 @@ void set_ending(Run& run, int status, bool timed_out)
     }
 }
 
-// The input file in the run's directory: 0, or the errno of what failed.
-int write_input(const fs::path& file, std::string_view bytes)
-{
-    Descriptor input(open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    return input.get() < 0 ? errno : write_all(input.get(), bytes);
-}
-
 // The input as a memory file, for the program's standard input: seekable as a
 // file is, with no writer to wait for, and sealed, so nothing the program does
 // changes its bytes or its size. It stands in no directory.
@@ -138,6 +131,12 @@ void answer_from_standard_output(Run& run)
 }
 
 }  // namespace
+
+AnswerKind read_left_file(const fs::path& path, std::uint64_t largest, std::string& bytes)
+{
+    std::optional<CutBytes> never_cut;  // nothing past `largest` is read
+    return read_answer(path, largest, {&bytes, largest, &never_cut});
+}
 
 std::optional<std::string> executable_path(const std::string& program)
 {
@@ -306,7 +305,7 @@ std::unique_ptr<Prepared> prepare(const RunRequest& request, const Limits& limit
     const fs::path& dir = place.files;
     if (request.input_name) {
         const fs::path file = dir / *request.input_name;
-        if (const int error = write_input(file, request.input_bytes); error != 0) {
+        if (const int error = write_new_file(file, request.input_bytes); error != 0) {
             // A full file system fails this run alone: the comparison goes on.
             if (error != ENOSPC && error != EDQUOT) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(error));
             run.ending = Ending::out_of_room;

@@ -124,6 +124,11 @@ private:
     std::vector<InLine> line_;
 };
 
+// What a run left at `path`, looked at as its answer file is: never through
+// a link, never waiting on a FIFO; a regular file's first `largest` bytes
+// are put in `bytes`.
+AnswerKind read_left_file(const std::filesystem::path& path, std::uint64_t largest, std::string& bytes);
+
 // The path exec takes a command's first word for: as given when it holds a
 // slash, else the first executable of that name on PATH (a launcher such as wine).
 std::optional<std::string> executable_path(const std::string& program);

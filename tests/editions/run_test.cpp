@@ -1,6 +1,7 @@
 // Isolated runs of test programs that misbehave: each ends as the report says,
 // within its limits, and the runs beside it are not disturbed.
 #include "command_tool.hpp"
+#include "processes.hpp"
 #include "common/digest.hpp"
 #include "batch/scheduler.hpp"
 #include "trials/trial.hpp"
@@ -51,19 +52,6 @@ editions::Run run_one(const Edition& edition, const Limits& limits = small_limit
     return run;
 }
 
-// The processes now running the executable at `path`: a run's own process
-// ids are those of its keeper's namespace, so they are looked for by what they run.
-int running(const std::string& path)
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path() / "exe", unreadable) == path) ++count;
-    }
-    return count;
-}
-
 // A copy of a misbehaving program for the test alone, so that what outlives
 // its runs is not mistaken for the runs of the tests beside it.
 Edition own_copy(const std::string& way)
@@ -80,8 +68,7 @@ Edition own_copy(const std::string& way)
 void expect_none_left(const Edition& edition)
 {
     const std::string& path = edition.command.front();
-    for (int wait = 0; wait < 100 && running(path) != 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(running(path), 0) << edition.name << ": a process of its run outlived it";
+    EXPECT_TRUE(none_running(path)) << edition.name << ": a process of its run outlived it";
 }
 
 TEST(Run, AHangingProgramTimesOutAndItsWholeGroupIsKilled)

@@ -1,0 +1,28 @@
+// A judge's checker program, run on one answer under the run guard, through
+// the interface it follows (Kattis's output validators, testlib's checkers).
+#pragma once
+
+#include "guard/run.hpp"
+#include "results/checker.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace editions {
+
+// The limits a checker runs under, whatever the editions' are: a minute of
+// wall time, 2 GiB, no sandbox. A checker is the judge's, trusted as the
+// user is, and often slower than the editions it judges.
+Limits checker_limits();
+
+// Runs the checker program on one answer: the input, the judge's answer and
+// the answer are files of a private directory under `scratch_root`, removed
+// afterwards, named to the checker by absolute path. It starts in the
+// checker's folder. Its crash, timeout or any exit its interface gives no
+// verdict for is judge_error, never the answer's fault. Throws Failure for a
+// command line that does not split, and as run_isolated throws when the run
+// cannot be guarded.
+CheckOutcome run_program_checker(const Checker& checker, std::string_view input, std::string_view judge_answer, std::string_view answer,
+                                 const Limits& limits, const std::filesystem::path& scratch_root);
+
+}  // namespace editions

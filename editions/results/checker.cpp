@@ -1,0 +1,254 @@
+#include "results/checker.hpp"
+
+#include "common/bytes.hpp"
+#include "common/failure.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace editions {
+
+namespace {
+
+// An answer's bytes in a message stop here: they are data from a program, and a line of a report is short.
+constexpr std::size_t shown_bytes = 32;
+
+// The blanks a line may end in and the whitespace between tokens, as C's isspace has it.
+constexpr std::string_view line_blanks = " \t\r";
+constexpr std::string_view token_spaces = " \t\n\v\f\r";
+
+// Bytes of an answer in a message, made visible, cut and between quotes.
+std::string shown(std::string_view bytes)
+{
+    const std::string cut(bytes.substr(0, shown_bytes));
+    const std::string rest = cut.size() < bytes.size() ? fmt::format("… ({} bytes)", bytes.size()) : "";
+    return fmt::format("'{}'{}", visible_bytes(cut), rest);
+}
+
+CheckOutcome wrong(std::string message) { return {CheckOutcome::Kind::wrong, std::move(message)}; }
+
+// A number in full, as from_chars reads it in the general format, with the
+// leading '+' it refuses taken as well; nothing for out of range or not finite.
+std::optional<double> whole_number(std::string_view text)
+{
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The first byte where the two differ, by its column and line.
+CheckOutcome check_exact(std::string_view judge, std::string_view answer)
+{
+    std::size_t at = 0;
+    while (at < judge.size() && at < answer.size() && judge[at] == answer[at]) ++at;
+    if (at == judge.size() && at == answer.size()) return {};
+    const std::string_view before = answer.substr(0, at);
+    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const std::string where = fmt::format("byte {} on line {}", at - line_start + 1, std::count(before.begin(), before.end(), '\n') + 1);
+    if (at == answer.size()) return wrong(where + ": the answer ends early");
+    if (at == judge.size()) return wrong(where + ": the answer goes on");
+    return wrong(fmt::format("{}: {} against {}", where, shown(answer.substr(at, 1)), shown(judge.substr(at, 1))));
+}
+
+// The lines without their ends and trailing blanks, without the empty lines at the end.
+std::vector<std::string_view> trimmed_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        line.remove_suffix(line.size() - (line.find_last_not_of(line_blanks) + 1));
+        lines.push_back(line);
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+CheckOutcome check_lines(std::string_view judge, std::string_view answer)
+{
+    const auto judge_lines = trimmed_lines(judge), answer_lines = trimmed_lines(answer);
+    for (std::size_t i = 0; i < judge_lines.size() || i < answer_lines.size(); ++i) {
+        if (i == answer_lines.size()) return wrong(fmt::format("line {}: the answer ends early", i + 1));
+        if (i == judge_lines.size()) return wrong(fmt::format("line {}: the answer goes on", i + 1));
+        if (judge_lines[i] != answer_lines[i])
+            return wrong(fmt::format("line {}: {} against {}", i + 1, shown(answer_lines[i]), shown(judge_lines[i])));
+    }
+    return {};
+}
+
+struct Token {
+    std::string_view text;
+    std::size_t line;  // 1-based
+};
+
+std::vector<Token> tokens_of(std::string_view text)
+{
+    std::vector<Token> tokens;
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        if (token_spaces.find(text[at]) != std::string_view::npos) {
+            line += text[at] == '\n';
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(token_spaces, at), text.size());
+        tokens.push_back({text.substr(at, end - at), line});
+        at = end;
+    }
+    return tokens;
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_but_case(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
+}
+
+// The tokens in pairs; `differ(judge's, answer's, place)` says what is wrong
+// with a pair, the place being "token 3 (line 2)", or nothing.
+template <typename Differ>
+CheckOutcome check_token_pairs(std::string_view judge, std::string_view answer, Differ differ)
+{
+    const auto judge_tokens = tokens_of(judge), answer_tokens = tokens_of(answer);
+    for (std::size_t i = 0; i < judge_tokens.size() && i < answer_tokens.size(); ++i) {
+        if (auto why = differ(judge_tokens[i].text, answer_tokens[i].text, fmt::format("{} (line {})", i + 1, answer_tokens[i].line)))
+            return wrong(std::move(*why));
+    }
+    if (judge_tokens.size() == answer_tokens.size()) return {};
+    return wrong(fmt::format("the answer has {} token{}, the judge's {}", answer_tokens.size(), answer_tokens.size() == 1 ? "" : "s",
+                             judge_tokens.size()));
+}
+
+// Tokens compared by `same`.
+template <typename Same>
+CheckOutcome check_tokens(std::string_view judge, std::string_view answer, Same same)
+{
+    return check_token_pairs(judge, answer, [&](std::string_view j, std::string_view a, const std::string& place) -> std::optional<std::string> {
+        if (same(j, a)) return std::nullopt;
+        return fmt::format("token {}: {} against {}", place, shown(a), shown(j));
+    });
+}
+
+CheckOutcome check_floats(const Checker& checker, std::string_view judge, std::string_view answer)
+{
+    return check_token_pairs(judge, answer, [&](std::string_view j, std::string_view a, const std::string& place) -> std::optional<std::string> {
+        const auto judge_number = whole_number(j);
+        if (!judge_number) {
+            if (j == a) return std::nullopt;
+            return fmt::format("token {}: {} against {}", place, shown(a), shown(j));
+        }
+        const std::string judges = visible_bytes(std::string(j), shown_bytes);
+        const auto answer_number = whole_number(a);
+        if (!answer_number) return fmt::format("number {}: {} against {}, which is no number", place, shown(a), judges);
+        const double distance = std::abs(*answer_number - *judge_number);
+        if (distance <= checker.absolute || distance <= checker.relative * std::abs(*judge_number)) return std::nullopt;
+        return fmt::format("number {}: {} against {}, outside {:g} and {:g} relative", place, visible_bytes(std::string(a), shown_bytes), judges,
+                           checker.absolute, checker.relative);
+    });
+}
+
+// A tolerance of float:ABS:REL: a finite number from 0, the whole text of it.
+std::optional<double> tolerance(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+    return value;
+}
+
+std::string joined(const std::vector<std::string_view>& parts, char between)
+{
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += between;
+        text += parts[i];
+    }
+    return text;
+}
+
+std::vector<std::string_view> token_texts(std::string_view text)
+{
+    std::vector<std::string_view> texts;
+    for (const auto& token : tokens_of(text)) texts.push_back(token.text);
+    return texts;
+}
+
+}  // namespace
+
+Checker parse_checker(const std::string& text)
+{
+    Checker checker;
+    checker.text = text;
+    const std::string_view given = text;
+    if (given == "exact") checker.kind = CheckerKind::exact;
+    else if (given == "lines") checker.kind = CheckerKind::lines;
+    else if (given == "tokens") checker.kind = CheckerKind::tokens;
+    else if (given == "tokens-nocase") checker.kind = CheckerKind::tokens_nocase;
+    else if (given.starts_with("float:")) {
+        const std::string_view numbers = given.substr(6);
+        const std::size_t colon = numbers.find(':');
+        const auto absolute = tolerance(numbers.substr(0, colon));
+        const auto relative = colon == std::string_view::npos ? std::nullopt : tolerance(numbers.substr(colon + 1));
+        if (!absolute || !relative) throw Failure("--checker float:ABS:REL takes two numbers from 0, not '" + visible_name(text) + "'");
+        checker.kind = CheckerKind::float_tolerance;
+        checker.absolute = *absolute;
+        checker.relative = *relative;
+    } else if (given.starts_with("kattis:") && given.size() > 7) {
+        checker.kind = CheckerKind::kattis;
+        checker.command = given.substr(7);
+    } else if (given.starts_with("testlib:") && given.size() > 8) {
+        checker.kind = CheckerKind::testlib;
+        checker.command = given.substr(8);
+    } else {
+        throw Failure("--checker takes exact, lines, tokens, tokens-nocase, float:ABS:REL, kattis:CMD or testlib:CMD, not '" + visible_name(text) +
+                      "'");
+    }
+    return checker;
+}
+
+CheckOutcome check_built_in(const Checker& checker, std::string_view judge, std::string_view answer)
+{
+    switch (checker.kind) {
+    case CheckerKind::exact: return check_exact(judge, answer);
+    case CheckerKind::lines: return check_lines(judge, answer);
+    case CheckerKind::tokens: return check_tokens(judge, answer, std::equal_to<std::string_view>());
+    case CheckerKind::tokens_nocase: return check_tokens(judge, answer, same_but_case);
+    case CheckerKind::float_tolerance: return check_floats(checker, judge, answer);
+    case CheckerKind::kattis:
+    case CheckerKind::testlib: break;
+    }
+    throw std::logic_error("check_built_in called for the checker program " + checker.text);
+}
+
+std::optional<std::string> normal_form(const Checker& checker, std::string_view answer)
+{
+    switch (checker.kind) {
+    case CheckerKind::exact: return std::string(answer);
+    case CheckerKind::lines: return joined(trimmed_lines(answer), '\n');
+    case CheckerKind::tokens: return joined(token_texts(answer), ' ');
+    case CheckerKind::tokens_nocase: {
+        std::string text = joined(token_texts(answer), ' ');
+        for (char& c : text) c = lower_ascii(c);
+        return text;
+    }
+    case CheckerKind::float_tolerance:
+    case CheckerKind::kattis:
+    case CheckerKind::testlib: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace editions
