@@ -76,15 +76,6 @@ void add_run_options(CLI::App& app, RunOptions& run)
                 },
                 "Wall time of one run in seconds (or with ms, s, m, h or d after it), at most a day; then the program and all it started are killed")
         ->default_str("10, or with --time-limit 3 times it and at least 1 s more");
-    add_checked(app, "--time-limit", "SECONDS",
-                [&run](const std::string& text) {
-                    run.time_limit = std::chrono::duration<double>(parse_seconds("--time-limit", text)).count();
-                },
-                "The judge's limit on one run's CPU time (user and system): a run over it is time_limit, even when it ends");
-    app.add_option("--checker", run.checker,
-                   "Judge answers by exact (the bytes), lines, tokens, tokens-nocase, float:ABS:REL, kattis:CMD or testlib:CMD "
-                   "(default: the task file's, else exact); classes are formed under it")
-        ->type_name("CHECKER");
     add_checked(app, "--memory", "SIZE", [&run](const std::string& text) { run.limits.memory_bytes = parse_size("--memory", text); },
                 "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
     add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
@@ -108,6 +99,20 @@ void add_run_options(CLI::App& app, RunOptions& run)
                    "Make the runs' directories here, one per worker, each run's files removed as it ends (default: "
                    "$XDG_RUNTIME_DIR or /dev/shm, in memory, when it has room for -j runs each writing up to --file-size; "
                    "else $TMPDIR or /tmp)");
+}
+
+// How the commands that judge a set judge each run: its CPU limit and its answer's checker.
+void add_judging_options(CLI::App& app, RunOptions& run)
+{
+    add_checked(app, "--time-limit", "SECONDS",
+                [&run](const std::string& text) {
+                    run.time_limit = std::chrono::duration<double>(parse_seconds("--time-limit", text)).count();
+                },
+                "The judge's limit on one run's CPU time (user and system): a run over it is time_limit, even when it ends");
+    app.add_option("--checker", run.checker,
+                   "Judge answers by exact (the bytes), lines, tokens, tokens-nocase, float:ABS:REL, kattis:CMD or testlib:CMD "
+                   "(default: the task file's, else exact); classes are formed under it")
+        ->type_name("CHECKER");
 }
 
 // The options of the commands that run a whole set, whose runs a cache can keep.
@@ -143,6 +148,7 @@ Action define_compare(CLI::App& app)
     add_task(app, options->run);
     app.add_option("inputs", options->inputs, "Input files, or directories of them (their .ans files are expected answers)");
     add_run_options(app, options->run);
+    add_judging_options(app, options->run);
     add_cache_options(app, options->run.cache);
     app.add_option("--manifest", options->manifest_file,
                    "Take the inputs from this list (editions manifest makes it) instead, and read only the shard's");
@@ -179,6 +185,7 @@ Action define_bless(CLI::App& app)
     add_task(app, options->run);
     app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
     add_run_options(app, options->run);
+    add_judging_options(app, options->run);
     add_cache_options(app, options->run.cache);
     app.add_option("--write", options->write_file, "The file to record the classes in")->required();
     return [options] { return bless(*options); };
@@ -192,6 +199,7 @@ Action define_diff(CLI::App& app)
     app.add_option("a", options->edition_a, "An edition")->required();
     app.add_option("b", options->edition_b, "Another edition")->required();
     add_run_options(app, options->run);
+    add_judging_options(app, options->run);
     add_cache_options(app, options->run.cache);
     return [options] { return diff(*options); };
 }
@@ -284,6 +292,7 @@ Action define_cover(CLI::App& app)
     app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first, with the run options below)")->required();
     app.add_option("--task", options->run.task_file, "Read the task from this task file; then every source is an input")->type_name("FILE");
     add_run_options(app, options->run);
+    add_judging_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "With a task and inputs: directory of expected answers NAME.ans (default: beside each NAME.in)");
     app.add_option("-o,--output", options->output_dir, "Copy the kept inputs and their .ans files into this new or empty directory")->required();
     app.add_flag("--each-partition", options->each_partition,

@@ -28,7 +28,7 @@ struct Checker {
     double relative = 0;  //   |a - b| <= relative * |judge's|
     std::string command;  // kattis, testlib: the command line, split as a shell splits words, without a shell
     std::filesystem::path folder;  // kattis, testlib: where it starts and its first word is found: the task file's folder, or the current directory
-    std::string text;     // as given: "exact", "float:1e-9:1e-9", "kattis:./check"; what reports name it by
+    std::string text = "exact";  // as given: "exact", "float:1e-9:1e-9", "kattis:./check"; what reports name it by
 
     bool program() const { return kind == CheckerKind::kattis || kind == CheckerKind::testlib; }
 };

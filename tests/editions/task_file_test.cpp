@@ -54,7 +54,13 @@ TEST(TaskFile, EveryMistakeIsOneLineNamingTheLine)
         std::string error;  // after "cannot load the task FILE: "
     };
     const std::vector<Case> cases = {
-        {head + "inptu = \"x\"\n" + editions_table, "line 4: unknown key 'inptu' (name, input, answer, generator, editions)"},
+        {head + "inptu = \"x\"\n" + editions_table, "line 4: unknown key 'inptu' (name, input, answer, generator, checker, editions)"},
+        {head + "checker = 1\n" + editions_table, "line 4: 'checker' takes a string, not an integer"},
+        {head + "[editions.wide]\ncommand = \"./wide\"\nexpect = \"accept\"\n",
+         "line 6: 'editions.wide.expect' takes accepted, wrong_answer, time_limit, run_time_error or any_failure, not 'accept'"},
+        {head + "[editions.wide]\ncomand = \"./wide\"\n", "line 5: unknown key 'editions.wide.comand' (command, expect)"},
+        {head + "[editions.wide]\nexpect = \"accepted\"\n", "line 4: edition wide has no 'command'"},
+        {head + "[editions.none]\ncommand = \"./none\"\n", "line 5: edition none: " + dir + "/none is not an executable file"},
         {"name = 3\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' takes a string, not an integer"},
         {"name = \"\"\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' is empty"},
         {"name = \"a/b\"\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' takes no '/' and no control character, not a/b"},
