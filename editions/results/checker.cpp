@@ -65,7 +65,7 @@ CheckOutcome check_exact(std::string_view judge, std::string_view answer)
 std::vector<std::string_view> trimmed_lines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start <= text.size();) {
+    for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string_view line = text.substr(start, end - start);
         line.remove_suffix(line.size() - (line.find_last_not_of(line_blanks) + 1));
