@@ -102,13 +102,14 @@ private:
     OwnedDirectory directory_;
 };
 
-// The checker's command with the interface's arguments after it; its first
-// word, a relative path, taken from the checker's folder.
+// The checker's command with the interface's arguments after it, started in
+// the checker's folder (none: the current directory); its first word, a
+// relative path, taken from there.
 RunRequest checker_request(const Checker& checker, const std::vector<std::string>& arguments, std::string_view standard_input)
 {
     RunRequest request;
     request.command = shell_words(checker.command);
-    const fs::path folder = fs::absolute(checker.folder);
+    const fs::path folder = checker.folder.empty() ? fs::current_path() : fs::absolute(checker.folder);
     if (!request.command.empty() && request.command.front().find('/') != std::string::npos && fs::path(request.command.front()).is_relative())
         request.command.front() = (folder / request.command.front()).string();
     request.command.insert(request.command.end(), arguments.begin(), arguments.end());

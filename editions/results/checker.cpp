@@ -19,7 +19,7 @@ namespace {
 // An answer's bytes in a message stop here: they are data from a program, and a line of a report is short.
 constexpr std::size_t shown_bytes = 32;
 
-// The blanks a line may end in and the whitespace between tokens, as C's isspace has it.
+// The blanks a line may end in, and the whitespace between tokens (C's isspace).
 constexpr std::string_view line_blanks = " \t\r";
 constexpr std::string_view token_spaces = " \t\n\v\f\r";
 
@@ -33,18 +33,24 @@ std::string shown(std::string_view bytes)
 
 CheckOutcome wrong(std::string message) { return {CheckOutcome::Kind::wrong, std::move(message)}; }
 
-// A number in full, as from_chars reads it in the general format, with the
-// leading '+' it refuses taken as well; nothing for out of range or not finite.
-std::optional<double> whole_number(std::string_view text)
+// The whole text as from_chars reads a number in the general format; nothing
+// for out of range (too large, or too small to be anything but 0) or not finite.
+std::optional<double> finite_number(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A token as a number: a finite number, with the leading '+' that from_chars refuses taken as well.
+std::optional<double> token_number(std::string_view text)
 {
     if (text.starts_with('+')) {
         text.remove_prefix(1);
         if (text.starts_with('-')) return std::nullopt;
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return finite_number(text);
 }
 
 // The first byte where the two differ, by its column and line.
@@ -54,7 +60,7 @@ CheckOutcome check_exact(std::string_view judge, std::string_view answer)
     while (at < judge.size() && at < answer.size() && judge[at] == answer[at]) ++at;
     if (at == judge.size() && at == answer.size()) return {};
     const std::string_view before = answer.substr(0, at);
-    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 is 0: the first line starts the answer
     const std::string where = fmt::format("byte {} on line {}", at - line_start + 1, std::count(before.begin(), before.end(), '\n') + 1);
     if (at == answer.size()) return wrong(where + ": the answer ends early");
     if (at == judge.size()) return wrong(where + ": the answer goes on");
@@ -65,7 +71,7 @@ CheckOutcome check_exact(std::string_view judge, std::string_view answer)
 std::vector<std::string_view> trimmed_lines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start <= text.size();) {
+    for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string_view line = text.substr(start, end - start);
         line.remove_suffix(line.size() - (line.find_last_not_of(line_blanks) + 1));
@@ -132,40 +138,44 @@ CheckOutcome check_token_pairs(std::string_view judge, std::string_view answer, 
                              judge_tokens.size()));
 }
 
+std::string tokens_differ(std::string_view judge, std::string_view answer, const std::string& place)
+{
+    return fmt::format("token {}: {} against {}", place, shown(answer), shown(judge));
+}
+
 // Tokens compared by `same`.
 template <typename Same>
 CheckOutcome check_tokens(std::string_view judge, std::string_view answer, Same same)
 {
     return check_token_pairs(judge, answer, [&](std::string_view j, std::string_view a, const std::string& place) -> std::optional<std::string> {
         if (same(j, a)) return std::nullopt;
-        return fmt::format("token {}: {} against {}", place, shown(a), shown(j));
+        return tokens_differ(j, a, place);
     });
 }
 
-CheckOutcome check_floats(const Checker& checker, std::string_view judge, std::string_view answer)
+// What is wrong with an answer's token where the judge's is the token `judge`:
+// a number within the tolerances of a number, the same bytes of anything else.
+std::optional<std::string> number_difference(const Checker& checker, std::string_view judge, std::string_view answer, const std::string& place)
 {
-    return check_token_pairs(judge, answer, [&](std::string_view j, std::string_view a, const std::string& place) -> std::optional<std::string> {
-        const auto judge_number = whole_number(j);
-        if (!judge_number) {
-            if (j == a) return std::nullopt;
-            return fmt::format("token {}: {} against {}", place, shown(a), shown(j));
-        }
-        const std::string judges = visible_bytes(std::string(j), shown_bytes);
-        const auto answer_number = whole_number(a);
-        if (!answer_number) return fmt::format("number {}: {} against {}, which is no number", place, shown(a), judges);
-        const double distance = std::abs(*answer_number - *judge_number);
-        if (distance <= checker.absolute || distance <= checker.relative * std::abs(*judge_number)) return std::nullopt;
-        return fmt::format("number {}: {} against {}, outside {:g} and {:g} relative", place, visible_bytes(std::string(a), shown_bytes), judges,
-                           checker.absolute, checker.relative);
-    });
+    const auto judge_value = token_number(judge);
+    if (!judge_value) {
+        if (judge == answer) return std::nullopt;
+        return tokens_differ(judge, answer, place);
+    }
+    const std::string judges = visible_bytes(std::string(judge), shown_bytes);
+    const auto answer_value = token_number(answer);
+    if (!answer_value) return fmt::format("number {}: {} against {}, which is no number", place, shown(answer), judges);
+    const double distance = std::abs(*answer_value - *judge_value);
+    if (distance <= checker.absolute || distance <= checker.relative * std::abs(*judge_value)) return std::nullopt;
+    return fmt::format("number {}: {} against {}, outside {:g} and {:g} relative", place, visible_bytes(std::string(answer), shown_bytes), judges,
+                       checker.absolute, checker.relative);
 }
 
-// A tolerance of float:ABS:REL: a finite number from 0, the whole text of it.
+// A tolerance of float:ABS:REL: a finite number from 0.
 std::optional<double> tolerance(std::string_view text)
 {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+    const auto value = finite_number(text);
+    if (value && *value < 0) return std::nullopt;
     return value;
 }
 
@@ -226,7 +236,10 @@ CheckOutcome check_built_in(const Checker& checker, std::string_view judge, std:
     case CheckerKind::lines: return check_lines(judge, answer);
     case CheckerKind::tokens: return check_tokens(judge, answer, std::equal_to<std::string_view>());
     case CheckerKind::tokens_nocase: return check_tokens(judge, answer, same_but_case);
-    case CheckerKind::float_tolerance: return check_floats(checker, judge, answer);
+    case CheckerKind::float_tolerance:
+        return check_token_pairs(judge, answer, [&](std::string_view j, std::string_view a, const std::string& place) {
+            return number_difference(checker, j, a, place);
+        });
     case CheckerKind::kattis:
     case CheckerKind::testlib: break;
     }

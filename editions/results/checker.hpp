@@ -26,7 +26,7 @@ struct Checker {
     CheckerKind kind = CheckerKind::exact;
     double absolute = 0;  // float_tolerance: |a - b| <= absolute, or
     double relative = 0;  //   |a - b| <= relative * |judge's|
-    std::string command;  // kattis, testlib: the command line, split as a shell splits words, without a shell
+    std::string command;  // kattis, testlib: the command line as given; split as a shell splits words, without a shell, when it is run
     std::filesystem::path folder;  // kattis, testlib: where it starts and its first word is found: the task file's folder, or the current directory
     std::string text = "exact";  // as given: "exact", "float:1e-9:1e-9", "kattis:./check"; what reports name it by
 
@@ -48,8 +48,10 @@ struct CheckOutcome {
 
 // The built-in checkers' verdict on `answer` against the judge's answer
 // `judge`; never judge_error. The message of a wrong answer names the first
-// place the two differ under the rule ("line 2", "token 3 on line 2",
-// "number 3 on line 2: 0.31 against 0.3, outside 1e-09 and 1e-09 relative").
+// place the two differ under the rule, counted from 1 ("byte 4 on line 1",
+// "line 2", "token 3 (line 2)", "number 3 (line 2): 0.31 against 0.3, outside
+// 1e-09 and 1e-09 relative", "the answer has 2 tokens, the judge's 3"), with
+// what each has there made visible and cut short.
 // Must not be called for a program checker.
 CheckOutcome check_built_in(const Checker& checker, std::string_view judge, std::string_view answer);
 

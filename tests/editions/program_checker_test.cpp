@@ -115,6 +115,8 @@ TEST(ProgramChecker, ARelativeCommandIsTheCheckerFoldersAndStartsThere)
     std::ofstream(folder.path() / "words") << "1 2\n";
     // Its own file "words", named relative to where it starts.
     expect_verdicts(checker(CheckerKind::testlib, "bin/check words", folder.path()), {{"", "1 2\n", "1 2\n", Kind::accepted, "ok 2 tokens"}});
+    // No folder: the current directory.
+    expect_verdicts(checker(CheckerKind::testlib, "sh -c 'pwd >&2' t", {}), {{"", "", "", Kind::accepted, fs::current_path().string()}});
     expect_verdicts(checker(CheckerKind::testlib, "./missing", folder.path()),
                     {{"", "", "", Kind::judge_error, "cannot start the checker: " + (folder.path() / "./missing").string() + ": No such file or directory"}});
     expect_verdicts(checker(CheckerKind::testlib, "no-such-checker-on-the-path"),
