@@ -81,18 +81,32 @@ std::vector<std::size_t> shard_positions(std::vector<Input>& inputs, const std::
     return positions;
 }
 
-InputResult input_result(const Input& input, std::size_t position, std::vector<Run> runs, const Parts& parts, const Judging& judging)
+// An input's result from its runs: `repeat` of each edition, in the editions' order.
+InputResult input_result(const Input& input, std::size_t position, std::vector<Run> runs, const Results& results)
 {
+    const Parts& parts = results.parts;
+    const Judging& judging = results.judging;
     InputResult result;
     result.input = result_name(input);
     result.sha256 = input.sha256;
     result.position = position;
     result.size = input.size;
     result.head = input.head;
-    result.runs = std::move(runs);
+    if (results.repeat > 1)
+        fold_repetitions(result, std::move(runs), results.repeat, parts);
+    else
+        result.runs = std::move(runs);
     result.expected = input.expected;
     classify_input(result, parts, judging);
     return result;
+}
+
+// Each edition `repeat` times, in order: edition e's runs are those from e * repeat.
+std::vector<Edition> repeated(const std::vector<Edition>& editions, std::size_t repeat)
+{
+    std::vector<Edition> each;
+    for (const auto& edition : editions) each.insert(each.end(), repeat, edition);
+    return each;
 }
 
 // The journal's inputs that are those of this run still: at their place, of the same path and bytes.
@@ -123,6 +137,7 @@ Results run_comparison(const ComparisonRequest& request)
     results.task = request.task;
     results.parts = request.parts;
     results.judging = request.judging;
+    results.repeat = request.repeat;
     results.editions = request.editions;
 
     const auto answers_dir = request.answers_dir ? std::optional<fs::path>(*request.answers_dir) : std::nullopt;
@@ -157,7 +172,8 @@ Results run_comparison(const ComparisonRequest& request)
 
     const Limits limits = limits_under(request.setting, scratch.path());
     // Kept directories are those of runs made now: --keep leaves the cache alone.
-    const auto cache = keep ? std::nullopt : open_cache(request.setting.cache, results.editions, limits, results.parts);
+    // A repeated run is run again: what it is asked is whether it does the same each time.
+    const auto cache = keep || results.repeat > 1 ? std::nullopt : open_cache(request.setting.cache, results.editions, limits, results.parts);
     Schedule schedule;
     schedule.workers = request.setting.workers;
     schedule.keep_directories = keep.has_value();
@@ -180,13 +196,13 @@ Results run_comparison(const ComparisonRequest& request)
     if (request.journal) {
         journal.emplace(*request.journal, results, done);
         schedule.input_done = [&](std::size_t k, const std::vector<Run>& runs) {
-            journal->add(input_result(to_run[k], positions[run_at[k]], runs, results.parts, results.judging));
+            journal->add(input_result(to_run[k], positions[run_at[k]], runs, results));
         };
     }
-    auto runs = run_all(to_run, results.editions, results.task, limits, scratch.path(), schedule);
+    auto runs = run_all(to_run, repeated(results.editions, results.repeat), results.task, limits, scratch.path(), schedule);
     if (cache) cache->trim();
 
-    for (std::size_t k = 0; k < to_run.size(); ++k) taken[run_at[k]] = input_result(to_run[k], positions[run_at[k]], std::move(runs[k]), results.parts, results.judging);
+    for (std::size_t k = 0; k < to_run.size(); ++k) taken[run_at[k]] = input_result(to_run[k], positions[run_at[k]], std::move(runs[k]), results);
     for (auto& input : taken) results.inputs.push_back(std::move(*input));
     if (results.judging.checker.program())
         judge_with_program(results.inputs, inputs, results.parts, results.judging, request.setting.workers, scratch.path());

@@ -44,6 +44,7 @@ struct ComparisonRequest {
     std::optional<std::string> keep_dir;  // where the runs of inputs that split go, each in a directory of its own
     std::optional<std::string> journal;   // where each input goes as it is done (journal_path of the results file)
     bool resume = false;                  // take the inputs the journal holds instead of running them again
+    std::size_t repeat = 1;               // runs of each edition on each input; past 1, none is taken from the cache
     RunSetting setting;
 };
 

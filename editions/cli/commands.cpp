@@ -239,6 +239,8 @@ int compare(const CompareOptions& options)
     std::FILE* const text_to = text_stream({{options.json_file, "--json"}, {options.html_file, "--html"}, {options.junit_file, "--junit"}});
     ComparisonRequest request = comparison_of(options.run, options.inputs, options.answers_dir, options.shard, options.keep_dir);
     request.manifest = options.manifest_file;
+    request.repeat = options.repeat;
+    if (options.repeat > 1 && options.keep_dir) throw Failure("--keep keeps the directory of one run, so it takes no --repeat");
     // A results file's inputs go beside it as they are done, so a run cut short can be resumed.
     std::error_code error;
     const bool journaled = options.json_file && !names_standard_output(*options.json_file) &&

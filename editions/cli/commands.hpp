@@ -61,6 +61,7 @@ struct CompareOptions {
     bool all_rows = false;
     bool exit_zero_on_difference = false;  // a difference is in the results and reports, and the status is 0
     std::vector<Verdict> fail_on;          // a run with one of these verdicts is a difference
+    std::size_t repeat = 1;                // runs of each edition on each input
     bool resume = false;                   // take the inputs the journal beside json_file holds, run the rest
     TextChoice text;
 };

@@ -8,6 +8,7 @@
 #include "common/failure.hpp"
 #include "common/interrupt.hpp"
 #include "guard/sandbox.hpp"
+#include "results/results.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -171,6 +172,11 @@ Action define_compare(CLI::App& app)
     CLI::Option* expect = app.add_option("--expect", options->expect_file, "Check each input's classes against a file written by bless");
     app.add_flag("--strict", options->strict, "With --expect, exit with 1 when an input has no expectation too")->needs(expect);
     app.add_flag("--unanimous", options->unanimous, "Exit with 1 when any input has more than one class");
+    add_checked(app, "--repeat", "K",
+                [options](const std::string& text) { options->repeat = static_cast<std::size_t>(parse_whole("--repeat", text, 1, most_repeats)); },
+                fmt::format("Run each edition K times on each input (1 to {}): a cell whose runs differ is nondeterministic, and the times "
+                            "are their mean, deviation and least; no repeated run comes from the cache",
+                            most_repeats));
     add_checked(app, "--fail-on", "VERDICTS", [options](const std::string& text) { options->fail_on = parse_verdicts(text, "--fail-on"); },
                 "Exit with 1 when any run got one of these verdicts (e.g. wrong_answer,run_time_error)");
     app.add_flag("--exit-zero-on-difference", options->exit_zero_on_difference,

@@ -97,7 +97,8 @@ nlohmann::json blessed_entry(const Results& results, std::size_t i, const Report
 // One input: its name, its partition, each run's behaviour, its expected answer (-1 for none), the editions credited
 // with it (a bit each), each run's wall and CPU time in tenths of a millisecond and its peak memory in KiB, whether
 // its partition changed since it was blessed, its size, its first bytes made visible (null when the results hold
-// none), its partitions then and now (blessed_entry) and each run's verdict (its index in every_verdict) and why.
+// none), its partitions then and now (blessed_entry), each run's verdict (its index in every_verdict) and why, and
+// each edition's repeated runs when there were more than one.
 nlohmann::json input_entry(const InputResult& input, std::size_t partition, Interned& behaviours, Interned& expected, bool changed,
                            nlohmann::json blessed)
 {
@@ -113,11 +114,18 @@ nlohmann::json input_entry(const InputResult& input, std::size_t partition, Inte
     }
     const std::int64_t expected_index = input.expected ? static_cast<std::int64_t>(expected.index_of(visible_bytes(*input.expected, 4096))) : -1;
     const nlohmann::json head = input.head ? nlohmann::json(visible_bytes(*input.head, input_head_size, input.size)) : nlohmann::json(nullptr);
+    // Each edition's repeated runs: the parts they differed in (empty when none) and their wall times, in tenths of a millisecond.
+    nlohmann::json repeats = nlohmann::json::array();
+    for (const auto& repetition : input.repetitions) {
+        nlohmann::json walls = nlohmann::json::array();
+        for (const double seconds : repetition.wall_seconds) walls.push_back(std::llround(seconds * 1e4));
+        repeats.push_back({repetition.differed, walls});
+    }
     nlohmann::json verdicts = nlohmann::json::array();
     for (const auto& judgement : input.judgements)
         verdicts.push_back({static_cast<int>(judgement.verdict), visible_name(judgement.message)});
     return {visible_name(input.input), partition, runs, expected_index, credited_bits, wall, cpu, memory, changed ? 1 : 0,
-            input.size, head, std::move(blessed), std::move(verdicts)};
+            input.size, head, std::move(blessed), std::move(verdicts), std::move(repeats)};
 }
 
 // Inside a script element "</script" would end it and "<!--" would change how the rest is read; JSON reads \u003c as
@@ -207,8 +215,8 @@ constexpr const char* script = R"(
 const data = JSON.parse(document.getElementById('cells').textContent);
 const palette = JSON.parse(document.getElementById('palette').textContent);
 const editionCount = data.editions.length;
-const inputs = data.inputs.map(([name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed, verdicts], index) =>
-  ({index, name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed, verdicts}));
+const inputs = data.inputs.map(([name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed, verdicts, repeats], index) =>
+  ({index, name, partition, runs, expected, credited, wall, cpu, memory, changed, size, head, blessed, verdicts, repeats}));
 const partitions = data.partitions.map(([classOf, expectedLetters, expectedClass, unanimous], index) =>
   ({index, classOf, expectedLetters, expectedClass, unanimous, classes: Math.max(...classOf) + 1}));
 const anyExpected = inputs.some(input => input.expected >= 0);
@@ -226,6 +234,12 @@ function element(tag, className, text) {
 }
 const median = values => { const sorted = [...values].sort((a, b) => a - b); return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : 0; };
 const ms = tenths => (tenths / 10).toFixed(1) + ' ms';
+// Times as a benchmark gives them: the mean, the sample's standard deviation and the least.
+function spread(tenths) {
+  const mean = tenths.reduce((a, b) => a + b, 0) / tenths.length;
+  const deviation = tenths.length > 1 ? Math.sqrt(tenths.reduce((a, t) => a + (t - mean) * (t - mean), 0) / (tenths.length - 1)) : 0;
+  return `${ms(mean)} ± ${ms(deviation)}, min ${ms(Math.min(...tenths))}`;
+}
 
 // What an edition's run came to against the expected answer; the five add up to the inputs that have one.
 function outcome(input, e) {
@@ -242,7 +256,9 @@ function scoreboard() {
   const outcomes = ['right', 'wrong', 'no answer', 'crashed', 'timed out'];
   const counted = data.judged ? data.verdictWords : anyExpected ? outcomes : [];
   const head = table.insertRow();
-  for (const title of ['edition', 'in the largest class', ...counted, ...(data.judged ? ['verdict'] : []), 'median time', 'worst time', 'peak memory'])
+  const repeated = inputs.some(input => input.repeats.length);
+  const times = repeated ? ['time (mean ± sd, min)'] : ['median time', 'worst time'];
+  for (const title of ['edition', 'in the largest class', ...counted, ...(data.judged ? ['verdict'] : []), ...times, 'peak memory'])
     head.append(element('th', '', title));
   const judged = inputs.filter(input => input.expected >= 0);
   data.editions.forEach((name, e) => {
@@ -258,8 +274,12 @@ function scoreboard() {
       for (const kind of outcomes) row.append(element('td', '', String(judged.filter(input => outcome(input, e) === kind).length)));
     }
     const walls = inputs.map(input => input.wall[e]);
-    row.append(element('td', '', ms(median(walls))));
-    row.append(element('td', '', ms(walls.reduce((a, b) => Math.max(a, b), 0))));
+    if (repeated) {
+      row.append(element('td', '', spread(inputs.flatMap(input => input.repeats[e][1]))));
+    } else {
+      row.append(element('td', '', ms(median(walls))));
+      row.append(element('td', '', ms(walls.reduce((a, b) => Math.max(a, b), 0))));
+    }
     row.append(element('td', '', inputs.reduce((a, input) => Math.max(a, input.memory[e]), 0) + ' KiB'));
   });
 }
@@ -508,6 +528,10 @@ function show(cell) {
     if (!data.answerIsStdout) addBytes('stdout', run[1]);
     addBytes('stderr', run[2]);
     detail.append(`ended   ${run[3]}\n        ${(input.wall[e] / 10).toFixed(1)} ms wall, ${(input.cpu[e] / 10).toFixed(1)} ms CPU, ${input.memory[e]} KiB peak`);
+    if (input.repeats.length) {
+      const [differed, walls] = input.repeats[e];
+      detail.append(`\nrepeated ${walls.length} times: ${spread(walls)}${differed ? '; nondeterministic: ' + differed + ' differed, the first run is shown' : ''}`);
+    }
     if (data.judged) {
       const [verdict, why] = input.verdicts[e];
       detail.append(`\nverdict ${data.verdictWords[verdict]}${why ? ': ' + why : ''}`);

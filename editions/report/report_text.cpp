@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <numeric>
 
@@ -168,6 +170,17 @@ std::string memory_text(std::int64_t kib)
     return fmt::format("{} KiB", kib);
 }
 
+// "15.2 ms ± 0.4 ms": the mean and the sample's standard deviation.
+std::string mean_and_deviation_text(const std::vector<double>& values)
+{
+    if (values.empty()) return seconds_text(0);
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+    double squares = 0;
+    for (const double value : values) squares += (value - mean) * (value - mean);
+    const double deviation = values.size() > 1 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) : 0;
+    return seconds_text(mean) + " ± " + seconds_text(deviation);
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty()) return 0;
@@ -219,18 +232,26 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         for (const auto verdict : verdict_columns) heading.push_back(verdict_heading(verdict));
         heading.push_back("verdict");
     }
-    heading.insert(heading.end(), {"median", "worst", "memory"});
+    // Repeated runs are timed as a benchmark times them: their mean and deviation, and the least; and counted where they differed.
+    const bool repeated = results.repeat > 1;
+    if (repeated) heading.push_back("nondet");
+    heading.insert(heading.end(), {repeated ? "mean ± sd" : "median", repeated ? "min" : "worst", "memory"});
     rows.push_back(heading);
     bool any_named = false;
     for (std::size_t e = 0; e < results.editions.size(); ++e) {
-        std::size_t in_largest = 0;
+        std::size_t in_largest = 0, nondeterministic = 0;
         std::size_t checks[5] = {};
         std::vector<double> times;
         std::int64_t memory = 0;
         for (const auto& input : results.inputs) {
             if (!input.classes.empty() && std::find(input.classes[0].begin(), input.classes[0].end(), e) != input.classes[0].end()) ++in_largest;
             if (input.expected) ++checks[static_cast<std::size_t>(answer_check(input, e))];
-            times.push_back(input.runs[e].wall_seconds);
+            if (repeated && e < input.repetitions.size()) {
+                times.insert(times.end(), input.repetitions[e].wall_seconds.begin(), input.repetitions[e].wall_seconds.end());
+                nondeterministic += input.repetitions[e].nondeterministic() ? 1 : 0;
+            } else {
+                times.push_back(input.runs[e].wall_seconds);
+            }
             memory = std::max(memory, input.runs[e].peak_rss_kib);
         }
         const std::string name = visible_name(results.editions[e].name);
@@ -243,8 +264,14 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
             for (const auto verdict : verdict_columns) row.push_back(std::to_string(verdicts[e].counts[static_cast<std::size_t>(verdict)]));
             row.push_back(verdict_word(verdicts[e].final));
         }
-        const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-        row.insert(row.end(), {seconds_text(median(times)), seconds_text(worst), memory_text(memory)});
+        if (repeated) {
+            row.push_back(std::to_string(nondeterministic));
+            const double least = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+            row.insert(row.end(), {mean_and_deviation_text(times), seconds_text(least), memory_text(memory)});
+        } else {
+            const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+            row.insert(row.end(), {seconds_text(median(times)), seconds_text(worst), memory_text(memory)});
+        }
         rows.push_back(row);
     }
     std::vector<bool> right_aligned(heading.size(), true);
@@ -256,7 +283,9 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
     };
     if (!any_named || widest_line(table(rows, right_aligned)) > width) without(1);
     // Then the figures that say least of the editions' answers, as long as the lines need it.
-    for (const char* figure : {"worst", "memory", "median"}) {
+    const std::array<const char*, 3> figures = repeated ? std::array<const char*, 3>{"min", "memory", "mean ± sd"}
+                                                        : std::array<const char*, 3>{"worst", "memory", "median"};
+    for (const char* figure : figures) {
         if (widest_line(table(rows, right_aligned)) <= width) break;
         without(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), figure) - rows[0].begin()));
     }
@@ -482,6 +511,10 @@ void class_details(std::string& out, const Results& results, const ReportOptions
             out += fmt::format("  {}{}\n     {}\n", letter(input, c, options.colours), names, behaviour_text(results, run));
             out += difference_from_alike(input, c);
             if (judged(results)) out += judged_details(results, input, c);
+            const std::size_t first = input.classes[c].front();
+            if (first < input.repetitions.size() && input.repetitions[first].nondeterministic())
+                out += fmt::format("     nondeterministic: its {} runs differed in {}; the first is shown\n", results.repeat,
+                                   input.repetitions[first].differed);
         }
         if (input.expected && expected.empty())
             out += fmt::format("  {} expected\n     {} {}\n", class_letter(input.classes.size()), answer_convention(results.task),

@@ -140,14 +140,38 @@ struct Fields {
 
     std::size_t count(const std::string& field) const { return static_cast<std::size_t>(integer(field, 0)); }
 
-    double seconds(const std::string& field) const
+    double seconds(const std::string& field) const { return seconds_of(object.at(field), name(field)); }
+    // The k-th of an array of seconds.
+    double seconds_at(std::size_t k) const { return seconds_of(object.at(k), fmt::format("{}[{}]", where, k)); }
+
+    static double seconds_of(const json& value, const std::string& named)
     {
-        const json& value = object.at(field);
         if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0)
-            throw Failure(fmt::format("{} is {}, not a number of seconds from 0", name(field), value.dump()));
+            throw Failure(fmt::format("{} is {}, not a number of seconds from 0", named, value.dump()));
         return value.get<double>();
     }
 };
+
+// A repeated run's times, as many as the runs, and the parts it differed in, which the run compared.
+Repetition repetition_from_json(const Fields& run, std::size_t repeat, const Parts& parts)
+{
+    const Fields fields{run.object.at("repeated"), run.name("repeated")};
+    Repetition repetition;
+    for (const auto& [name, times] : {std::pair{"wall_seconds", &repetition.wall_seconds}, {"cpu_seconds", &repetition.cpu_seconds}}) {
+        const json& all = fields.object.at(name);
+        if (!all.is_array() || all.size() != repeat)
+            throw Failure(fmt::format("{} holds {}, not the {} times of repeat", fields.name(name), all.dump(), repeat));
+        for (std::size_t k = 0; k < repeat; ++k) times->push_back(Fields{all, fields.name(name)}.seconds_at(k));
+    }
+    if (fields.object.contains("nondeterministic")) {
+        repetition.differed = fields.object.at("nondeterministic").get<std::string>();
+        const Parts differed = parse_parts(repetition.differed);
+        if (parts_text(differed) != repetition.differed || (differed.out && !parts.out) || (differed.standard_output && !parts.standard_output) ||
+            (differed.standard_error && !parts.standard_error) || (differed.status && !parts.status))
+            throw Failure(fmt::format("{} is \"{}\", not parts the run compares", fields.name("nondeterministic"), visible_name(repetition.differed)));
+    }
+    return repetition;
+}
 
 Judging judging_from_json(const Fields& fields)
 {
@@ -254,6 +278,8 @@ std::optional<std::string> unlike(const Results& a, const Results& b)
         return "tasks";
     if (edition_names(a) != edition_names(b)) return "editions";
     if (parts_text(a.parts) != parts_text(b.parts)) return "compared parts";
+    if (a.judging.checker.text != b.judging.checker.text || a.judging.time_limit != b.judging.time_limit) return "checkers or time limits";
+    if (a.repeat != b.repeat) return "repeat counts";
     if (a.input_set != b.input_set || a.total_inputs != b.total_inputs) return "input sets";
     if (a.shard->count != b.shard->count) return "shard counts";
     return std::nullopt;
@@ -300,10 +326,57 @@ AnswersAgree built_in_agreement(const Checker& checker, const std::vector<Run>& 
 
 }  // namespace
 
+void fold_repetitions(InputResult& result, std::vector<Run> runs, std::size_t repeat, const Parts& parts)
+{
+    result.runs.clear();
+    result.repetitions.clear();
+    for (std::size_t first = 0; first < runs.size(); first += repeat) {
+        Repetition repetition;
+        Parts differed{false, false, false, false};
+        for (std::size_t k = first; k < first + repeat; ++k) {
+            repetition.wall_seconds.push_back(runs[k].wall_seconds);
+            repetition.cpu_seconds.push_back(runs[k].cpu_seconds);
+            const Run& a = runs[first];
+            const Run& b = runs[k];
+            differed.out = differed.out || (parts.out && !same_answer(a, b));
+            differed.standard_output = differed.standard_output || (parts.standard_output && !same_standard_output(a, b));
+            differed.standard_error = differed.standard_error || (parts.standard_error && !same_standard_error(a, b));
+            differed.status = differed.status || (parts.status && !same_status(a, b));
+        }
+        if (differed.out || differed.standard_output || differed.standard_error || differed.status) repetition.differed = parts_text(differed);
+        result.runs.push_back(std::move(runs[first]));
+        result.repetitions.push_back(std::move(repetition));
+    }
+}
+
+namespace {
+
+// A nondeterministic cell is never one of a class: it stands alone, and the
+// classes are ordered again as classify orders them, the largest first, a tie
+// to the class whose first edition comes first.
+void set_apart_nondeterministic(InputResult& result)
+{
+    if (result.repetitions.empty()) return;
+    Classes classes;
+    for (const auto& members : result.classes) {
+        std::vector<std::size_t> steady;
+        for (const auto member : members) {
+            if (result.repetitions[member].nondeterministic()) classes.push_back({member});
+            else steady.push_back(member);
+        }
+        if (!steady.empty()) classes.push_back(std::move(steady));
+    }
+    std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.size() != b.size() ? a.size() > b.size() : a.front() < b.front(); });
+    result.classes = std::move(classes);
+}
+
+}  // namespace
+
 void judge_input(InputResult& result, const Parts& parts, const Judging& judging, const std::vector<std::optional<CheckOutcome>>& checks,
                  const AnswersAgree& answers_agree)
 {
     result.classes = classify(result.runs, parts, answers_agree);
+    set_apart_nondeterministic(result);
     result.expected_editions.clear();
     result.judgements.clear();
     for (std::size_t e = 0; e < result.runs.size(); ++e) {
@@ -362,6 +435,11 @@ json input_json(const Results& results, const InputResult& input)
     json runs = json::object();
     for (std::size_t e = 0; e < input.runs.size(); ++e) {
         json& run = runs[to_name_string(results.editions[e].name)] = run_json(input.runs[e]);
+        if (e < input.repetitions.size()) {
+            const Repetition& repetition = input.repetitions[e];
+            run["repeated"] = {{"wall_seconds", repetition.wall_seconds}, {"cpu_seconds", repetition.cpu_seconds}};
+            if (repetition.nondeterministic()) run["repeated"]["nondeterministic"] = repetition.differed;
+        }
         if (e >= input.judgements.size()) continue;
         run["verdict"] = verdict_word(input.judgements[e].verdict);
         if (!input.judgements[e].message.empty()) run["judge_message"] = to_name_string(input.judgements[e].message);
@@ -406,6 +484,7 @@ json to_json_without_inputs(const Results& results)
                                       {"file_bytes", results.judging.file_bytes}};
     if (results.judging.time_limit) judging["time_limit"] = *results.judging.time_limit;
     if (results.workers > 0) out["workers"] = results.workers;
+    if (results.repeat > 1) out["repeat"] = results.repeat;
     if (!results.root.empty()) out["root"] = to_name_string(results.root);
     if (!results.missing_shards.empty()) out["incomplete"] = {{"missing_shards", results.missing_shards}, {"shard_count", results.shard_count}};
     return out;
@@ -472,6 +551,7 @@ public:
         // A file written before runs were judged was judged by the bytes alone.
         if (in.contains("judging")) results_.judging = judging_from_json(Fields{in.at("judging"), "judging"});
         if (in.contains("root")) results_.root = from_name_string(in.at("root").get<std::string>());
+        if (in.contains("repeat")) results_.repeat = static_cast<std::size_t>(top.integer("repeat", 2, static_cast<std::int64_t>(most_repeats)));
         if (in.contains("workers")) results_.workers = static_cast<unsigned>(top.integer("workers", 1, std::numeric_limits<int>::max()));
         if (in.contains("shard")) {
             const Fields shard{in.at("shard"), "shard"};
@@ -505,8 +585,11 @@ public:
         if (entry.contains("size")) input.size = fields.count("size");
         // Files written before the first bytes were kept have none: a report shows the size alone.
         if (entry.contains("head")) input.head = head_from_json(fields, input.size);
-        for (const auto& edition : results_.editions)
-            input.runs.push_back(run_from_json({entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)}));
+        for (const auto& edition : results_.editions) {
+            const Fields run{entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)};
+            input.runs.push_back(run_from_json(run));
+            if (results_.repeat > 1) input.repetitions.push_back(repetition_from_json(run, results_.repeat, results_.parts));
+        }
         if (entry.contains("expected")) input.expected = from_byte_string(entry["expected"].at("answer").get<std::string>());
         // The classes are derived from the runs, so a file read back is classified the same way; a
         // checker program's are what it said when it ran, for it is not run again to read a file.
@@ -837,8 +920,9 @@ std::vector<InputResult> read_journal(const std::string& path, const Results& ru
         if (!std::getline(in, line)) return {};
         ResultsReader reader(json::parse(line));
         const Results& was = reader.fields();
-        if (was.task.name != run.task.name || edition_names(was) != edition_names(run) || parts_text(was.parts) != parts_text(run.parts))
-            throw refused("it is the journal of another task, other editions or other parts");
+        if (was.task.name != run.task.name || edition_names(was) != edition_names(run) || parts_text(was.parts) != parts_text(run.parts) ||
+            was.repeat != run.repeat)
+            throw refused("it is the journal of another task, other editions, other parts or another repeat count");
         if (was.input_set != run.input_set || was.total_inputs != run.total_inputs) throw refused("it is the journal of another set of inputs");
         const auto shard_of = [](const Results& results) { return results.shard ? std::pair{results.shard->index, results.shard->count} : std::pair<std::size_t, std::size_t>{1, 1}; };
         if (shard_of(was) != shard_of(run)) throw refused("it is the journal of another shard");

@@ -24,6 +24,18 @@ namespace editions {
 // 3: the task is any task file's, so its name comes with its input and answer conventions.
 inline constexpr int results_version = 3;
 
+// Runs of each edition on each input, at most.
+inline constexpr std::size_t most_repeats = 1000;
+
+// One edition's runs on one input when each ran more than once: the first
+// stands for them all in `runs`, each one's times are kept, and the parts in
+// which any differed from the first make the cell nondeterministic.
+struct Repetition {
+    std::vector<double> wall_seconds, cpu_seconds;  // each run's, in order
+    std::string differed;  // "stdout,status" as parts_text writes them; empty when every run behaved as the first
+    bool nondeterministic() const { return !differed.empty(); }
+};
+
 struct InputResult {
     std::string input;       // the path as given
     std::string sha256;      // of its bytes
@@ -38,7 +50,12 @@ struct InputResult {
     // (that differ on standard output, say) may all have it.
     std::vector<std::size_t> expected_editions;
     std::vector<Judgement> judgements;  // one per edition: its verdict on this input
+    std::vector<Repetition> repetitions;  // one per edition when each ran more than once; else none
 };
+
+// Folds `repeat` runs of each edition, in order (edition e's are runs[e * repeat] on),
+// into the first of them, with what the others add: their times and the parts they differ in.
+void fold_repetitions(InputResult& result, std::vector<Run> runs, std::size_t repeat, const Parts& parts);
 
 // True when the edition's answer is the expected one.
 bool credited(const InputResult& input, std::size_t edition);
@@ -57,6 +74,7 @@ struct Results {
     std::string root;              // the folder the inputs' names start from (a manifest's); empty: they are paths
     std::optional<Shard> shard;
     unsigned workers = 0;          // the runs went this many at a time; 0 where unrecorded (a merge of shards)
+    std::size_t repeat = 1;        // each edition ran this many times on each input
     std::vector<std::size_t> missing_shards;  // a partial merge's: its inputs are those of the other shards of the count
     std::size_t shard_count = 0;              // with missing_shards, of how many
     std::vector<InputResult> inputs;  // in input order

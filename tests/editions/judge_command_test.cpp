@@ -233,5 +233,40 @@ TEST(Judge, TheTaskFilesExpectedVerdictsAreMetOrSaidNotToBe)
     EXPECT_NE(failed.out.find("\nunmet expectation: wrong: expected accepted, got wrong_answer on 1.in\n"), std::string::npos) << failed.out;
 }
 
+TEST(Judge, RepeatedRunsFindTheNondeterministicCellsAndTimeTheRest)
+{
+    const std::string dir = output_dir("judge-repeat");
+    // One edition prints random bytes, others on every run (its process number would not do: each run has
+    // a process namespace of its own, where it is the same); one prints the same always.
+    std::ofstream(dir + "/random") << "#!/bin/sh\nod -An -N8 -tx8 /dev/urandom\n";
+    std::ofstream(dir + "/steady") << "#!/bin/sh\necho 7\n";
+    for (const char* edition : {"random", "steady"}) fs::permissions(dir + "/" + edition, fs::perms::owner_all);
+    std::ofstream(dir + "/task.toml") << head << "[editions]\nrandom = \"./random\"\nsteady = \"./steady\"\n";
+    fs::create_directories(dir + "/set");
+    std::ofstream(dir + "/set/1.in") << "1\n";
+    const std::vector<std::string> compare = {"compare", "--task", dir + "/task.toml", dir + "/set", "--repeat", "5", "--json", dir + "/results.json",
+                                              "--cache", dir + "/cache", "-v"};
+    for (int time = 0; time < 2; ++time) {
+        const Printed printed = editions_command(compare, "COLUMNS=300");
+        ASSERT_EQ(printed.status, 0) << printed.err;
+        const auto results = results_of(dir + "/results.json");
+        EXPECT_EQ(results["repeat"], 5);
+        const auto& runs = results["inputs"][0]["runs"];
+        EXPECT_EQ(runs["random"]["repeated"]["nondeterministic"], "out") << time;
+        EXPECT_FALSE(runs["steady"]["repeated"].contains("nondeterministic"));
+        EXPECT_EQ(runs["steady"]["repeated"]["wall_seconds"].size(), 5u);
+        // A nondeterministic cell is a class of its own, whatever its first run printed.
+        EXPECT_EQ(results["inputs"][0]["classes"], (nlohmann::json{{"random"}, {"steady"}}));
+        EXPECT_TRUE(std::regex_search(printed.out, std::regex("\nedition +in A +nondet +mean ± sd +min +memory\n"))) << printed.out;
+        EXPECT_TRUE(std::regex_search(printed.out, std::regex("\nrandom +[01]/1 +1 +[0-9.]+ ms ± [0-9.]+ ms +[0-9.]+ ms "))) << printed.out;
+        EXPECT_TRUE(std::regex_search(printed.out, std::regex("\nsteady +[01]/1 +0 +[0-9.]+ ms ± [0-9.]+ ms "))) << printed.out;
+        EXPECT_NE(printed.out.find("     nondeterministic: its 5 runs differed in out; the first is shown\n"), std::string::npos) << printed.out;
+        // The second time too: no repeated run was served from the cache, which would make every run the same.
+    }
+    const Printed again = editions_command({"report", dir + "/results.json"}, "COLUMNS=300");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find(" nondet "), std::string::npos) << again.out;
+}
+
 }  // namespace
 }  // namespace editions::testing

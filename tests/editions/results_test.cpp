@@ -427,6 +427,10 @@ TEST(Merge, RefusesAnIncompleteOrMixedSetOfShardsNamingEachOne)
               "cannot merge: missing shards 2,4 of 4; submit their tasks again with --array=3,7 (and --shard auto=1-7:2) "
               "(merge --partial joins those given)");
     EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(other_set, 2, 2)}), "cannot merge s2.json with s1.json: they are shards of different input sets");
+    Results tokens = whole;
+    tokens.judging.checker = parse_checker("tokens");
+    EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(tokens, 2, 2)}),
+              "cannot merge s2.json with s1.json: they are shards of different checkers or time limits");
     EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 2, 3), shard_of(whole, 3, 3)}),
               "cannot merge s2.json with s1.json: they are shards of different shard counts");
     EXPECT_EQ(refusal({shard_of(whole, 1, 2), shard_of(whole, 1, 2)}), "cannot merge: shard 1/2 is given twice, by s1.json and s1.json");
