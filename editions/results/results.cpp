@@ -651,7 +651,8 @@ private:
         for (const auto& edition : results_.editions) {
             const json& run = fields.object.at("runs").at(to_name_string(edition.name));
             const auto verdict = verdict_from_word(run.at("verdict").get<std::string>());
-            if (!verdict) throw Failure(fmt::format("{}.runs verdict {} is no verdict", fields.where, run.at("verdict").dump()));
+            if (!verdict)
+                throw Failure(fmt::format("{}.runs.{}.verdict is {}, not a verdict", fields.where, to_name_string(edition.name), run.at("verdict").dump()));
             input.judgements.push_back({*verdict, run.contains("judge_message") ? from_name_string(run.at("judge_message").get<std::string>()) : ""});
         }
     }

@@ -105,6 +105,65 @@ TEST(ResultsJson, ReadsBackWhatItWrites)
     EXPECT_EQ(read.inputs[1].expected_editions, std::vector<std::size_t>{1});
 }
 
+// Judged under a checker program, with repeated runs: what the program said and
+// what the runs did each time come back as they were, for nothing is run again to read them.
+Results judged_sample()
+{
+    Results results = sample();
+    results.judging.checker = parse_checker("testlib:./check");
+    results.judging.checker_named = true;
+    results.judging.time_limit = 1.5;
+    results.repeat = 2;
+    for (auto& input : results.inputs) {
+        input.repetitions.assign(input.runs.size(), Repetition{{0.001, 0.002}, {0.001, 0.001}, ""});
+        input.judgements.assign(input.runs.size(), Judgement{Verdict::accepted, ""});
+    }
+    // The program took vak and other alike on the second input, and vak_lut's answer for the judge's.
+    results.inputs[1].judgements[0] = {Verdict::wrong_answer, "wrong answer token 1: expected '992', found '991'"};
+    results.inputs[2].repetitions[2].differed = "out";
+    results.inputs[2].classes = {{0, 1}, {2}};
+    return results;
+}
+
+TEST(ResultsJson, AJudgedRunReadsBackAsItWasJudged)
+{
+    const json written = to_json(judged_sample());
+    EXPECT_EQ(written["judging"]["checker"], "testlib:./check");
+    EXPECT_EQ(written["judging"]["time_limit"], 1.5);
+    EXPECT_EQ(written["repeat"], 2);
+    EXPECT_EQ(written["inputs"][2]["runs"]["other"]["repeated"]["nondeterministic"], "out");
+    EXPECT_EQ(written["inputs"][1]["runs"]["vak"]["verdict"], "wrong_answer");
+    const Results read = results_from_json(json::parse(written.dump()));
+    EXPECT_EQ(to_json(read), written);
+    EXPECT_EQ(read.inputs[2].classes, (Classes{{0, 1}, {2}}));
+    EXPECT_EQ(read.inputs[1].judgements[0].message, "wrong answer token 1: expected '992', found '991'");
+
+    // What a hand could make of it is refused in a line that names the field.
+    const std::string other = "/inputs/2/runs/other/";
+    const std::vector<std::pair<std::vector<std::pair<std::string, json>>, std::string>> cases = {
+        {{{"/judging/time_limit", -1}}, "judging.time_limit is -1, not a number of seconds from 0"},
+        {{{"/repeat", 1}}, "repeat is 1, not a whole number from 2 to 1000"},
+        {{{other + "repeated/wall_seconds", json::array({0.1})}}, "inputs[2].runs.other.repeated.wall_seconds holds [0.1], not the 2 times of repeat"},
+        {{{other + "repeated/cpu_seconds", json::array({0.1, -2})}}, "inputs[2].runs.other.repeated.cpu_seconds[1] is -2, not a number of seconds from 0"},
+        {{{other + "repeated/nondeterministic", "stderr"}}, "inputs[2].runs.other.repeated.nondeterministic is \"stderr\", not parts the run compares"},
+        {{{other + "verdict", "fine"}}, "inputs[2].runs.other.verdict is \"fine\", not a verdict"},
+        {{{"/inputs/2/classes", json::parse(R"([["vak","vak"],["other"]])")}}, "inputs[2].classes holds \"vak\" twice"},
+        {{{"/inputs/2/classes", json::parse(R"([["vak","vak_lut"]])")}}, "inputs[2].classes leaves an edition out"},
+        {{{"/inputs/2/classes", json::parse(R"([["vak","vak_lut"],["else"]])")}}, "inputs[2] names \"else\", which is no edition of the file"},
+        {{{"/judging/checker", "tokens:"}}, "--checker takes exact, lines, tokens, tokens-nocase, float:ABS:REL, kattis:CMD or testlib:CMD, not 'tokens:'"},
+    };
+    for (const auto& [edits, message] : cases) {
+        json edited = written;
+        for (const auto& [pointer, value] : edits) edited[json::json_pointer(pointer)] = value;
+        try {
+            results_from_json(edited);
+            ADD_FAILURE() << "accepted " << message;
+        } catch (const Failure& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
 // An input's first bytes are kept as an answer's bytes are, and only when there are some to keep: a file written
 // before they were kept reads as inputs without them, and is written back so.
 TEST(ResultsJson, AnInputsFirstBytesComeBackAndAFileWithoutThemStillReads)
