@@ -94,8 +94,9 @@ std::optional<TimeLimitAdvice> time_limit_advice(const Results& results)
     const bool any_expected = std::any_of(results.editions.begin(), results.editions.end(), [](const Edition& e) { return e.expect.has_value(); });
     std::optional<TimeLimitAdvice> advice;
     for (std::size_t e = 0; e < results.editions.size(); ++e) {
-        const bool accepted = any_expected ? results.editions[e].expect == "accepted"
-                                           : verdicts[e].counts[static_cast<std::size_t>(Verdict::accepted)] == results.inputs.size();
+        // An edition meant to be accepted that was not does not set the limit, nor one nothing was expected of where others were.
+        const bool accepted = verdicts[e].counts[static_cast<std::size_t>(Verdict::accepted)] == results.inputs.size() &&
+                              (!any_expected || results.editions[e].expect == "accepted");
         if (!accepted) continue;
         for (const auto& input : results.inputs) {
             if (!advice) advice.emplace();

@@ -50,8 +50,8 @@ struct TimeLimitAdvice {
 };
 inline constexpr double time_limit_margin = 2;
 inline constexpr double time_limit_sensitivity = 1.5;
-// The accepted editions are those the task file expects to be, else those
-// accepted on every input; none when there are none, or no inputs.
+// The accepted editions are those accepted on every input (and, where the task
+// file expects verdicts, expected to be); none when there are none, or no inputs.
 std::optional<TimeLimitAdvice> time_limit_advice(const Results& results);
 
 }  // namespace editions
