@@ -442,6 +442,32 @@ TEST(HtmlReport, ATaskThatAnswersOnStandardOutputShowsThatStreamOnce)
               std::string::npos) << dom.out;
 }
 
+// Judged and repeated: the scoreboard counts each verdict, and a run's detail gives its verdict and what its repeated runs did.
+TEST(HtmlReport, ARunsDetailGivesItsVerdictAndItsRepeatedRuns)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-judged");
+    std::ofstream(dir + "/random") << "#!/bin/sh\nod -An -N8 -tx8 /dev/urandom\n";
+    std::ofstream(dir + "/right") << "#!/bin/sh\necho 1 2\n";
+    for (const char* edition : {"random", "right"}) std::filesystem::permissions(dir + "/" + edition, std::filesystem::perms::owner_all);
+    std::ofstream(dir + "/task.toml") << "name = \"t\"\ninput = \"stdin\"\nanswer = \"stdout\"\n[editions]\nrandom = \"./random\"\nright = \"./right\"\n";
+    std::ofstream(dir + "/1.in") << "1\n";
+    std::ofstream(dir + "/1.ans") << "1  2\r\n";
+    const Printed compared = editions_command(
+        {"compare", "--task", dir + "/task.toml", dir + "/1.in", "--checker", "tokens", "--repeat", "3", "--html", dir + "/page.html"});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    for (const auto& [cell, shown] : {std::pair{"0,0", std::regex("\nrepeated 3 times: [0-9.]+ ms ± [0-9.]+ ms, min [0-9.]+ ms; nondeterministic: out differed, "
+                                                                   "the first run is shown\nverdict wrong_answer: token 1 \\(line 1\\)")},
+                                      {"0,1", std::regex("\nrepeated 3 times: [0-9.]+ ms ± [0-9.]+ ms, min [0-9.]+ ms\nverdict accepted</pre>")}}) {
+        const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html#open=" + cell});
+        ASSERT_EQ(dom.status, 0) << dom.err;
+        EXPECT_TRUE(std::regex_search(dom.out, shown)) << cell << dom.out;
+        EXPECT_NE(dom.out.find("<th>wrong_answer</th>"), std::string::npos) << dom.out;
+        EXPECT_NE(dom.out.find("<th>time (mean ± sd, min)</th>"), std::string::npos) << dom.out;
+        EXPECT_NE(dom.out.find("<td>wrong_answer on " + dir + "/1.in</td>"), std::string::npos) << dom.out;
+    }
+}
+
 TEST(HtmlReport, TenThousandInputsLoadFoldedAndOpenAnyCellInView)
 {
     if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
