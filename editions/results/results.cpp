@@ -306,9 +306,13 @@ std::optional<CheckOutcome> check_without_program(const Checker& checker, const 
 
 namespace {
 
-// Agreement under a built-in checker: equal normal forms where it has them, else its verdict with the first as the judge.
+// Agreement under a built-in checker: equal normal forms where it has them, else its verdict with the first as the
+// judge. A checker program's agreement is the batch room's to ask; until then answers agree by their bytes.
 AnswersAgree built_in_agreement(const Checker& checker, const std::vector<Run>& runs)
 {
+    // By their bytes answers agree as classify has them agree, with no copy of any answer.
+    if (checker.kind == CheckerKind::exact || checker.program())
+        return [&runs](std::size_t judge, std::size_t other) { return same_answer(runs[judge], runs[other]); };
     auto forms = std::make_shared<std::vector<std::optional<std::string>>>();
     for (const auto& run : runs)
         forms->push_back(run.answer && !run.answer_cut ? normal_form(checker, *run.answer) : std::nullopt);
@@ -317,8 +321,7 @@ AnswersAgree built_in_agreement(const Checker& checker, const std::vector<Run>& 
         const Run& b = runs[other];
         if (same_answer(a, b)) return true;
         // An answer only partly kept, or none, agrees with the same alone.
-        // A checker program's agreement is the batch room's to ask; until then answers agree by their bytes.
-        if (!a.answer || !b.answer || a.answer_cut || b.answer_cut || checker.kind == CheckerKind::exact || checker.program()) return false;
+        if (!a.answer || !b.answer || a.answer_cut || b.answer_cut) return false;
         if ((*forms)[judge] && (*forms)[other]) return *(*forms)[judge] == *(*forms)[other];
         return check_built_in(checker, *a.answer, *b.answer).kind == CheckOutcome::Kind::accepted;
     };
