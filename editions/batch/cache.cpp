@@ -228,24 +228,31 @@ RunCache::RunCache(const fs::path& dir, std::uint64_t size_bound, const std::vec
         throw Failure(fmt::format("cannot make the cache directory {}: {}", dir.string(), std::strerror(errno)));
     if (!fs::is_directory(dir, error) || access(dir.c_str(), W_OK | X_OK) != 0)
         throw Failure(fmt::format("cannot use the cache directory {}: {}", dir.string(), error ? error.message() : "not a writable directory"));
-    for (const auto& edition : editions) {
-        if (edition.command.empty()) continue;
-        const std::string& first = edition.command.front();
-        if (!executables_.contains(first)) executables_[first] = file_digest(executable_path(first), first);
-        const std::string& program = edition.command.back();
-        if (!executables_.contains(program)) executables_[program] = file_digest(program, program);
-    }
+    for (const auto& edition : editions) editions_[edition.name] = edition_text(edition);
 }
 
-std::string RunCache::key_text(const RunRequest& request, const std::string& input_sha256) const
+// What a run follows from of its edition, read once for every run: its first
+// word by the bytes of the program exec finds for it, wherever that is, the
+// other words as they are, each variable it adds, and each file it names by
+// its bytes (a script the command reads, the program a launcher runs).
+std::string RunCache::edition_text(const Edition& edition)
 {
-    std::string text = settings_;
-    text += fmt::format("command {}\n", request.command.size());
-    for (std::size_t w = 0; w < request.command.size(); ++w) {
-        // The launcher and the program are known by their bytes, wherever they are; the words between, as they are.
-        const bool executable = w == 0 || w + 1 == request.command.size();
-        text += executable ? "executable " + executables_.at(request.command[w]) + "\n" : "word " + counted(request.command[w]) + "\n";
+    std::string text = fmt::format("command {}\n", edition.command.size());
+    for (std::size_t w = 0; w < edition.command.size(); ++w) {
+        const std::string& word = edition.command[w];
+        if (w > 0) text += "word " + counted(word) + "\n";
+        else text += "executable " + file_digest(executable_path(word), word) + "\n";
     }
+    text += fmt::format("environment {}\n", edition.environment.size());
+    for (const auto& variable : edition.environment) text += "variable " + counted(variable) + "\n";
+    text += fmt::format("files {}\n", edition.files.size());
+    for (const auto& file : edition.files) text += "file " + file_digest(file.string(), file.string()) + "\n";
+    return text;
+}
+
+std::string RunCache::key_text(const Edition& edition, const RunRequest& request, const std::string& input_sha256) const
+{
+    std::string text = settings_ + editions_.at(edition.name);
     // No file name: the input is standard input, the answer standard output.
     text += "input_name " + (request.input_name ? counted(*request.input_name) : "standard") + "\n";
     text += "input sha256 " + input_sha256 + "\n";
@@ -254,9 +261,9 @@ std::string RunCache::key_text(const RunRequest& request, const std::string& inp
     return text;
 }
 
-std::string RunCache::key(const RunRequest& request, const std::string& input_sha256) const
+std::string RunCache::key(const Edition& edition, const RunRequest& request, const std::string& input_sha256) const
 {
-    return sha256_hex(key_text(request, input_sha256));
+    return sha256_hex(key_text(edition, request, input_sha256));
 }
 
 std::optional<Run> RunCache::find(const std::string& key) const

@@ -1,7 +1,8 @@
 // Results of runs kept between commands, so that a comparison run again after
 // one edition changed runs only that edition. A run is known by a key made of
 // everything its result follows from: the bytes of its program (and launcher),
-// of its input, the file names, the limits, the sandbox and the parts
+// its arguments, the variables it adds, the bytes of the files it names, the
+// bytes of its input, the file names, the limits, the sandbox and the parts
 // compared. Each entry is a file of its own named by the key's hex digits,
 // written beside its place and renamed into it, and checked (its key and a
 // digest of its contents) when read: processes may share the directory, and
@@ -44,7 +45,7 @@ public:
     // a run, when it is worth keeping. `input_sha256` is the digest of the
     // request's input bytes, which the caller took once for all its
     // editions. Safe to call from many threads at once.
-    std::string key(const RunRequest& request, const std::string& input_sha256) const;
+    std::string key(const Edition& edition, const RunRequest& request, const std::string& input_sha256) const;
     std::optional<Run> find(const std::string& key) const;
     void store(const std::string& key, const Run& run) const;
 
@@ -53,14 +54,15 @@ public:
     void trim() const;
 
 private:
-    // The text the key of a request is the digest of: a line per field of the request.
-    std::string key_text(const RunRequest& request, const std::string& input_sha256) const;
+    // The text the key of a request is the digest of: a line per field of the edition and of the request.
+    std::string key_text(const Edition& edition, const RunRequest& request, const std::string& input_sha256) const;
+    static std::string edition_text(const Edition& edition);
 
     std::filesystem::path dir_;
     std::uint64_t size_bound_;
     std::uint64_t largest_entry_;                     // no entry of these limits' runs is larger: a file that is, is a miss
     std::string settings_;                            // the key's lines that every run of the command shares
-    std::map<std::string, std::string> executables_;  // an executable's word in a command: the digest of its bytes
+    std::map<std::string, std::string> editions_;     // an edition's name: edition_text of it
 };
 
 // The cache the choice asks for, or none.

@@ -4,7 +4,9 @@ namespace editions {
 
 RunRequest run_request(const Edition& edition, const Task& task, const std::string& input_bytes, bool keep_directory)
 {
-    return {edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
+    RunRequest request{edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
+    request.environment = edition.environment;
+    return request;
 }
 
 }  // namespace editions

@@ -112,7 +112,7 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
                 const std::size_t input = job / editions.size(), edition = job % editions.size();
                 const auto bytes = under_way.take(input);
                 const RunRequest request = run_request(editions[edition], task, *bytes, schedule.keep_directories);
-                const std::string key = schedule.cache ? schedule.cache->key(request, inputs[input].sha256) : std::string();
+                const std::string key = schedule.cache ? schedule.cache->key(editions[edition], request, inputs[input].sha256) : std::string();
                 if (auto stored = schedule.cache ? schedule.cache->find(key) : std::nullopt) {
                     runs[input][edition] = std::move(*stored);
                 } else if (schedule.keep_directories) {

@@ -138,19 +138,6 @@ AnswerKind read_left_file(const fs::path& path, std::uint64_t largest, std::stri
     return read_answer(path, largest, {&bytes, largest, &never_cut});
 }
 
-std::optional<std::string> executable_path(const std::string& program)
-{
-    if (program.find('/') != std::string::npos) return program;
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const fs::path candidate = fs::path(dirs.substr(0, colon)) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    }
-    return std::nullopt;
-}
 
 
 namespace {
@@ -169,11 +156,18 @@ std::string order_strings(const fs::path& start_dir, const std::vector<std::stri
     return strings;
 }
 
-// The fixed environment: a program sees no variable of the user's but the search path.
-std::vector<std::string> run_environment()
+// The fixed environment: a program sees no variable of the user's but the
+// search path, and those its edition adds (NAME=VALUE), one of the same name in the place of the fixed one.
+std::vector<std::string> run_environment(const std::vector<std::string>& added)
 {
     const char* path = std::getenv("PATH");
-    return {"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+    std::vector<std::string> environment = {"LC_ALL=C", std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
+    const auto name_of = [](const std::string& variable) { return variable.substr(0, variable.find('=')); };
+    for (const auto& variable : added) {
+        std::erase_if(environment, [&](const std::string& fixed) { return name_of(fixed) == name_of(variable); });
+        environment.push_back(variable);
+    }
+    return environment;
 }
 
 keeper::Order order_of(const Limits& limits, std::size_t argc, std::size_t envc, std::size_t strings_size)
@@ -324,7 +318,7 @@ std::unique_ptr<Prepared> prepare(const RunRequest& request, const Limits& limit
     }
     std::vector<std::string> words = request.command;
     words.front() = *program;
-    const auto environment = run_environment();
+    const auto environment = run_environment(request.environment);
     prepared->strings = order_strings(request.working_directory.value_or(place.start), words, environment);
     if (prepared->strings.size() > keeper::largest_order) {
         run.start_error = *program + ": its command line is longer than " + std::to_string(keeper::largest_order) + " bytes";

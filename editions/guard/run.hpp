@@ -7,6 +7,7 @@
 // in, a file to take out. How it is kept is written at the top of run.cpp.
 #pragma once
 
+#include "common/search_path.hpp"
 #include "results/run_record.hpp"
 #include "guard/remove_tree.hpp"
 #include "guard/sandbox.hpp"
@@ -62,6 +63,7 @@ struct RunRequest {
     // Where the program starts, when not in its scratch directory (a tool that
     // reads files beside it); the input and answer files stay in the scratch directory.
     std::optional<std::filesystem::path> working_directory = std::nullopt;
+    std::vector<std::string> environment = {};  // NAME=VALUE, added to the fixed environment (LC_ALL=C and PATH)
 };
 
 // The bound on what a run's directory holds.
@@ -129,8 +131,5 @@ private:
 // are put in `bytes`.
 AnswerKind read_left_file(const std::filesystem::path& path, std::uint64_t largest, std::string& bytes);
 
-// The path exec takes a command's first word for: as given when it holds a
-// slash, else the first executable of that name on PATH (a launcher such as wine).
-std::optional<std::string> executable_path(const std::string& program);
 
 }  // namespace editions

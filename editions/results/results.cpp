@@ -464,6 +464,7 @@ json to_json_without_inputs(const Results& results)
     for (const auto& edition : results.editions) {
         json entry = {{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}};
         if (edition.expect) entry["expect"] = *edition.expect;
+        if (!edition.environment.empty()) entry["environment"] = name_strings(edition.environment);
         editions.push_back(std::move(entry));
     }
     json out = {
@@ -530,6 +531,8 @@ public:
         for (const auto& edition : in.at("editions")) {
             results_.editions.push_back({from_name_string(edition.at("name").get<std::string>()),
                                          names_from_strings(edition.at("command").get<std::vector<std::string>>())});
+            if (edition.contains("environment"))
+                results_.editions.back().environment = names_from_strings(edition.at("environment").get<std::vector<std::string>>());
             if (!edition.contains("expect")) continue;
             const auto expect = edition.at("expect").get<std::string>();
             if (std::find(std::begin(expectation_words), std::end(expectation_words), expect) == std::end(expectation_words))

@@ -2,10 +2,13 @@
 
 #include "common/bytes.hpp"
 #include "common/failure.hpp"
+#include "common/search_path.hpp"
+#include "common/shell_words.hpp"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string_view>
 #include <unistd.h>
@@ -68,14 +71,63 @@ std::optional<std::string> convention_at(const TaskFileError& error, const toml:
     return value;
 }
 
-fs::path program_at(const TaskFileError& error, const std::string& name, const toml::node& node, const std::string& key, const fs::path& folder)
+// A path from the task file's folder to an executable file.
+std::string program_at(const TaskFileError& error, const std::string& name, const toml::node& node, const std::string& path, const fs::path& folder)
 {
-    const fs::path program = (folder / string_at(error, node, key)).lexically_normal();
+    const fs::path program = (folder / path).lexically_normal();
     if (!executable_file(program)) error.at(node.source(), "edition " + name + ": " + program.string() + " is not an executable file");
-    return program;
+    return program.string();
 }
 
-// [editions.NAME]: its command and what it must get.
+// A path of the program, or its words: the first a path from the task file's
+// folder when it holds a slash, else a program found on PATH, as exec finds it.
+std::vector<std::string> command_at(const TaskFileError& error, const std::string& name, const toml::node& node, const std::string& key,
+                                    const fs::path& folder)
+{
+    if (node.is_string()) return {program_at(error, name, node, string_at(error, node, key), folder)};
+    const auto* array = node.as_array();
+    if (array == nullptr || array->empty()) error.at(node.source(), "'" + key + "' takes a path, or an array of the program and its arguments");
+    std::vector<std::string> words;
+    for (const auto& word : *array) words.push_back(string_at(error, word, key));
+    if (words.front().find('/') != std::string::npos) words.front() = program_at(error, name, node, words.front(), folder);
+    else if (words.front().empty() || !executable_path(words.front()))
+        error.at(node.source(), "edition " + name + ": no program '" + visible_name(words.front()) + "' on PATH");
+    return words;
+}
+
+// env = { NAME = "VALUE", ... }: variables the runs get besides the fixed ones.
+std::vector<std::string> environment_at(const TaskFileError& error, const toml::node& node, const std::string& key)
+{
+    const auto* table = node.as_table();
+    if (table == nullptr) error.at(node.source(), "'" + key + "' takes a table of NAME = \"VALUE\"");
+    std::vector<std::string> environment;
+    for (const auto& [variable, value] : *table) {
+        const std::string variable_name(variable.str());
+        const std::string text = string_at(error, value, key + "." + variable_name);
+        if (variable_name.empty() || variable_name.find_first_of("=\0") != std::string::npos || text.find('\0') != std::string::npos)
+            error.at(variable.source(), "'" + key + "' takes variable names without '=' and values without NUL, not " + visible_name(variable_name));
+        environment.push_back(variable_name + "=" + text);
+    }
+    return environment;
+}
+
+// files = ["prog.awk", ...]: files of the task file's folder the runs follow from, each there.
+std::vector<fs::path> files_at(const TaskFileError& error, const std::string& name, const toml::node& node, const std::string& key,
+                               const fs::path& folder)
+{
+    const auto* array = node.as_array();
+    if (array == nullptr) error.at(node.source(), "'" + key + "' takes an array of file names");
+    std::vector<fs::path> files;
+    for (const auto& entry : *array) {
+        const fs::path file = (folder / string_at(error, entry, key)).lexically_normal();
+        std::error_code failure;
+        if (!fs::is_regular_file(file, failure)) error.at(entry.source(), "edition " + name + ": " + file.string() + " is not a file");
+        files.push_back(file);
+    }
+    return files;
+}
+
+// [editions.NAME]: its command, what the runs get and follow from, and what it must get.
 TaskEdition edition_table(const TaskFileError& error, const std::string& name, const toml::table& table, const fs::path& folder)
 {
     TaskEdition edition{name, {}};
@@ -83,17 +135,25 @@ TaskEdition edition_table(const TaskFileError& error, const std::string& name, c
         const std::string field(key.str());
         const std::string where = "editions." + name + "." + field;
         if (field == "command") {
-            edition.program = program_at(error, name, value, where, folder);
+            edition.command = command_at(error, name, value, where, folder);
+        } else if (field == "env") {
+            edition.environment = environment_at(error, value, where);
+        } else if (field == "files") {
+            edition.files = files_at(error, name, value, where, folder);
         } else if (field == "expect") {
             edition.expect = string_at(error, value, where);
             if (std::find(std::begin(expectation_words), std::end(expectation_words), *edition.expect) == std::end(expectation_words))
                 error.at(value.source(), "'" + where + "' takes accepted, wrong_answer, time_limit, run_time_error or any_failure, not '" +
                                              visible_name(*edition.expect) + "'");
         } else {
-            error.at(key.source(), "unknown key '" + where + "' (command, expect)");
+            error.at(key.source(), "unknown key '" + where + "' (command, env, files, expect)");
         }
     }
     if (!table.contains("command")) error.at(table.source(), "edition " + name + " has no 'command'");
+    // A run starts in a directory of its own: a word of the command that names one of the files, as written, is its path.
+    for (std::size_t w = 1; w < edition.command.size(); ++w)
+        for (const auto& file : edition.files)
+            if ((folder / edition.command[w]).lexically_normal() == file) edition.command[w] = file.string();
     return edition;
 }
 
@@ -115,7 +175,7 @@ std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::nod
         const std::string name(key->str());
         if (name.empty() || name == "expected") error.at(key->source(), "an edition cannot be named '" + name + "'");
         editions.push_back(value->is_table() ? edition_table(error, name, *value->as_table(), folder)
-                                             : TaskEdition{name, program_at(error, name, *value, "editions." + name, folder)});
+                                             : TaskEdition{name, command_at(error, name, *value, "editions." + name, folder)});
     }
     return editions;
 }
@@ -167,6 +227,33 @@ catalog::Task task_named(const std::string& name)
     throw Failure("no task named '" + name + "' (vak or tavoli)");
 }
 
+// --program NAME=PATH, or NAME=COMMAND LINE: its first word a path (taken
+// from here now, for each run starts in its scratch directory) or, in a
+// command line of more words, a program found on PATH. Through a launcher the path is the launcher's business (wine
+// takes a .exe it cannot execute itself), and its bytes join the cache key.
+Edition added_edition(const std::string& added, const std::vector<std::string>& launcher, const std::function<bool(const std::string&)>& taken)
+{
+    const auto equals = added.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == added.size())
+        throw Failure("--program takes NAME=PATH or NAME='COMMAND ARGUMENTS', not '" + visible_name(added) + "'");
+    const std::string name = added.substr(0, equals);
+    if (taken(name) || name == "expected") throw Failure("'" + name + "' is named twice");
+    std::vector<std::string> words = shell_words(added.substr(equals + 1));
+    if (words.empty()) throw Failure("--program " + visible_name(name) + " names no command");
+    // One word is a path as it always was, and so is a launcher's program; in a command line, a word with a slash.
+    const bool path = !launcher.empty() || words.size() == 1 || words.front().find('/') != std::string::npos;
+    if (path) words.front() = fs::absolute(words.front()).string();
+    if (!launcher.empty()) {
+        Edition edition{name, launcher};
+        edition.command.insert(edition.command.end(), words.begin(), words.end());
+        edition.files.push_back(words.front());
+        return edition;
+    }
+    if (path) require_executable(name, words.front());
+    else if (!executable_path(words.front())) throw Failure("cannot run " + name + ": no program '" + visible_name(words.front()) + "' on PATH");
+    return Edition{name, std::move(words)};
+}
+
 }  // namespace
 
 std::string input_convention(const Task& task) { return task.input_file.value_or("stdin"); }
@@ -212,24 +299,12 @@ std::vector<Edition> choose_editions(const Task& task, const EditionChoice& choi
         const auto found = std::find(own.begin(), own.end(), name);
         if (found == own.end()) throw Failure("'" + name + "' is not a program of the " + task.name + " task");
         if (taken(name)) throw Failure("'" + name + "' is named twice");
-        const auto& path = task.editions[static_cast<std::size_t>(found - own.begin())].program;
-        require_executable(name, path);
-        chosen.push_back({name, {path.string()}, task.editions[static_cast<std::size_t>(found - own.begin())].expect});
+        const TaskEdition& own_edition = task.editions[static_cast<std::size_t>(found - own.begin())];
+        // Still there to run: a program found on PATH when the file was read is found so again.
+        if (own_edition.command.front().find('/') != std::string::npos) require_executable(name, own_edition.command.front());
+        chosen.push_back({name, own_edition.command, own_edition.expect, own_edition.environment, own_edition.files});
     }
-    for (const auto& added : choice.added) {
-        const auto equals = added.find('=');
-        if (equals == std::string::npos || equals == 0 || equals + 1 == added.size())
-            throw Failure("--program takes NAME=PATH, not '" + added + "'");
-        const std::string name = added.substr(0, equals);
-        // Each run starts in its scratch directory, so a relative path is taken from here now.
-        const std::string path = fs::absolute(added.substr(equals + 1)).string();
-        if (taken(name) || name == "expected") throw Failure("'" + name + "' is named twice");
-        // Through a launcher the path is the launcher's business (wine takes a .exe it cannot execute itself).
-        if (choice.launcher.empty()) require_executable(name, path);
-        Edition edition{name, choice.launcher};
-        edition.command.push_back(path);
-        chosen.push_back(std::move(edition));
-    }
+    for (const auto& added : choice.added) chosen.push_back(added_edition(added, choice.launcher, taken));
     if (chosen.empty()) throw Failure("no editions to run");
     return chosen;
 }

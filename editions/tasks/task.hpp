@@ -19,7 +19,11 @@ inline constexpr const char* expectation_words[] = {"accepted", "wrong_answer", 
 
 struct TaskEdition {
     std::string name;
-    std::filesystem::path program;  // absolute, or as the task file's folder makes it
+    // The program, then its arguments: a path (absolute, as the task file's
+    // folder makes it) or a word without a slash, found on PATH as exec finds it.
+    std::vector<std::string> command;
+    std::vector<std::string> environment = {};     // NAME=VALUE, added to the runs' fixed environment
+    std::vector<std::filesystem::path> files = {};  // whose bytes the runs follow from too (a script the command reads), absolute
     std::optional<std::string> expect = std::nullopt;  // one of expectation_words
 };
 
@@ -50,8 +54,12 @@ std::string answer_convention(const Task& task);
 
 struct Edition {
     std::string name;
-    std::vector<std::string> command;  // launcher words, then the program's path
+    std::vector<std::string> command;  // the program (or a launcher's words, then the program's path) and its arguments
     std::optional<std::string> expect = std::nullopt;  // the task file's expectation of it
+    std::vector<std::string> environment = {};         // NAME=VALUE, added to the runs' fixed environment
+    // Files whose bytes a run follows from besides its first word's: what a
+    // cache keys it by (a script the command reads, the program a launcher runs).
+    std::vector<std::filesystem::path> files = {};
 };
 
 // A task file; throws Failure, one line naming the file, the line and what is wrong.
@@ -65,7 +73,7 @@ std::vector<std::string> program_names(const Task& task);
 
 struct EditionChoice {
     std::optional<std::vector<std::string>> programs;  // --programs: some of the task's programs
-    std::vector<std::string> added;                     // --program NAME=PATH
+    std::vector<std::string> added;                     // --program NAME=PATH, or NAME=COMMAND LINE (split as a shell splits words)
     std::vector<std::string> launcher;                  // --launcher: words put before each added program
 };
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <sys/stat.h>
 
 namespace editions {
@@ -248,6 +250,50 @@ TEST_F(Cache, ALauncherIsKnownByTheFilePathFindsForIt)
     EXPECT_EQ(runs_made(), through_two);
     EXPECT_EQ(launched(path("one", "two")), 0);
     EXPECT_EQ(runs_made(), RunsMade{});
+}
+
+// Editions as command lines of a task file: one awk script run by two interpreters (mawk, and awk by its own
+// name), which name it in `files`, and an edition of another script. The scripts log each run. The cache keys a
+// run by every word, every variable it adds and the bytes of each file it names: an edit of one script runs its
+// editions again and no other, and so does a variable changed.
+TEST_F(Cache, TheFilesAnEditionNamesAndItsVariablesAreInItsKey)
+{
+    const auto task = [&](const std::string& greeting) {
+        std::string text = "name = \"double\"\ninput = \"stdin\"\nanswer = \"stdout\"\n";
+        for (const auto& [name, interpreter, script] : {std::tuple{"m", "mawk", "prog.awk"}, {"a", "awk", "prog.awk"}, {"o", "mawk", "other.awk"}})
+            text += fmt::format("[editions.{}]\ncommand = [\"{}\", \"-v\", \"name={}\", \"-v\", \"runs={}\", \"-f\", \"{}\"]\nfiles = [\"{}\"]\n"
+                                "env = {{ GREETING = \"{}\" }}\n",
+                                name, interpreter, name, log, script, script, greeting);
+        std::ofstream(dir + "/task.toml") << text;
+    };
+    const auto script = [&](const std::string& file, const std::string& body) {
+        std::ofstream(dir + "/" + file) << "BEGIN { print name >> runs; close(runs) }\n" << body;
+    };
+    script("prog.awk", "{ print $1 * 2, ENVIRON[\"GREETING\"] }\n");
+    script("other.awk", "{ print $1 + $1, ENVIRON[\"GREETING\"] }\n");
+    task("hello");
+    fs::remove_all(set);
+    fs::create_directories(set);
+    for (const char* input : {"1", "2", "3"}) std::ofstream(set + "/" + input + ".in") << input << "\n";
+    const auto compared = [&] {
+        const Printed printed = editions_command({"compare", "--task", dir + "/task.toml", set, "--cache", cache, "--json", dir + "/results.json"});
+        EXPECT_EQ(printed.status, 0) << printed.err;
+        return nlohmann::json::parse(read_file(dir + "/results.json"));
+    };
+    const auto first = compared();
+    EXPECT_EQ(runs_made(), (RunsMade{{"a", 3}, {"m", 3}, {"o", 3}}));
+    // The variable reached the program.
+    EXPECT_EQ(first["inputs"][1]["runs"]["m"]["answer"], "4 hello\n");
+    compared();
+    EXPECT_EQ(runs_made(), RunsMade{});
+    script("prog.awk", "{ print $1 * 3, ENVIRON[\"GREETING\"] }\n");
+    const auto edited = compared();
+    EXPECT_EQ(runs_made(), (RunsMade{{"a", 3}, {"m", 3}}));
+    EXPECT_EQ(edited["inputs"][1]["runs"]["a"]["answer"], "6 hello\n");
+    task("bye");
+    const auto greeted = compared();
+    EXPECT_EQ(runs_made(), (RunsMade{{"a", 3}, {"m", 3}, {"o", 3}}));
+    EXPECT_EQ(greeted["inputs"][0]["runs"]["o"]["answer"], "2 bye\n");
 }
 
 // Every entry damaged in one way: each is a miss, run and written again, and never a wrong result.

@@ -58,7 +58,7 @@ TEST(TaskFile, EveryMistakeIsOneLineNamingTheLine)
         {head + "checker = 1\n" + editions_table, "line 4: 'checker' takes a string, not an integer"},
         {head + "[editions.wide]\ncommand = \"./wide\"\nexpect = \"accept\"\n",
          "line 6: 'editions.wide.expect' takes accepted, wrong_answer, time_limit, run_time_error or any_failure, not 'accept'"},
-        {head + "[editions.wide]\ncomand = \"./wide\"\n", "line 5: unknown key 'editions.wide.comand' (command, expect)"},
+        {head + "[editions.wide]\ncomand = \"./wide\"\n", "line 5: unknown key 'editions.wide.comand' (command, env, files, expect)"},
         {head + "[editions.wide]\nexpect = \"accepted\"\n", "line 4: edition wide has no 'command'"},
         {head + "[editions.none]\ncommand = \"./none\"\n", "line 5: edition none: " + dir + "/none is not an executable file"},
         {"name = 3\ninput = \"stdin\"\nanswer = \"stdout\"\n" + editions_table, "line 1: 'name' takes a string, not an integer"},
@@ -71,7 +71,17 @@ TEST(TaskFile, EveryMistakeIsOneLineNamingTheLine)
         {head + "generator = \"\"\n" + editions_table, "line 4: 'generator' is empty"},
         {head + "[editions]\n", "line 4: 'editions' names no edition"},
         {head + "editions = \"./wide\"\n", "line 4: 'editions' takes a table of NAME = \"PATH\""},
-        {head + "[editions]\nwide = 1\n", "line 5: 'editions.wide' takes a string, not an integer"},
+        {head + "[editions]\nwide = 1\n", "line 5: 'editions.wide' takes a path, or an array of the program and its arguments"},
+        {head + "[editions]\nwide = []\n", "line 5: 'editions.wide' takes a path, or an array of the program and its arguments"},
+        {head + "[editions]\nwide = [\"sh\", 2]\n", "line 5: 'editions.wide' takes a string, not an integer"},
+        {head + "[editions]\nwide = [\"no-such-program-anywhere\", \"-f\"]\n", "line 5: edition wide: no program 'no-such-program-anywhere' on PATH"},
+        {head + "[editions]\nwide = [\"./none\", \"-f\"]\n", "line 5: edition wide: " + dir + "/none is not an executable file"},
+        {head + "[editions.wide]\ncommand = [\"sh\"]\nenv = [\"LANG\"]\n", "line 6: 'editions.wide.env' takes a table of NAME = \"VALUE\""},
+        {head + "[editions.wide]\ncommand = [\"sh\"]\nenv = { LANG = 1 }\n", "line 6: 'editions.wide.env.LANG' takes a string, not an integer"},
+        {head + "[editions.wide]\ncommand = [\"sh\"]\nenv = { \"A=B\" = \"1\" }\n",
+         "line 6: 'editions.wide.env' takes variable names without '=' and values without NUL, not A=B"},
+        {head + "[editions.wide]\ncommand = [\"sh\"]\nfiles = \"prog.awk\"\n", "line 6: 'editions.wide.files' takes an array of file names"},
+        {head + "[editions.wide]\ncommand = [\"sh\"]\nfiles = [\"prog.awk\"]\n", "line 6: edition wide: " + dir + "/prog.awk is not a file"},
         {head + "[editions]\nwide = \"./wide\"\nplain = \"./plain\"\n", "line 6: edition plain: " + dir + "/plain is not an executable file"},
         {head + "[editions]\nnone = \"./none\"\n", "line 5: edition none: " + dir + "/none is not an executable file"},
         {head + "[editions]\nhere = \".\"\n", "line 5: edition here: " + dir + "/ is not an executable file"},
@@ -142,11 +152,60 @@ TEST(TaskFile, EditionsKeepTheOrderWrittenAndTheirPathsAreTheFoldersOwn)
     const std::vector<std::string> names{"zeta", "alpha", "mid"};
     EXPECT_EQ(program_names(task), names);
     ASSERT_EQ(task.editions.size(), 3u);
-    EXPECT_EQ(task.editions[0].program, fs::path(dir + "/wide"));
-    EXPECT_EQ(task.editions[1].program, fs::path(dir + "/bin/narrow"));
-    EXPECT_EQ(task.editions[2].program, fs::path(dir + "/wide"));
+    EXPECT_EQ(task.editions[0].command, std::vector<std::string>{dir + "/wide"});
+    EXPECT_EQ(task.editions[1].command, std::vector<std::string>{dir + "/bin/narrow"});
+    EXPECT_EQ(task.editions[2].command, std::vector<std::string>{dir + "/wide"});
     EXPECT_EQ(input_convention(task), "sum.in");
     EXPECT_EQ(answer_convention(task), "stdout");
+}
+
+// An edition as a command line: its program found on PATH or from the task file's folder, the variables it adds
+// and the files it reads, each from the task file's folder.
+TEST(TaskFile, AnEditionIsAPathACommandOrATable)
+{
+    const std::string dir = folder_with_programs("task-file-commands");
+    std::ofstream(dir + "/prog.awk") << "{ print $1 }\n";
+    const std::string file = written(dir, "name = \"sum\"\ninput = \"stdin\"\nanswer = \"stdout\"\n[editions]\n"
+                                          "path = \"./wide\"\nwords = [\"sh\", \"-c\", \"echo $0\"]\nhere = [\"./wide\", \"--fast\"]\n"
+                                          "[editions.awk]\ncommand = [\"awk\", \"-f\", \"prog.awk\"]\nenv = { LC_ALL = \"C.UTF-8\", DEPTH = \"2\" }\n"
+                                          "files = [\"prog.awk\"]\nexpect = \"accepted\"\n");
+    const fs::path before = fs::current_path();
+    fs::current_path("/");
+    const Task task = read_task_file(file);
+    fs::current_path(before);
+    ASSERT_EQ(task.editions.size(), 4u);
+    EXPECT_EQ(task.editions[0].command, std::vector<std::string>{dir + "/wide"});
+    EXPECT_EQ(task.editions[1].command, (std::vector<std::string>{"sh", "-c", "echo $0"}));
+    EXPECT_EQ(task.editions[2].command, (std::vector<std::string>{dir + "/wide", "--fast"}));
+    // A word that names one of its files is that file's path: the run starts in a directory of its own.
+    EXPECT_EQ(task.editions[3].command, (std::vector<std::string>{"awk", "-f", dir + "/prog.awk"}));
+    EXPECT_EQ(task.editions[3].environment, (std::vector<std::string>{"DEPTH=2", "LC_ALL=C.UTF-8"}));
+    EXPECT_EQ(task.editions[3].files, std::vector<fs::path>{fs::path(dir) / "prog.awk"});
+    EXPECT_EQ(task.editions[3].expect, std::optional<std::string>("accepted"));
+    // Chosen to run, each is what the file made of it.
+    const auto chosen = choose_editions(task, {});
+    EXPECT_EQ(chosen[3].command, task.editions[3].command);
+    EXPECT_EQ(chosen[3].environment, task.editions[3].environment);
+    EXPECT_EQ(chosen[3].files, task.editions[3].files);
+
+    // --program takes a command line, split as a shell splits words; through a launcher its program's bytes are keyed too.
+    const auto added = choose_editions(task, {std::vector<std::string>{}, {"quoted=sh -c 'echo \"a b\"'", "one=" + dir + "/wide"}, {}});
+    EXPECT_EQ(added[0].command, (std::vector<std::string>{"sh", "-c", "echo \"a b\""}));
+    EXPECT_EQ(added[1].command, std::vector<std::string>{dir + "/wide"});
+    const auto launched = choose_editions(task, {std::vector<std::string>{}, {"exe=prog.exe --quiet"}, {"wine"}});
+    EXPECT_EQ(launched[0].command, (std::vector<std::string>{"wine", (fs::current_path() / "prog.exe").string(), "--quiet"}));
+    EXPECT_EQ(launched[0].files, std::vector<fs::path>{fs::current_path() / "prog.exe"});
+    for (const auto& [added_text, message] : std::vector<std::pair<std::string, std::string>>{
+             {"x=no-such-program-anywhere -v", "cannot run x: no program 'no-such-program-anywhere' on PATH"},
+             {"x=sh -c 'echo", "cannot split 'sh -c 'echo': a quote is not closed"},
+             {"x=", "--program takes NAME=PATH or NAME='COMMAND ARGUMENTS', not 'x='"}}) {
+        try {
+            choose_editions(task, {std::vector<std::string>{}, {added_text}, {}});
+            ADD_FAILURE() << added_text;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()), message);
+        }
+    }
 }
 
 TEST(TaskFile, TheBuiltInTasksAreTheTableOfPrograms)
@@ -162,11 +221,11 @@ TEST(TaskFile, TheBuiltInTasksAreTheTableOfPrograms)
         EXPECT_EQ(task.generator, std::nullopt) << "the built-in generators make its inputs";
         std::vector<TaskEdition> rows;
         for (const auto& row : catalog::programs)
-            if (row.task == known) rows.push_back({std::string(row.name), bin / row.name});
+            if (row.task == known) rows.push_back({std::string(row.name), {(bin / row.name).string()}});
         ASSERT_EQ(task.editions.size(), rows.size()) << name;
         for (std::size_t e = 0; e < rows.size(); ++e) {
             EXPECT_EQ(task.editions[e].name, rows[e].name);
-            EXPECT_EQ(task.editions[e].program, rows[e].program);
+            EXPECT_EQ(task.editions[e].command, rows[e].command);
         }
     }
     try {
