@@ -67,7 +67,7 @@ void add_task(CLI::App& app, RunOptions& run)
 void add_run_options(CLI::App& app, RunOptions& run)
 {
     app.add_option("--programs", run.choice.programs, "Only these programs of the task (NAME,NAME,...)")->delimiter(',');
-    app.add_option("--program", run.choice.added, "Add an executable that follows the task's conventions (NAME=PATH)");
+    app.add_option("--program", run.choice.added, "Add an executable that follows the task's conventions (NAME=PATH), or a command line (NAME='CMD ARGS')");
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS",
