@@ -179,23 +179,19 @@ TEST(Judge, TheLimitsGiveTheirVerdicts)
     const std::string text = editions_table(printing) + "burn = \"" + bin + "/judged_burn\"\nhang = \"" + bin + "/misbehave_hang\"\ngreedy = \"" + bin +
                              "/judged_greedy\"\nexit3 = \"" + SOURCE_DIR + "/tests/editions/exit3.sh\"\n";
     const std::string dir = judged_task("judge-limits", printing, text, "1\n", "0.3\n");
-    // Without --timeout the wall-clock kill is three times the time limit, and a second more at least.
-    const std::vector<std::string> compare = {"compare", "--task", dir + "/task.toml", dir + "/set", "--time-limit", "0.2",
-                                              "--memory", "64M", "--json", dir + "/results.json", "--junit", dir + "/junit.xml"};
+    // A wall-clock kill far off, so that a loaded machine's slow half second of CPU time still ends.
+    const std::vector<std::string> compare = {"compare", "--task", dir + "/task.toml", dir + "/set", "--programs", "right,burn,greedy,exit3",
+                                              "--time-limit", "0.2", "--timeout", "60", "--memory", "64M",
+                                              "--json", dir + "/results.json", "--junit", dir + "/junit.xml"};
     const Printed printed = editions_command(compare, "COLUMNS=300");
     ASSERT_EQ(printed.status, 0) << printed.err;
     const auto results = results_of(dir + "/results.json");
-    EXPECT_EQ(verdicts_of(results), (std::map<std::string, std::string>{{"burn", "time_limit"},
-                                                                        {"exit3", "run_time_error"},
-                                                                        {"greedy", "memory_limit"},
-                                                                        {"hang", "time_limit"},
-                                                                        {"right", "accepted"}}));
-    const auto& runs = results["inputs"][0]["runs"];
-    // The burner ended, right, and over the limit; the hang was killed at the wall clock's.
-    EXPECT_EQ(runs["burn"]["exit_status"], 0);
-    EXPECT_NE(runs["burn"]["judge_message"].get<std::string>().find("s of CPU time, over the 0.2 s limit"), std::string::npos) << runs["burn"];
-    EXPECT_EQ(runs["hang"]["ending"], "timed_out");
-    EXPECT_LT(runs["hang"]["wall_seconds"].get<double>(), 5);
+    EXPECT_EQ(verdicts_of(results), (std::map<std::string, std::string>{
+                                        {"burn", "time_limit"}, {"exit3", "run_time_error"}, {"greedy", "memory_limit"}, {"right", "accepted"}}));
+    // The burner ended, right, and over the limit.
+    const auto& burn = results["inputs"][0]["runs"]["burn"];
+    EXPECT_EQ(burn["exit_status"], 0);
+    EXPECT_NE(burn["judge_message"].get<std::string>().find("s of CPU time, over the 0.2 s limit"), std::string::npos) << burn;
     EXPECT_EQ(results["judging"]["time_limit"], 0.2);
     // A verdict column for each verdict a run got, and each edition's final verdict.
     EXPECT_TRUE(std::regex_search(printed.out, std::regex("\nedition +in A +AC +WA +TLE +MLE +RTE +verdict "))) << printed.out;
@@ -209,6 +205,17 @@ TEST(Judge, TheLimitsGiveTheirVerdicts)
     std::vector<std::string> passing = compare;
     passing.insert(passing.end(), {"--fail-on", "output_limit"});
     EXPECT_EQ(editions_command(passing).status, 0);
+
+    // Without --timeout the wall-clock kill is three times the time limit, and a second more at least: a run that
+    // never ends is killed after 1.2 s, not the 10 s of no time limit.
+    const Printed hung = editions_command({"compare", "--task", dir + "/task.toml", dir + "/set", "--programs", "hang", "--time-limit", "0.2",
+                                           "--json", dir + "/hang.json"});
+    ASSERT_EQ(hung.status, 0) << hung.err;
+    const auto hang = results_of(dir + "/hang.json")["inputs"][0]["runs"]["hang"];
+    EXPECT_EQ(hang["verdict"], "time_limit");
+    EXPECT_EQ(hang["ending"], "timed_out");
+    EXPECT_GE(hang["wall_seconds"].get<double>(), 1.2);
+    EXPECT_LT(hang["wall_seconds"].get<double>(), 8);
 }
 
 TEST(Judge, TheTaskFilesExpectedVerdictsAreMetOrSaidNotToBe)
