@@ -6,6 +6,7 @@ RunRequest run_request(const Edition& edition, const Task& task, const std::stri
 {
     RunRequest request{edition.command, task.input_file, input_bytes, task.answer_file, keep_directory};
     request.environment = edition.environment;
+    request.read_files = edition.files;
     return request;
 }
 

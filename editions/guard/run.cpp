@@ -325,7 +325,11 @@ std::unique_ptr<Prepared> prepare(const RunRequest& request, const Limits& limit
         return prepared;
     }
     prepared->order = order_of(limits, words.size(), environment.size(), prepared->strings.size());
-    if (limits.sandbox) prepared->ruleset.emplace(*limits.sandbox, dir, std::vector{*program, request.command.back()});
+    if (limits.sandbox) {
+        std::vector<std::string> readable = {*program, request.command.back()};
+        for (const auto& file : request.read_files) readable.push_back(file.string());
+        prepared->ruleset.emplace(*limits.sandbox, dir, readable);
+    }
     prepared->program = *program;
     prepared->output_name = request.output_name;
     prepared->ready = true;

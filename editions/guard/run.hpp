@@ -64,6 +64,8 @@ struct RunRequest {
     // reads files beside it); the input and answer files stay in the scratch directory.
     std::optional<std::filesystem::path> working_directory = std::nullopt;
     std::vector<std::string> environment = {};  // NAME=VALUE, added to the fixed environment (LC_ALL=C and PATH)
+    // Files the program reads besides its own (a script its command names): a sandbox lets it read them, as it does its program.
+    std::vector<std::filesystem::path> read_files = {};
 };
 
 // The bound on what a run's directory holds.

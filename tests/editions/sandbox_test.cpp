@@ -217,6 +217,26 @@ TEST(Sandbox, TheSetsAnswersStayUnread)
     EXPECT_EQ(leaked(sandboxed_compare, dir + "/results.json"), "read the command line: Permission denied\n");
 }
 
+// A command that reads a file it names in `files`, not as its last word: the sandbox lets it read that file, and
+// no other of its folder.
+TEST(Sandbox, AnEditionReadsTheFilesItNames)
+{
+    if (!kernel_can_sandbox()) GTEST_SKIP() << *sandbox_shortfall(landlock_abi());
+    const std::string dir = fs::absolute(output_dir("sandbox-files")).string();
+    std::ofstream(dir + "/named.txt") << "named\n";
+    std::ofstream(dir + "/other.txt") << "other\n";
+    std::ofstream(dir + "/task.toml") << "name = \"cat\"\ninput = \"stdin\"\nanswer = \"stdout\"\n"
+                                         "[editions.named]\ncommand = [\"cat\", \"named.txt\", \"-\"]\nfiles = [\"named.txt\"]\n"
+                                         "[editions.other]\ncommand = [\"cat\", \"" + dir + "/other.txt\", \"-\"]\n";
+    std::ofstream(dir + "/1.in") << "input\n";
+    const Printed printed = editions_command({"compare", "--task", dir + "/task.toml", dir + "/1.in", "--sandbox", "--json", dir + "/results.json"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const auto runs = nlohmann::json::parse(read_file(dir + "/results.json"))["inputs"][0]["runs"];
+    EXPECT_EQ(runs["named"]["answer"], "named\ninput\n");
+    EXPECT_EQ(runs["named"]["exit_status"], 0);
+    EXPECT_NE(runs["other"]["stderr"].get<std::string>().find("Permission denied"), std::string::npos) << runs["other"];
+}
+
 // The manual's layout of a task file: its editions in its folder, the set in a folder beside them.
 // The edition may execute its own file, not read the folder it stands in.
 TEST(Sandbox, ASetBesideTheEditionsStaysUnread)
