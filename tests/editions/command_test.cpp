@@ -1190,12 +1190,15 @@ TEST(Compare, TwoThousandInputsFitAScreen)
     // Three runs at once: the set's 44,000 runs leave room for the tests that run beside this one and time their programs.
     // So slow a pace takes minutes where each program starts under a sanitizer on a busy machine: the guard is long.
     const auto patient = std::chrono::minutes(15);
-    ASSERT_EQ(editions_command({"bless", "tavoli", dir + "/set", "--write", dir + "/set.expect", "-j", "3"}, "", patient).status, 0);
+    // The set named from the source folder, where the command runs: the report names its folder, which then has
+    // the same length wherever the tree is checked out.
+    const std::string set = std::filesystem::path(dir + "/set").lexically_relative(SOURCE_DIR).string();
+    ASSERT_EQ(editions_command({"bless", "tavoli", set, "--write", dir + "/set.expect", "-j", "3"}, "", patient).status, 0);
     // Two inputs edited since: the check finds them by their paths, and the recap is the report's end.
     std::ofstream(dir + "/set/5.in", std::ios::binary) << read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/3.in");
     std::ofstream(dir + "/set/1500.in", std::ios::binary) << read_file(std::string(SOURCE_DIR) + "/examples/tavoli-set/4.in");
     const Printed checked =
-        editions_command({"compare", "tavoli", dir + "/set", "--expect", dir + "/set.expect", "--json", dir + "/results.json", "-j", "3"}, "", patient);
+        editions_command({"compare", "tavoli", set, "--expect", dir + "/set.expect", "--json", dir + "/results.json", "-j", "3"}, "", patient);
     EXPECT_EQ(checked.status, 1) << checked.err;
     EXPECT_LE(lines_of(checked.out), 80u) << checked.out;
     EXPECT_LE(widest_line(checked.out), 80u) << checked.out;
