@@ -2,6 +2,8 @@
 
 #include "batch/judge.hpp"
 #include "batch/scheduler.hpp"
+#include "batch/validator.hpp"
+#include "common/workers.hpp"
 #include "common/failure.hpp"
 #include "guard/scratch.hpp"
 #include "results/manifest.hpp"
@@ -101,6 +103,27 @@ InputResult input_result(const Input& input, std::size_t position, std::vector<R
     return result;
 }
 
+// Takes the inputs the validator refuses out of those to run (and their places out of `positions`), into the
+// results' invalid inputs; the validator runs on the workers.
+void set_apart_invalid(const GeneratorCommand& validator, std::vector<Input>& inputs, std::vector<std::size_t>& positions, Results& results,
+                       unsigned workers, const fs::path& scratch_root)
+{
+    std::vector<std::optional<std::string>> refused(inputs.size());
+    each_on_workers(inputs.size(), workers, [&](std::size_t i) { refused[i] = invalid_input(validator, input_bytes(inputs[i]), scratch_root); });
+    std::vector<Input> valid;
+    std::vector<std::size_t> valid_positions;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (refused[i]) {
+            results.invalid_inputs.push_back({result_name(inputs[i]), positions[i], *refused[i]});
+            continue;
+        }
+        valid.push_back(std::move(inputs[i]));
+        valid_positions.push_back(positions[i]);
+    }
+    inputs = std::move(valid);
+    positions = std::move(valid_positions);
+}
+
 // Each edition `repeat` times, in order: edition e's runs are those from e * repeat.
 std::vector<Edition> repeated(const std::vector<Edition>& editions, std::size_t repeat)
 {
@@ -179,6 +202,7 @@ Results run_comparison(const ComparisonRequest& request)
     schedule.keep_directories = keep.has_value();
     schedule.progress_line = request.setting.progress_line;
     schedule.cache = cache ? &*cache : nullptr;
+    if (request.task.validator) set_apart_invalid(*request.task.validator, inputs, positions, results, request.setting.workers, scratch.path());
     std::vector<std::optional<InputResult>> taken(inputs.size());
     if (request.journal && request.resume) taken = taken_from_journal(*request.journal, results, inputs, positions);
     std::vector<Input> to_run;

@@ -3,10 +3,7 @@
 #include "batch/program_checker.hpp"
 #include "common/workers.hpp"
 
-#include <atomic>
-#include <exception>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -58,23 +55,10 @@ private:
 void judge_with_program(std::vector<InputResult>& results, const std::vector<Input>& inputs, const Parts& parts, const Judging& judging,
                         unsigned workers, const std::filesystem::path& scratch_root)
 {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto work = [&] {
-        try {
-            for (std::size_t i; (i = next++) < results.size();) {
-                const std::string bytes = input_bytes(inputs[i]);
-                InputJudge(bytes, judging, scratch_root).judge(results[i], parts);
-            }
-        } catch (...) {
-            const std::lock_guard lock(failure_mutex);
-            if (!failure) failure = std::current_exception();
-            next = results.size();
-        }
-    };
-    on_workers(std::min<std::size_t>(workers, results.size()), work);
-    if (failure) std::rethrow_exception(failure);
+    each_on_workers(results.size(), workers, [&](std::size_t i) {
+        const std::string bytes = input_bytes(inputs[i]);
+        InputJudge(bytes, judging, scratch_root).judge(results[i], parts);
+    });
 }
 
 }  // namespace editions

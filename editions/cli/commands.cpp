@@ -265,7 +265,7 @@ int compare(const CompareOptions& options)
     if (options.html_file) write_text_file(*options.html_file, html_report(results, report));
     if (options.junit_file) write_text_file(*options.junit_file, junit_report(results, report, options.unanimous));
     const bool failed = !options.fail_on.empty() && any_run_got(results, options.fail_on);
-    const bool unmet = !unmet_expectations(results).empty();
+    const bool unmet = !unmet_expectations(results).empty() || !results.invalid_inputs.empty();
     if (options.exit_zero_on_difference) return 0;
     return failed || unmet ? 1 : difference_status(results, report, options.unanimous);
 }
@@ -353,6 +353,7 @@ int stress(const StressOptions& options)
     if (!options.processes && !generator) runner.in_process = built_in_rows(task, editions, own_directory());
     request.runner = &runner;
     request.inputs = stress_inputs(generator, task.built_in, request.seed, runner.limits, runner.scratch_root);
+    if (task.validator) request.inputs = validated_inputs(std::move(request.inputs), *task.validator, request.seed, runner.scratch_root);
     if (generator) request.generator = generator->command;
     request.workers = setting.workers;
     request.progress_line = setting.progress_line;

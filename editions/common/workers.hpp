@@ -7,7 +7,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -38,5 +41,26 @@ void on_workers(std::size_t count, Work& work)
     }
     work();
 }  // the helpers join here
+
+// each(i) for every i below `items`, on up to `workers` threads; the first
+// exception stops the others from taking more and is thrown once all have stopped.
+template <typename Each>
+void each_on_workers(std::size_t items, std::size_t workers, const Each& each)
+{
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&] {
+        try {
+            for (std::size_t i; (i = next++) < items;) each(i);
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            next = items;
+        }
+    };
+    on_workers(std::min(workers, items), work);
+    if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace editions

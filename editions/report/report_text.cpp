@@ -208,6 +208,26 @@ void judging_lines(std::string& out, const Results& results, std::size_t width)
     out += fitted_lines(phrases, width) + '\n';
 }
 
+// The inputs the validator refused, which were not run, and why: as many as say what is wrong with a set.
+constexpr std::size_t invalid_inputs_shown = 10;
+
+void invalid_inputs(std::string& out, const Results& results, std::size_t width)
+{
+    if (results.invalid_inputs.empty()) return;
+    out += fmt::format("{} not run: the task's validator refused {}\n", plural(results.invalid_inputs.size(), "input", "inputs"),
+                       results.invalid_inputs.size() == 1 ? "it" : "them");
+    for (std::size_t i = 0; i < results.invalid_inputs.size() && i < invalid_inputs_shown; ++i) {
+        const auto& invalid = results.invalid_inputs[i];
+        // Each under the heading, and what goes on past a line under its start.
+        std::string lines = "  " + fitted_words(visible_name(invalid.input) + ": " + visible_name(invalid.message), width - 2, 2);
+        for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 3)) lines.insert(at + 1, "  ");
+        out += lines + '\n';
+    }
+    if (results.invalid_inputs.size() > invalid_inputs_shown)
+        out += fmt::format("  ({} more in the results file)\n", results.invalid_inputs.size() - invalid_inputs_shown);
+    out += '\n';
+}
+
 // One row per edition: how often it is in the largest class, its answers
 // against the .ans files where there are any, its time and memory. Where that
 // is wider than the lines, the names go first (the labels still tell the
@@ -727,6 +747,7 @@ std::string text_report(const Results& results, const ReportOptions& options)
                                     fmt::format("{} editions,", results.editions.size()), fmt::format("compared by {};", compared_by(results)),
                                     fmt::format("{} with more than one class", divergent)}, options.width) + "\n\n";
     if (!results.missing_shards.empty()) out = fitted_words(incompleteness_text(results), options.width) + '\n' + out;
+    invalid_inputs(out, results, options.width);
     const auto labels = column_labels(results.editions);
     scoreboard(out, results, labels, options.width);
     const bool more = options.inputs || options.details || options.all_rows;

@@ -489,6 +489,11 @@ json to_json_without_inputs(const Results& results)
     if (results.judging.time_limit) judging["time_limit"] = *results.judging.time_limit;
     if (results.workers > 0) out["workers"] = results.workers;
     if (results.repeat > 1) out["repeat"] = results.repeat;
+    if (!results.invalid_inputs.empty()) {
+        json& invalid = out["invalid_inputs"] = json::array();
+        for (const auto& input : results.invalid_inputs)
+            invalid.push_back({{"input", to_name_string(input.input)}, {"position", input.position}, {"message", to_name_string(input.message)}});
+    }
     if (!results.root.empty()) out["root"] = to_name_string(results.root);
     if (!results.missing_shards.empty()) out["incomplete"] = {{"missing_shards", results.missing_shards}, {"shard_count", results.shard_count}};
     return out;
@@ -558,6 +563,8 @@ public:
         if (in.contains("judging")) results_.judging = judging_from_json(Fields{in.at("judging"), "judging"});
         if (in.contains("root")) results_.root = from_name_string(in.at("root").get<std::string>());
         if (in.contains("repeat")) results_.repeat = static_cast<std::size_t>(top.integer("repeat", 2, static_cast<std::int64_t>(most_repeats)));
+        if (in.contains("invalid_inputs"))
+            for (const auto& entry : in.at("invalid_inputs")) add_invalid(Fields{entry, fmt::format("invalid_inputs[{}]", results_.invalid_inputs.size())});
         if (in.contains("workers")) results_.workers = static_cast<unsigned>(top.integer("workers", 1, std::numeric_limits<int>::max()));
         if (in.contains("shard")) {
             const Fields shard{in.at("shard"), "shard"};
@@ -576,9 +583,7 @@ public:
         InputResult input;
         input.input = from_name_string(entry.at("input").get<std::string>());
         input.sha256 = entry.at("sha256").get<std::string>();
-        input.position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results_.total_inputs) - 1));
-        if (const auto [earlier, first] = given_.emplace(input.position, results_.inputs.size()); !first)
-            throw Failure(fmt::format("{} is {}, as is inputs[{}].position", fields.name("position"), input.position, earlier->second));
+        input.position = placed(fields, fields.name("position"));
         if (!results_.missing_shards.empty() &&
             std::count(results_.missing_shards.begin(), results_.missing_shards.end(), input.position % results_.shard_count + 1) != 0)
             throw Failure(fmt::format("{} is {}, of shard {}/{}, which incomplete says is missing", fields.name("position"), input.position,
@@ -613,8 +618,11 @@ public:
 
     Results finish() &&
     {
-        const std::size_t inputs = results_.inputs.size();
-        const auto holds = [](std::size_t count) { return fmt::format("inputs holds {} input{}", count, count == 1 ? "" : "s"); };
+        const std::size_t inputs = results_.inputs.size() + results_.invalid_inputs.size();
+        const auto holds = [&](std::size_t count) {
+            return fmt::format("{} {} input{}", results_.invalid_inputs.empty() ? "inputs holds" : "inputs and invalid_inputs hold", count,
+                               count == 1 ? "" : "s");
+        };
         std::size_t whole = results_.total_inputs;
         for (const auto missing : results_.missing_shards) whole -= share_of(missing, results_.shard_count, results_.total_inputs);
         if (!results_.shard && inputs != whole)
@@ -629,6 +637,24 @@ public:
     }
 
 private:
+    // A position within the run's inputs, given once among the inputs and the invalid ones.
+    std::size_t placed(const Fields& fields, const std::string& named)
+    {
+        const auto position = static_cast<std::size_t>(fields.integer("position", 0, static_cast<std::int64_t>(results_.total_inputs) - 1));
+        if (const auto [earlier, first] = given_.emplace(position, named); !first)
+            throw Failure(fmt::format("{} is {}, as is {}", named, position, earlier->second));
+        return position;
+    }
+
+    void add_invalid(const Fields& fields)
+    {
+        InvalidInput input;
+        input.input = from_name_string(fields.object.at("input").get<std::string>());
+        input.position = placed(fields, fields.name("position"));
+        input.message = from_name_string(fields.object.at("message").get<std::string>());
+        results_.invalid_inputs.push_back(std::move(input));
+    }
+
     std::size_t edition_named(const Fields& fields, const json& name) const
     {
         const std::string wanted = from_name_string(name.get<std::string>());
@@ -664,7 +690,7 @@ private:
     }
 
     Results results_;
-    std::map<std::size_t, std::size_t> given_;  // where each position was given: an input stands once among the inputs
+    std::map<std::size_t, std::string> given_;  // where each position was given: an input stands once among the inputs
 };
 
 }  // namespace
@@ -880,8 +906,13 @@ Results merge(const std::vector<Results>& shards, const std::vector<std::string>
         merged.shard_count = count;
     }
     merged.inputs.clear();
-    for (const auto& shard : shards) merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
+    merged.invalid_inputs.clear();
+    for (const auto& shard : shards) {
+        merged.inputs.insert(merged.inputs.end(), shard.inputs.begin(), shard.inputs.end());
+        merged.invalid_inputs.insert(merged.invalid_inputs.end(), shard.invalid_inputs.begin(), shard.invalid_inputs.end());
+    }
     std::sort(merged.inputs.begin(), merged.inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+    std::sort(merged.invalid_inputs.begin(), merged.invalid_inputs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
     for (std::size_t i = 1; i < merged.inputs.size(); ++i)
         if (merged.inputs[i].position == merged.inputs[i - 1].position)
             throw Failure("input " + merged.inputs[i].input + " is in more than one shard");

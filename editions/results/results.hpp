@@ -64,6 +64,13 @@ std::vector<std::size_t> expected_classes(const InputResult& input);
 // True when every edition falls in one class (and the expected answer, if any, is theirs).
 bool unanimous(const InputResult& input);
 
+// An input the task's validator refused: it was not run.
+struct InvalidInput {
+    std::string input;          // as InputResult names it
+    std::size_t position = 0;   // among all the inputs, before sharding
+    std::string message;        // why, in the validator's words
+};
+
 struct Results {
     Task task;
     std::vector<Edition> editions;
@@ -78,6 +85,7 @@ struct Results {
     std::vector<std::size_t> missing_shards;  // a partial merge's: its inputs are those of the other shards of the count
     std::size_t shard_count = 0;              // with missing_shards, of how many
     std::vector<InputResult> inputs;  // in input order
+    std::vector<InvalidInput> invalid_inputs;  // in input order; of the shard, in a shard's results
 };
 
 // Where an input's file is: its name, from the results' root when they have one.

@@ -198,12 +198,15 @@ Task task_of_table(const TaskFileError& error, const toml::table& file, const fs
         } else if (name == "generator") {
             task.generator = GeneratorCommand{string_at(error, value, name), folder};
             if (task.generator->command.empty()) error.at(value.source(), "'generator' is empty");
+        } else if (name == "validator") {
+            task.validator = GeneratorCommand{string_at(error, value, name), folder};
+            if (task.validator->command.empty()) error.at(value.source(), "'validator' is empty");
         } else if (name == "checker") {
             task.checker = string_at(error, value, name);
         } else if (name == "editions") {
             task.editions = editions_at(error, value, folder);
         } else {
-            error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, checker, editions)");
+            error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, validator, checker, editions)");
         }
     }
     task.folder = folder;

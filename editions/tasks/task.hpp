@@ -27,8 +27,9 @@ struct TaskEdition {
     std::optional<std::string> expect = std::nullopt;  // one of expectation_words
 };
 
-// The command that makes a task's inputs: run with the seed and the index
-// as its two arguments, its standard output is the input.
+// A command of the user's, started in a folder of its own: the one that makes
+// a task's inputs (run with the seed and the index as its two arguments, its
+// standard output is the input), or the one that validates them.
 struct GeneratorCommand {
     std::string command;           // shell words; the seed and the index follow them
     std::filesystem::path folder;  // where it starts: the task file's folder, or the current directory on the command line
@@ -40,6 +41,8 @@ struct Task {
     std::optional<std::string> answer_file;  // a plain file name in the run's directory; none: standard output
     std::vector<TaskEdition> editions = {};  // in the task file's order
     std::optional<GeneratorCommand> generator = std::nullopt;
+    // What tells an input the task allows: run on each input before the editions are, and on each input stress makes.
+    std::optional<GeneratorCommand> validator = std::nullopt;
     // How answers are judged, as --checker takes it, from the task file's folder; none: by their bytes.
     std::optional<std::string> checker = std::nullopt;
     std::filesystem::path folder = {};  // the task file's

@@ -1,5 +1,7 @@
 #include "trials/stress.hpp"
 
+#include "batch/validator.hpp"
+#include "common/bytes.hpp"
 #include "common/progress_line.hpp"
 #include "common/workers.hpp"
 
@@ -91,6 +93,16 @@ private:
 };
 
 }  // namespace
+
+InputMaker validated_inputs(InputMaker inputs, const GeneratorCommand& validator, std::uint64_t seed, const std::filesystem::path& scratch_root)
+{
+    return [inputs = std::move(inputs), validator, seed, scratch_root](std::uint64_t index) {
+        MadeInput input = inputs(index);
+        if (const auto why = invalid_input(validator, input.bytes, scratch_root))
+            throw GeneratorFailure(fmt::format("input {} of seed {} is invalid: {}", index, seed, visible_name(*why)));
+        return input;
+    };
+}
 
 InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::optional<catalog::Task> built_in, std::uint64_t seed,
                          const Limits& limits, const std::filesystem::path& scratch_root)

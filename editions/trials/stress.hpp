@@ -45,6 +45,10 @@ using InputMaker = std::function<MadeInput(std::uint64_t index)>;
 InputMaker stress_inputs(const std::optional<GeneratorCommand>& generator, std::optional<catalog::Task> built_in, std::uint64_t seed,
                          const Limits& limits, const std::filesystem::path& scratch_root);
 
+// The same inputs, each checked by the task's validator as it is made: one it
+// refuses stops the search at its index, as a generator that fails does, naming the seed and the index.
+InputMaker validated_inputs(InputMaker inputs, const GeneratorCommand& validator, std::uint64_t seed, const std::filesystem::path& scratch_root);
+
 // What tells disagreements apart: two of the same signature count once.
 using SignatureOf = std::function<std::string(const Trial&)>;
 

@@ -164,6 +164,30 @@ TEST(ResultsJson, AJudgedRunReadsBackAsItWasJudged)
     }
 }
 
+// An input the validator refused holds its place among the run's inputs: none other may stand there, and the
+// inputs and the refused ones together are the run's.
+TEST(ResultsJson, ARefusedInputHoldsItsPlace)
+{
+    Results results = sample();
+    results.total_inputs = 5;
+    results.invalid_inputs = {{"set/5.in", 4, "the validator refused it (exit 43): too large"}};
+    const json written = to_json(results);
+    EXPECT_EQ(to_json(results_from_json(json::parse(written.dump()))), written);
+    const auto refused = [&](const std::function<void(json&)>& edit) {
+        json edited = written;
+        edit(edited);
+        try {
+            results_from_json(edited);
+        } catch (const Failure& error) {
+            return std::string(error.what());
+        }
+        return std::string("read");
+    };
+    EXPECT_EQ(refused([](json& file) { file["invalid_inputs"][0]["position"] = 2; }), "inputs[2].position is 2, as is invalid_inputs[0].position");
+    EXPECT_EQ(refused([](json& file) { file.erase("invalid_inputs"); }), "inputs holds 4 inputs, not the 5 of total_inputs");
+    EXPECT_EQ(refused([](json& file) { file["inputs"].erase(0); }), "inputs and invalid_inputs hold 4 inputs, not the 5 of total_inputs");
+}
+
 // An input's first bytes are kept as an answer's bytes are, and only when there are some to keep: a file written
 // before they were kept reads as inputs without them, and is written back so.
 TEST(ResultsJson, AnInputsFirstBytesComeBackAndAFileWithoutThemStillReads)

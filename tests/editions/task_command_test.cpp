@@ -212,6 +212,42 @@ TEST(TaskFileCommand, StressTakesItsInputsFromTheTaskFilesGenerator)
     EXPECT_NE(replaced.out.find("no disagreement found in 20 inputs"), std::string::npos) << replaced.out;
 }
 
+// The task file's validator, started in its folder, reads each input before its runs: one it refuses is listed
+// with its words and not run, and so is the command's status 1; a stress input it refuses stops the search,
+// naming the seed and the index.
+TEST(TaskFileCommand, TheValidatorsRefusedInputsAreListedAndNotRun)
+{
+    const std::string dir = sum_task("task-validator", stream_head + "validator = \"./valid\"\ngenerator = \"./gen\"\n" + stream_editions);
+    std::ofstream(dir + "/valid") << "#!/bin/sh\nread a\nif [ \"$a\" = 2147483647 ]; then echo \"too large: $a\" >&2; exit 43; fi\nexit 42\n";
+    std::ofstream(dir + "/gen") << "#!/bin/sh\nif [ \"$2\" -lt 3 ]; then printf '1\\n2\\n'; else printf '2147483647\\n1\\n'; fi\n";
+    for (const char* script : {"valid", "gen"}) fs::permissions(dir + "/" + script, fs::perms::owner_all);
+    const Printed printed =
+        editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "--json", dir + "/results.json"}, "COLUMNS=300");
+    EXPECT_EQ(printed.status, 1) << printed.err;
+    EXPECT_NE(printed.out.find("\n\n1 input not run: the task's validator refused it\n  " + dir +
+                               "/set/2-large.in: the validator refused it (exit 43): too large: 2147483647\n\n"),
+              std::string::npos)
+        << printed.out;
+    const auto results = json_file(dir + "/results.json");
+    ASSERT_EQ(results["invalid_inputs"].size(), 1u);
+    EXPECT_EQ(results["invalid_inputs"][0]["position"], 1);
+    ASSERT_EQ(results["inputs"].size(), 2u);
+    EXPECT_EQ(results["inputs"][1]["position"], 2);
+    // Read back, and as the merge of two shards, it is the same run.
+    EXPECT_EQ(editions_command({"report", dir + "/results.json"}, "COLUMNS=300").out, printed.out);
+    // The refused input is the second, of shard 2/2.
+    for (const auto& [shard, status] : {std::pair{"1/2", 0}, {"2/2", 1}})
+        ASSERT_EQ(editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "--shard", shard, "--json",
+                                    dir + "/shard-" + std::string(1, shard[0]) + ".json"}).status, status);
+    ASSERT_EQ(editions_command({"merge", dir + "/shard-1.json", dir + "/shard-2.json", "-o", dir + "/merged.json"}).status, 0);
+    EXPECT_EQ(json_file(dir + "/merged.json")["invalid_inputs"], results["invalid_inputs"]);
+    EXPECT_EQ(report_without_measures(editions_command({"report", dir + "/merged.json"}, "COLUMNS=300").out), report_without_measures(printed.out));
+
+    const Printed stressed = editions_command({"stress", "--task", dir + "/sum.toml", "sum_wide", "sum_narrow", "--seed", "4", "-j", "2", "--save", dir});
+    EXPECT_EQ(stressed.status, 2) << stressed.out;
+    EXPECT_EQ(stressed.err, "editions: input 3 of seed 4 is invalid: the validator refused it (exit 43): too large: 2147483647\n");
+}
+
 // With a task file every source is an input: the large sum and the blank line tell the three sums apart.
 TEST(TaskFileCommand, CoverKeepsTheInputsThatTellTheSumsApart)
 {
