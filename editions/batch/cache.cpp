@@ -288,7 +288,7 @@ void RunCache::store(const std::string& key, const Run& run) const
     // does a run out of room (a file system full, maybe by another run); a run whose keeper was
     // lost, or that was interrupted, nothing at all. A run that timed out did what it does within
     // its limits, and is kept.
-    if (run.ending == Ending::not_started || run.ending == Ending::keeper_lost || run.ending == Ending::out_of_room ||
+    if (run.ending == Ending::not_started || run.ending == Ending::keeper_lost || run.ending == Ending::out_of_room || run.ending == Ending::not_built ||
         interrupting_signal() != 0)
         return;
     const std::string body = run_to_json(run).dump();

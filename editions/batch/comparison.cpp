@@ -90,6 +90,7 @@ InputResult input_result(const Input& input, std::size_t position, std::vector<R
     const Judging& judging = results.judging;
     InputResult result;
     result.input = result_name(input);
+    result.group = input.group;
     result.sha256 = input.sha256;
     result.position = position;
     result.size = input.size;
@@ -173,7 +174,7 @@ Results run_comparison(const ComparisonRequest& request)
         results.root = manifest.root;
         inputs = manifest_inputs(manifest, request.shard, answers_dir, positions);
     } else {
-        inputs = read_inputs(request.inputs, answers_dir, Bytes::let_go);
+        inputs = read_inputs(request.inputs, answers_dir, Bytes::let_go, request.input_files);
         results.total_inputs = inputs.size();
         std::vector<std::string> digests;
         for (const auto& input : inputs) digests.push_back(input.sha256);

@@ -38,6 +38,7 @@ struct ComparisonRequest {
     Judging judging;
     std::vector<Edition> editions;
     std::vector<std::string> inputs;  // files and folders, as given
+    InputFiles input_files = InputFiles::all;  // which files of a folder are inputs
     std::optional<std::string> manifest;  // in their place: a manifest of the set, of which only the shard's inputs are read
     std::optional<std::string> answers_dir;
     std::optional<Shard> shard;

@@ -110,6 +110,13 @@ std::vector<std::vector<Run>> run_all(const std::vector<Input>& inputs, const st
         try {
             for (std::size_t job; !failed && (job = next++) < total;) {
                 const std::size_t input = job / editions.size(), edition = job % editions.size();
+                // A source that did not build has nothing to run: each of its runs says why.
+                if (const auto& build_failure = editions[edition].build_failure) {
+                    runs[input][edition].ending = Ending::not_built;
+                    runs[input][edition].start_error = *build_failure;
+                    finished(input);
+                    continue;
+                }
                 const auto bytes = under_way.take(input);
                 const RunRequest request = run_request(editions[edition], task, *bytes, schedule.keep_directories);
                 const std::string key = schedule.cache ? schedule.cache->key(editions[edition], request, inputs[input].sha256) : std::string();

@@ -15,6 +15,9 @@
 #include "batch/comparison.hpp"
 #include "batch/judge.hpp"
 #include "batch/scheduler.hpp"
+#include "batch/build.hpp"
+#include "batch/sources.hpp"
+#include "tasks/package.hpp"
 #include "trials/searches.hpp"
 #include "trials/stress.hpp"
 #include "trials/trial.hpp"
@@ -106,9 +109,65 @@ int difference_status(const Results& results, const ReportOptions& report, bool 
     return unexpected || split ? 1 : 0;
 }
 
-// The task the options name: a task file, or a built-in task by its name.
+// Where sources are built and kept.
+fs::path build_store(const RunOptions& options) { return options.builds_dir ? fs::path(*options.builds_dir) : default_build_store(); }
+
+// The scratch a build's guarded run starts in (what it builds goes to the store).
+fs::path build_scratch(const RunOptions& options) { return options.scratch_dir ? fs::path(*options.scratch_dir) : default_scratch_parent(0); }
+
+// A package's input validators as one shell line: each reads the input in
+// turn, and the first to refuse it speaks for them all.
+std::string validators_line(const std::vector<std::vector<std::string>>& validators)
+{
+    if (validators.size() == 1) return quoted_words(validators.front());
+    std::string line = "input=$(mktemp) || exit 2; trap 'rm -f \"$input\"' EXIT; cat > \"$input\" || exit 2\n";
+    for (const auto& validator : validators)
+        line += quoted_words(validator) + " < \"$input\"; s=$?; [ $s = 42 ] || [ $s = 0 ] || exit $s\n";
+    return line + "exit 42\n";
+}
+
+// A problem package as a task: its submissions the editions, by their folders'
+// verdicts; its validators built; its groups' points.
+Task package_task(const RunOptions& options)
+{
+    const Package package = read_package(*options.package);
+    Task task;
+    task.name = package.name;
+    task.folder = package.folder;
+    for (const auto& submission : package.submissions)
+        task.editions.push_back({submission.name, {}, {}, {}, submission.expect, submission.source});
+    for (const auto& group : package.groups)
+        if (group.points) task.points.emplace_back(group.name, *group.points);
+    const auto languages = with_languages({});
+    const ScratchRoot scratch(build_scratch(options));
+    if (package.output_validator)
+        task.checker = "kattis:" + quoted_words(built_command(*package.output_validator, languages, build_store(options), scratch.path(), "the output validator"));
+    else
+        task.checker = package.checker;
+    std::vector<std::vector<std::string>> validators;
+    for (const auto& validator : package.input_validators)
+        validators.push_back(built_command(validator, languages, build_store(options), scratch.path(), "the input validator " + visible_name(validator.filename().string())));
+    if (!validators.empty()) task.validator = GeneratorCommand{validators_line(validators), package.folder};
+    return task;
+}
+
+// The options with a package's limits where no option gives one.
+RunOptions with_package_limits(RunOptions options)
+{
+    if (!options.package) return options;
+    const Package package = read_package(*options.package);
+    if (!options.time_limit) options.time_limit = package.time_limit;
+    if (!options.memory_given && package.memory_bytes) options.limits.memory_bytes = *package.memory_bytes;
+    return options;
+}
+
+// The task the options name: a package, a task file, or a built-in task by its name.
 Task task_of(const RunOptions& options)
 {
+    if (options.package) {
+        if (options.task_file || !options.task.empty()) throw Failure("--package is the task: give no other");
+        return package_task(options);
+    }
     if (options.task_file) return read_task_file(*options.task_file);
     if (options.task.empty()) throw Failure("a task is required: vak, tavoli or --task FILE");
     return built_in_task(options.task, own_directory());
@@ -141,13 +200,29 @@ std::string full_name(const RunOptions& options, const Task& task, const std::st
     return own[static_cast<std::size_t>(std::find(labels.begin(), labels.end(), name) - labels.begin())];
 }
 
+// Builds the editions that are sources, each once for every comparison that takes it.
+std::vector<Edition> built(const RunOptions& options, const Task& task, std::vector<Edition> editions)
+{
+    if (std::none_of(editions.begin(), editions.end(), [](const Edition& e) { return e.source.has_value(); })) return editions;
+    const ScratchRoot scratch(build_scratch(options));
+    build_editions(editions, with_languages(task.languages), build_store(options), options.workers.value_or(usable_processors()), scratch.path());
+    return editions;
+}
+
 // The editions the options choose, short names and all.
 std::vector<Edition> chosen_editions(const RunOptions& options, const Task& task)
 {
     EditionChoice choice = options.choice;
     if (choice.programs)
         for (auto& name : *choice.programs) name = full_name(options, task, name);
-    return choose_editions(task, choice);
+    return built(options, task, choose_editions(task, choice));
+}
+
+// A search runs the editions as it goes: one that did not build has nothing to run.
+void require_built(const std::vector<Edition>& editions)
+{
+    for (const auto& edition : editions)
+        if (edition.build_failure) throw Failure("cannot run " + visible_name(edition.name) + ": its source did not build: " + *edition.build_failure);
 }
 
 // What the runs are judged by: the command line's checker, else the task
@@ -174,14 +249,20 @@ Judging judging_of(const RunOptions& options, const Task& task, const Limits& li
 }
 
 // A comparison of the editions the options choose on the inputs (of the shard, when one is given).
-ComparisonRequest comparison_of(const RunOptions& options, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir,
+ComparisonRequest comparison_of(const RunOptions& given, const std::vector<std::string>& inputs, const std::optional<std::string>& answers_dir,
                                 const std::optional<Shard>& shard = std::nullopt, const std::optional<std::string>& keep_dir = std::nullopt)
 {
+    const RunOptions options = with_package_limits(given);
     ComparisonRequest request;
     request.task = task_of(options);
     request.parts = parts_of(options, request.task);
     request.editions = chosen_editions(options, request.task);
     request.inputs = inputs;
+    // A package's inputs are its data's .in files; its folders hold other files too.
+    if (options.package && inputs.empty()) {
+        request.inputs = {read_package(*options.package).data.string()};
+        request.input_files = InputFiles::dot_in;
+    }
     request.answers_dir = answers_dir;
     request.shard = shard;
     request.keep_dir = keep_dir;
@@ -202,7 +283,7 @@ std::vector<Edition> pair_of(const RunOptions& options, const Task& task, const 
         if (std::find(own.begin(), own.end(), name) != own.end() && std::find(picked.begin(), picked.end(), name) == picked.end())
             picked.push_back(name);
     choice.programs = picked;
-    const auto editions = choose_editions(task, choice);
+    const auto editions = built(options, task, choose_editions(task, choice));
     const auto find = [&](const std::string& name) {
         const auto found = std::find_if(editions.begin(), editions.end(), [&](const Edition& e) { return e.name == name; });
         if (found == editions.end()) throw Failure("no edition named '" + name + "'");
@@ -267,6 +348,10 @@ int compare(const CompareOptions& options)
     const bool failed = !options.fail_on.empty() && any_run_got(results, options.fail_on);
     const bool unmet = !unmet_expectations(results).empty() || !results.invalid_inputs.empty();
     if (options.exit_zero_on_difference) return 0;
+    // A package's submissions are filed by the verdicts they must get, and their
+    // classes differ by design: its status says whether each got it. Its data's
+    // refused inputs are listed, as a package may keep an input its validator refuses.
+    if (options.run.package) return failed || !unmet_expectations(results).empty() ? 1 : 0;
     return failed || unmet ? 1 : difference_status(results, report, options.unanimous);
 }
 
@@ -320,24 +405,26 @@ int diff(const DiffOptions& options)
 
 int stress(const StressOptions& options)
 {
+    const RunOptions run = with_package_limits(run);
     const bool against_expectation = options.expect_file.has_value();
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
-    const auto task = task_of(options.run);
+    const auto task = task_of(run);
     // The command line's generator, else the task file's; with neither, the built-in generators of vak and tavoli.
     const std::optional<GeneratorCommand> generator = options.generator ? options.generator : task.generator;
     if (!generator && !task.built_in) throw Failure(unmade_inputs(task));
-    const auto editions = against_expectation ? chosen_editions(options.run, task)
-                                              : pair_of(options.run, task, options.edition_a, options.edition_b);
-    const Parts parts = parts_of(options.run, task);
+    const auto editions = against_expectation ? chosen_editions(run, task)
+                                              : pair_of(run, task, options.edition_a, options.edition_b);
+    require_built(editions);
+    const Parts parts = parts_of(run, task);
     StressRequest request;
     request.test = editions_differ();
     if (against_expectation) request.test = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     request.expect_file = options.expect_file;
     request.seed = options.seed.value_or(std::random_device{}());
-    request.bounds = {options.runs, std::nullopt, options.keep_going};
+    request.bounds = {runs, std::nullopt, options.keep_going};
     if (options.time) request.bounds.time = std::chrono::duration<double>(*options.time);
-    if (!options.runs && !options.time) request.bounds.runs = default_stress_runs;
+    if (!runs && !options.time) request.bounds.runs = default_stress_runs;
 
     // The folder for what is found is made before the search, so a search never ends without a place for its input.
     std::error_code error;
@@ -346,7 +433,7 @@ int stress(const StressOptions& options)
     if (access(options.save_dir.c_str(), W_OK | X_OK) != 0)
         throw Failure("--save: cannot write in " + visible_name(options.save_dir) + ": " + std::strerror(errno));
     request.save_dir = options.save_dir;
-    const RunSetting setting = setting_of(options.run);
+    const RunSetting setting = setting_of(run);
     const ScratchRoot scratch(scratch_parent(setting));
     TrialRunner runner{editions, task, limits_under(setting, scratch.path()), parts, scratch.path()};
     // A generator's inputs are run by the programs, as the inputs of a set are.
@@ -381,6 +468,7 @@ int reduce(const ReduceOptions& options)
     request.all_editions = options.partition;
     const auto editions = options.partition ? chosen_editions(options.run, task)
                                             : pair_of(options.run, task, options.edition_a, options.edition_b);
+    require_built(editions);
     request.output_file = options.output_file.value_or(options.input + ".min");
     check_writable(request.output_file, "--output");
     const RunSetting setting = setting_of(options.run);

@@ -25,11 +25,14 @@ struct Results;
 struct RunOptions {
     std::string task;                      // a built-in task's name; empty with task_file
     std::optional<std::string> task_file;  // --task FILE
+    std::optional<std::string> package;    // --package DIR: a problem package is the task, its submissions the editions, its data the inputs
+    std::optional<std::string> builds_dir;  // --builds: where sources are built and kept; none: the user's cache
     EditionChoice choice;
     std::string parts = "out,stdout,status";
     std::optional<std::string> checker;  // --checker: none, the task file's, else exact
     std::optional<double> time_limit;    // --time-limit: CPU seconds
     bool timeout_given = false;          // without --timeout a time limit sets the wall-clock kill
+    bool memory_given = false;           // without --memory a package's limit holds
     Limits limits;
     std::optional<unsigned> workers;  // none: one per core
     bool sandbox = false;

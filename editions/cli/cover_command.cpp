@@ -15,7 +15,7 @@ namespace {
 // One word is a results file; more are a task and its inputs, compared first.
 Results results_of(const CoverOptions& options)
 {
-    if (options.run.task_file) return compared(options.run, options.sources, options.answers_dir);
+    if (options.run.task_file || options.run.package) return compared(options.run, options.sources, options.answers_dir);
     if (options.sources.size() == 1) {
         if (options.answers_dir) throw Failure("--answers takes a task and its inputs, not a results file, whose answers are in it");
         Results results = read_results(options.sources.front());

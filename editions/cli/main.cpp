@@ -69,6 +69,17 @@ void add_run_options(CLI::App& app, RunOptions& run)
     app.add_option("--programs", run.choice.programs, "Only these programs of the task (NAME,NAME,...)")->delimiter(',');
     app.add_option("--program", run.choice.added, "Add an executable that follows the task's conventions (NAME=PATH), or a command line (NAME='CMD ARGS')");
     app.add_option("--launcher", run.choice.launcher, "Run the --program executables through this command (e.g. wine)")->delimiter(' ');
+    app.add_option("--sources", run.choice.sources,
+                   "Add each source file here (or this file) as an edition named by its stem, built once by its language (a folder of "
+                   "sources is one edition)")
+        ->type_name("PATH");
+    app.add_option("--builds", run.builds_dir, "Build sources and keep them here (default: $XDG_CACHE_HOME/editions/builds)")
+        ->envname("EDITIONS_BUILDS")
+        ->type_name("DIR");
+    app.add_option("--package", run.package,
+                   "Judge a problem package (Kattis layout): its submissions are the editions, data/ the inputs (its subfolders the groups), "
+                   "its validators the checker and the input validator, problem.yaml's limits the limits")
+        ->type_name("DIR");
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS",
                 [&run](const std::string& text) {
@@ -77,7 +88,11 @@ void add_run_options(CLI::App& app, RunOptions& run)
                 },
                 "Wall time of one run in seconds (or with ms, s, m, h or d after it), at most a day; then the program and all it started are killed")
         ->default_str("10, or with --time-limit 3 times it and at least 1 s more");
-    add_checked(app, "--memory", "SIZE", [&run](const std::string& text) { run.limits.memory_bytes = parse_size("--memory", text); },
+    add_checked(app, "--memory", "SIZE",
+                [&run](const std::string& text) {
+                    run.limits.memory_bytes = parse_size("--memory", text);
+                    run.memory_given = true;
+                },
                 "Address space of one run (e.g. 512M, 1G; 0 for no limit)")->default_str(run.limits.memory_bytes == 0 ? "0" : "1G");
     add_checked(app, "--file-size", "SIZE", [&run](const std::string& text) { run.limits.file_bytes = parse_size("--file-size", text); },
                 "The largest file one run may write")->default_str("64M");
@@ -155,7 +170,7 @@ Action define_compare(CLI::App& app)
                    "Take the inputs from this list (editions manifest makes it) instead, and read only the shard's");
     // The inputs or a manifest of them: a compare without either is told what it lacks as any left-out argument is.
     app.parse_complete_callback([options] {
-        if (options->inputs.empty() && !options->manifest_file) throw CLI::RequiredError("inputs");
+        if (options->inputs.empty() && !options->manifest_file && !options->run.package) throw CLI::RequiredError("inputs");
         if (!options->inputs.empty() && options->manifest_file) throw CLI::ValidationError("--manifest", "it takes the place of the inputs, so give one or the other");
     });
     app.add_option("--answers", options->answers_dir, "Directory of expected answers NAME.ans (default: beside each NAME.in)");
@@ -189,7 +204,10 @@ Action define_bless(CLI::App& app)
 {
     auto options = std::make_shared<BlessOptions>();
     add_task(app, options->run);
-    app.add_option("inputs", options->inputs, "Input files, or directories of them")->required();
+    app.add_option("inputs", options->inputs, "Input files, or directories of them (a package's data without them)");
+    app.parse_complete_callback([options] {
+        if (options->inputs.empty() && !options->run.package) throw CLI::RequiredError("inputs");
+    });
     add_run_options(app, options->run);
     add_judging_options(app, options->run);
     add_cache_options(app, options->run.cache);

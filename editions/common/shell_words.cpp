@@ -97,4 +97,16 @@ private:
 
 std::vector<std::string> shell_words(const std::string& line) { return Splitter(line).words(); }
 
+std::string quoted_words(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const auto& word : words) {
+        if (!line.empty()) line += ' ';
+        line += '\'';
+        for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
+}
+
 }  // namespace editions

@@ -17,4 +17,9 @@ namespace editions {
 // a backslash at the end.
 std::vector<std::string> shell_words(const std::string& line);
 
+// The words as a line a shell (and shell_words) splits back into them: each
+// between single quotes, a quote within as '\'' , so no byte of a word is
+// read as an operator, a blank or an expansion.
+std::string quoted_words(const std::vector<std::string>& words);
+
 }  // namespace editions

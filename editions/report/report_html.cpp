@@ -44,7 +44,8 @@ int ending_code(const Run& run)
     case Ending::timed_out: return 2;
     case Ending::not_started:
     case Ending::keeper_lost:
-    case Ending::out_of_room: return 3;
+    case Ending::out_of_room:
+    case Ending::not_built: return 3;
     }
     return 3;
 }

@@ -252,6 +252,11 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         for (const auto verdict : verdict_columns) heading.push_back(verdict_heading(verdict));
         heading.push_back("verdict");
     }
+    // A group's accepted inputs, and its points where it has some: a subtask's, all or nothing.
+    const auto groups = group_scores(results);
+    const bool any_points = std::any_of(groups.begin(), groups.end(), [](const GroupScore& g) { return g.points.has_value(); });
+    for (const auto& group : groups) heading.push_back(visible_name(group.group));
+    if (any_points) heading.push_back("points");
     // Repeated runs are timed as a benchmark times them: their mean and deviation, and the least; and counted where they differed.
     const bool repeated = results.repeat > 1;
     if (repeated) heading.push_back("nondet");
@@ -284,6 +289,14 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
             for (const auto verdict : verdict_columns) row.push_back(std::to_string(verdicts[e].counts[static_cast<std::size_t>(verdict)]));
             row.push_back(verdict_word(verdicts[e].final));
         }
+        double points = 0;
+        for (const auto& group : groups) {
+            std::string cell = fmt::format("{}/{}", group.accepted[e], group.inputs);
+            if (group.points) cell += fmt::format(" {:g}", group.scored(e));
+            row.push_back(cell);
+            points += group.scored(e);
+        }
+        if (any_points) row.push_back(fmt::format("{:g}", points));
         if (repeated) {
             row.push_back(std::to_string(nondeterministic));
             const double least = times.empty() ? 0 : *std::min_element(times.begin(), times.end());

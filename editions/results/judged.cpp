@@ -30,6 +30,7 @@ const char* verdict_heading(Verdict verdict)
     case Verdict::memory_limit: return "MLE";
     case Verdict::output_limit: return "OLE";
     case Verdict::run_time_error: return "RTE";
+    case Verdict::compile_error: return "CE";
     case Verdict::judge_error: return "JE";
     }
     return "";
@@ -116,6 +117,25 @@ std::optional<TimeLimitAdvice> time_limit_advice(const Results& results)
         if (near) advice->sensitive.push_back(results.editions[e].name);
     }
     return advice;
+}
+
+std::vector<GroupScore> group_scores(const Results& results)
+{
+    std::vector<GroupScore> groups;
+    for (const auto& input : results.inputs) {
+        if (input.group.empty()) continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const GroupScore& g) { return g.group == input.group; });
+        if (group == groups.end()) {
+            groups.push_back({input.group, 0, std::vector<std::size_t>(results.editions.size()), std::nullopt});
+            group = groups.end() - 1;
+        }
+        ++group->inputs;
+        for (std::size_t e = 0; e < input.judgements.size(); ++e) group->accepted[e] += input.judgements[e].verdict == Verdict::accepted ? 1 : 0;
+    }
+    for (auto& group : groups)
+        for (const auto& [name, points] : results.task.points)
+            if (name == group.group) group.points = points;
+    return groups;
 }
 
 }  // namespace editions

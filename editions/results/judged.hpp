@@ -39,6 +39,19 @@ std::vector<std::string> unmet_expectations(const Results& results);
 // Whether any run got one of `verdicts`.
 bool any_run_got(const Results& results, const std::vector<Verdict>& verdicts);
 
+// A group of inputs (the subfolder of the set they are in) and how each edition did on it.
+struct GroupScore {
+    std::string group;
+    std::size_t inputs = 0;                 // run: an input the validator refused is not one
+    std::vector<std::size_t> accepted;      // per edition: its inputs of the group that were accepted
+    std::optional<double> points;           // where the task gives the group points
+    // What an edition scores: the group's points when every input of it was accepted, else none of them.
+    double scored(std::size_t edition) const { return points && accepted[edition] == inputs ? *points : 0; }
+};
+
+// Each group in the order its first input comes; none when no input is in a group.
+std::vector<GroupScore> group_scores(const Results& results);
+
 // The time limit the accepted editions suggest: their slowest CPU time on any
 // input times the margin, and the editions whose verdict would change were the
 // limit a factor of 1.5 higher or lower (a run within those bounds of it).

@@ -46,13 +46,15 @@ const char* ending_word(Ending ending)
     case Ending::not_started: return "not_started";
     case Ending::keeper_lost: return "keeper_lost";
     case Ending::out_of_room: return "out_of_room";
+    case Ending::not_built: return "not_built";
     }
     return "";
 }
 
 Ending ending_from_word(const std::string& word)
 {
-    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started, Ending::keeper_lost, Ending::out_of_room})
+    for (const auto ending : {Ending::exited, Ending::signalled, Ending::timed_out, Ending::not_started, Ending::keeper_lost, Ending::out_of_room,
+                              Ending::not_built})
         if (word == ending_word(ending)) return ending;
     throw Failure("unknown ending '" + word + "' in a results file");
 }
@@ -110,6 +112,7 @@ json run_json(const Run& run)
     if (run.ending == Ending::not_started) out["start_error"] = to_name_string(run.start_error);
     if (run.ending == Ending::keeper_lost) out["keeper_error"] = to_name_string(run.start_error);
     if (run.ending == Ending::out_of_room) out["room_error"] = to_name_string(run.start_error);
+    if (run.ending == Ending::not_built) out["build_error"] = to_name_string(run.start_error);
     if (run.answer_kind != AnswerKind::absent && run.answer_kind != AnswerKind::file) out["answer_kind"] = answer_kind_word(run.answer_kind);
     for (const auto& [name, cut] : {std::pair{"answer_cut", &run.answer_cut}, {"stdout_cut", &run.output_cut}, {"stderr_cut", &run.error_cut}})
         if (*cut) out[name] = {{"size", (*cut)->size}, {"sha256", (*cut)->sha256}};
@@ -229,6 +232,7 @@ Run run_from_json(const Fields& fields)
     if (run.ending == Ending::not_started) run.start_error = from_name_string(in.at("start_error").get<std::string>());
     if (run.ending == Ending::keeper_lost) run.start_error = from_name_string(in.at("keeper_error").get<std::string>());
     if (run.ending == Ending::out_of_room) run.start_error = from_name_string(in.at("room_error").get<std::string>());
+    if (run.ending == Ending::not_built) run.start_error = from_name_string(in.at("build_error").get<std::string>());
     if (!in.at("answer").is_null()) run.answer = from_byte_string(in.at("answer").get<std::string>());
     run.answer_kind = run.answer ? AnswerKind::file : AnswerKind::absent;
     if (in.contains("answer_kind")) run.answer_kind = answer_kind_from_word(in.at("answer_kind").get<std::string>());
@@ -449,6 +453,7 @@ json input_json(const Results& results, const InputResult& input)
     }
     json entry = {{"input", to_name_string(input.input)}, {"sha256", input.sha256}, {"position", input.position}, {"size", input.size}, {"classes", classes}, {"runs", runs}};
     if (input.head) entry["head"] = to_byte_string(*input.head);
+    if (!input.group.empty()) entry["group"] = to_name_string(input.group);
     if (input.expected) {
         json credited_names = json::array();
         for (const auto e : input.expected_editions) credited_names.push_back(to_name_string(results.editions[e].name));
@@ -489,6 +494,10 @@ json to_json_without_inputs(const Results& results)
     if (results.judging.time_limit) judging["time_limit"] = *results.judging.time_limit;
     if (results.workers > 0) out["workers"] = results.workers;
     if (results.repeat > 1) out["repeat"] = results.repeat;
+    if (!results.task.points.empty()) {
+        json& points = out["points"] = json::array();
+        for (const auto& [group, value] : results.task.points) points.push_back({{"group", to_name_string(group)}, {"points", value}});
+    }
     if (!results.invalid_inputs.empty()) {
         json& invalid = out["invalid_inputs"] = json::array();
         for (const auto& input : results.invalid_inputs)
@@ -562,6 +571,12 @@ public:
         // A file written before runs were judged was judged by the bytes alone.
         if (in.contains("judging")) results_.judging = judging_from_json(Fields{in.at("judging"), "judging"});
         if (in.contains("root")) results_.root = from_name_string(in.at("root").get<std::string>());
+        if (in.contains("points"))
+            for (const auto& entry : in.at("points")) {
+                const double value = entry.at("points").get<double>();
+                if (!(value >= 0)) throw Failure("a group's points are " + entry.at("points").dump() + ", not a number of at least 0");
+                results_.task.points.emplace_back(from_name_string(entry.at("group").get<std::string>()), value);
+            }
         if (in.contains("repeat")) results_.repeat = static_cast<std::size_t>(top.integer("repeat", 2, static_cast<std::int64_t>(most_repeats)));
         if (in.contains("invalid_inputs"))
             for (const auto& entry : in.at("invalid_inputs")) add_invalid(Fields{entry, fmt::format("invalid_inputs[{}]", results_.invalid_inputs.size())});
@@ -596,6 +611,7 @@ public:
         if (entry.contains("size")) input.size = fields.count("size");
         // Files written before the first bytes were kept have none: a report shows the size alone.
         if (entry.contains("head")) input.head = head_from_json(fields, input.size);
+        if (entry.contains("group")) input.group = from_name_string(entry.at("group").get<std::string>());
         for (const auto& edition : results_.editions) {
             const Fields run{entry.at("runs").at(to_name_string(edition.name)), fields.where + ".runs." + to_name_string(edition.name)};
             input.runs.push_back(run_from_json(run));

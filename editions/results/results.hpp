@@ -38,6 +38,7 @@ struct Repetition {
 
 struct InputResult {
     std::string input;       // the path as given
+    std::string group;       // the subfolder of the set it is in; empty: none
     std::string sha256;      // of its bytes
     std::size_t position = 0;  // where it stands among all the inputs, before sharding
     std::uint64_t size = 0;    // of its bytes: the report names the shortest input that shows a difference

@@ -25,6 +25,7 @@ std::string ending_text(const Run& run)
     case Ending::not_started: return "could not start: " + run.start_error;
     case Ending::keeper_lost: return "the run's keeper was " + run.start_error;
     case Ending::out_of_room: return "out of room: " + run.start_error;
+    case Ending::not_built: return "not built: " + run.start_error;
     }
     return {};
 }

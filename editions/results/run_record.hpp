@@ -15,7 +15,8 @@ namespace editions {
 // outside the run, or fell silent, before it could say how the program ended.
 // out_of_room: the run's directory ran out of room: it held more than
 // --disk, or its file system was full, which may be another run's doing.
-enum class Ending { exited, signalled, timed_out, not_started, keeper_lost, out_of_room };
+// not_built: the edition is a source whose build failed, so nothing ran.
+enum class Ending { exited, signalled, timed_out, not_started, keeper_lost, out_of_room, not_built };
 
 // What is kept of bytes past the capture limit besides their first bytes: how
 // many there were in all and their SHA-256, so two runs that wrote different
@@ -33,7 +34,7 @@ enum class AnswerKind { absent, file, fifo, link, directory, other };
 struct Run {
     Ending ending = Ending::not_started;
     int code = 0;                     // the exit status, or the signal number
-    std::string start_error;          // why the program could not be started, how its keeper was lost, or how room ran out
+    std::string start_error;          // why the program could not be started or built, how its keeper was lost, or how room ran out
     AnswerKind answer_kind = AnswerKind::absent;
     // The answer file's first bytes up to the capture limit, when it is a regular file;
     // or standard output, when that is the answer (standard_output is empty then).

@@ -19,6 +19,7 @@ const char* verdict_word(Verdict verdict)
     case Verdict::memory_limit: return "memory_limit";
     case Verdict::output_limit: return "output_limit";
     case Verdict::run_time_error: return "run_time_error";
+    case Verdict::compile_error: return "compile_error";
     case Verdict::judge_error: return "judge_error";
     }
     return "";
@@ -38,7 +39,7 @@ std::vector<Verdict> parse_verdicts(const std::string& list, const std::string& 
     for (std::string word; std::getline(words, word, ',');) {
         const auto verdict = verdict_from_word(word);
         if (!verdict)
-            throw Failure(option + " takes accepted, wrong_answer, time_limit, memory_limit, output_limit, run_time_error or judge_error, not '" +
+            throw Failure(option + " takes accepted, wrong_answer, time_limit, memory_limit, output_limit, run_time_error, compile_error or judge_error, not '" +
                           word + "'");
         verdicts.push_back(*verdict);
     }
@@ -71,6 +72,7 @@ std::optional<Judgement> run_failure(const Run& run, const Judging& judging)
     case Ending::not_started: return Judgement{Verdict::run_time_error, ending_text(run)};
     case Ending::timed_out: return Judgement{Verdict::time_limit, fmt::format("killed at the wall-clock limit, {:.2f} s", run.wall_seconds)};
     case Ending::out_of_room: return Judgement{Verdict::output_limit, ending_text(run)};
+    case Ending::not_built: return Judgement{Verdict::compile_error, run.start_error};
     case Ending::exited:
     case Ending::signalled: break;
     }

@@ -18,10 +18,12 @@ namespace editions {
 // In the order a judge weighs them where several hold: the limits first, then
 // how the run ended, then its answer. judge_error is the judge's failure (the
 // checker's, or a keeper lost from outside the run), never the edition's.
-enum class Verdict { accepted, wrong_answer, time_limit, memory_limit, output_limit, run_time_error, judge_error };
+// compile_error: a source that did not build, on every input.
+enum class Verdict { accepted, wrong_answer, time_limit, memory_limit, output_limit, run_time_error, compile_error, judge_error };
 
-inline constexpr std::array<Verdict, 7> every_verdict = {Verdict::accepted,     Verdict::wrong_answer,   Verdict::time_limit, Verdict::memory_limit,
-                                                         Verdict::output_limit, Verdict::run_time_error, Verdict::judge_error};
+inline constexpr std::array<Verdict, 8> every_verdict = {Verdict::accepted,       Verdict::wrong_answer,  Verdict::time_limit,
+                                                         Verdict::memory_limit,   Verdict::output_limit,  Verdict::run_time_error,
+                                                         Verdict::compile_error,  Verdict::judge_error};
 
 // "accepted", "wrong_answer", ...: as the results file and --fail-on write them.
 const char* verdict_word(Verdict verdict);

@@ -95,21 +95,37 @@ Input read_input(const std::string& path, const std::optional<fs::path>& answers
     return input;
 }
 
-std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir, Bytes bytes)
+namespace {
+
+// A folder's inputs in natural order, a subfolder's where its name falls among
+// them, each with the subfolder it is in: its group.
+void list_folder(const fs::path& folder, const fs::path& group, const InputFiles files, std::vector<std::pair<std::string, std::string>>& paths)
 {
-    std::vector<std::string> paths;
+    std::error_code error;
+    std::vector<std::pair<std::string, bool>> entries;  // a name, and whether it is a folder
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const bool is_input = entry.path().extension() == ".in" || (files == InputFiles::all && entry.path().extension() != ".ans");
+        if (entry.is_directory()) entries.emplace_back(entry.path().filename().string(), true);
+        else if (entry.is_regular_file() && is_input) entries.emplace_back(entry.path().filename().string(), false);
+    }
+    if (error) throw Failure("cannot read directory " + folder.string() + ": " + error.message());
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return natural_less(a.first, b.first); });
+    for (const auto& [name, is_folder] : entries) {
+        if (is_folder) list_folder(folder / name, group / name, files, paths);
+        else paths.emplace_back((folder / name).string(), group.generic_string());
+    }
+}
+
+}  // namespace
+
+std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<fs::path>& answers_dir, Bytes bytes,
+                               InputFiles files)
+{
+    std::vector<std::pair<std::string, std::string>> paths;  // each input's path and its group
     for (const auto& argument : arguments) {
         std::error_code error;
-        if (!fs::is_directory(argument, error)) {
-            paths.push_back(argument);
-            continue;
-        }
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(argument, error))
-            if (entry.is_regular_file() && entry.path().extension() != ".ans") names.push_back(entry.path().filename().string());
-        if (error) throw Failure("cannot read directory " + argument + ": " + error.message());
-        std::sort(names.begin(), names.end(), natural_less);
-        for (const auto& name : names) paths.push_back((fs::path(argument) / name).string());
+        if (fs::is_directory(argument, error)) list_folder(argument, {}, files, paths);
+        else paths.emplace_back(argument, "");
     }
     if (paths.empty()) throw Failure("no inputs");
     std::vector<Input> inputs(paths.size());
@@ -123,7 +139,8 @@ std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const 
     auto work = [&] {
         for (std::size_t i; (i = next++) < paths.size();) {
             try {
-                inputs[i] = read_input(paths[i], answers_dir, bytes);
+                inputs[i] = read_input(paths[i].first, answers_dir, bytes);
+                inputs[i].group = paths[i].second;
             } catch (...) {
                 const std::lock_guard held(lock);
                 if (!failed || i < failed->first) failed.emplace(i, std::current_exception());

@@ -1,6 +1,7 @@
 // The inputs of a comparison: files as given, directories as every regular
 // file in them in natural order (2.in before 10.in; .ans files are expected
-// answers, not inputs), each with its expected answer when one exists.
+// answers, not inputs), each with its expected answer when one exists. The
+// inputs of a directory's subfolders are its groups.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,7 @@ struct Input {
     std::string head{};                   // its first input_head_size bytes, held or not
     bool bytes_held = true;               // false: `bytes` is empty, and the file is read again when needed
     std::string name{};                   // what results call it, where that is not its path: its path from a manifest's folder
+    std::string group{};                  // the subfolder of a folder given that it is in ("secret/group1"); empty: none
 };
 
 // What results call an input: its name, or else its path.
@@ -40,9 +42,13 @@ bool natural_less(const std::string& a, const std::string& b);
 // One input's bytes, digest and expected answer; throws Failure when it cannot be read.
 Input read_input(const std::string& path, const std::optional<std::filesystem::path>& answers_dir, Bytes bytes);
 
+// Which files of a folder are inputs: every one but the .ans files, or (in a
+// problem package, whose folders hold other files too) only the .in files.
+enum class InputFiles { all, dot_in };
+
 // Reads every input; throws Failure for one that is missing or cannot be read.
-std::vector<Input> read_inputs(const std::vector<std::string>& arguments,
-                               const std::optional<std::filesystem::path>& answers_dir, Bytes bytes = Bytes::held);
+std::vector<Input> read_inputs(const std::vector<std::string>& arguments, const std::optional<std::filesystem::path>& answers_dir,
+                               Bytes bytes = Bytes::held, InputFiles files = InputFiles::all);
 
 // The bytes of an input, whether held or let go; throws Failure when it cannot
 // be read, or when its file no longer holds the bytes its digest was taken of.

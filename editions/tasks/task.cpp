@@ -4,6 +4,7 @@
 #include "common/failure.hpp"
 #include "common/search_path.hpp"
 #include "common/shell_words.hpp"
+#include "tasks/inputs.hpp"
 
 #include <toml++/toml.h>
 
@@ -138,6 +139,10 @@ TaskEdition edition_table(const TaskFileError& error, const std::string& name, c
             edition.command = command_at(error, name, value, where, folder);
         } else if (field == "env") {
             edition.environment = environment_at(error, value, where);
+        } else if (field == "source") {
+            edition.source = (folder / string_at(error, value, where)).lexically_normal();
+            std::error_code failure;
+            if (!fs::exists(*edition.source, failure)) error.at(value.source(), "edition " + name + ": " + edition.source->string() + " does not exist");
         } else if (field == "files") {
             edition.files = files_at(error, name, value, where, folder);
         } else if (field == "expect") {
@@ -146,10 +151,10 @@ TaskEdition edition_table(const TaskFileError& error, const std::string& name, c
                 error.at(value.source(), "'" + where + "' takes accepted, wrong_answer, time_limit, run_time_error or any_failure, not '" +
                                              visible_name(*edition.expect) + "'");
         } else {
-            error.at(key.source(), "unknown key '" + where + "' (command, env, files, expect)");
+            error.at(key.source(), "unknown key '" + where + "' (command, source, env, files, expect)");
         }
     }
-    if (!table.contains("command")) error.at(table.source(), "edition " + name + " has no 'command'");
+    if (table.contains("command") == table.contains("source")) error.at(table.source(), "edition " + name + " takes a 'command' or a 'source'");
     // A run starts in a directory of its own: a word of the command that names one of the files, as written, is its path.
     for (std::size_t w = 1; w < edition.command.size(); ++w)
         for (const auto& file : edition.files)
@@ -180,6 +185,61 @@ std::vector<TaskEdition> editions_at(const TaskFileError& error, const toml::nod
     return editions;
 }
 
+// [languages.NAME]: build = "...", run = "...", extensions = [".rs"] (default: "." and its name).
+std::vector<Language> languages_at(const TaskFileError& error, const toml::node& node)
+{
+    const auto* table = node.as_table();
+    if (table == nullptr) error.at(node.source(), "'languages' takes tables of build, run and extensions");
+    std::vector<Language> languages;
+    for (const auto& [key, value] : *table) {
+        Language language{std::string(key.str()), {"." + std::string(key.str())}, "", ""};
+        const std::string where = "languages." + language.name;
+        const auto* fields = value.as_table();
+        if (fields == nullptr) error.at(value.source(), "'" + where + "' takes a table of build, run and extensions");
+        for (const auto& [field_key, field] : *fields) {
+            const std::string field_name(field_key.str());
+            if (field_name == "build") language.build = string_at(error, field, where + ".build");
+            else if (field_name == "run") language.run = string_at(error, field, where + ".run");
+            else if (field_name == "extensions") {
+                const auto* array = field.as_array();
+                if (array == nullptr || array->empty()) error.at(field.source(), "'" + where + ".extensions' takes an array of extensions such as \".rs\"");
+                language.extensions.clear();
+                for (const auto& extension : *array) language.extensions.push_back(string_at(error, extension, where + ".extensions"));
+            } else error.at(field_key.source(), "unknown key '" + where + "." + field_name + "' (build, run, extensions)");
+        }
+        if (language.run.empty()) error.at(value.source(), "language " + language.name + " has no 'run'");
+        for (const auto* words : {&language.build, &language.run}) {
+            try {
+                shell_words(*words);
+            } catch (const Failure& failure) {
+                error.at(value.source(), "language " + language.name + ": " + failure.what());
+            }
+        }
+        languages.push_back(std::move(language));
+    }
+    return languages;
+}
+
+// points = { "secret/group1" = 30, ... }: a group of inputs (a subfolder of the set) and what it scores, in the file's order.
+std::vector<std::pair<std::string, double>> points_at(const TaskFileError& error, const toml::node& node)
+{
+    const auto* table = node.as_table();
+    if (table == nullptr) error.at(node.source(), "'points' takes a table of GROUP = POINTS");
+    std::vector<std::pair<std::string, double>> points;
+    for (const auto& [group, value] : *table) {
+        const auto number = value.is_integer() ? std::optional<double>(static_cast<double>(value.as_integer()->get())) : value.value<double>();
+        if (!number || !(*number >= 0) || *number > 1e15)
+            error.at(value.source(), "'points." + visible_name(std::string(group.str())) + "' takes a number of at least 0");
+        points.emplace_back(std::string(group.str()), *number);
+    }
+    const auto place = [&](const std::string& group) {
+        const auto& at = table->get(group)->source().begin;
+        return std::pair(at.line, at.column);
+    };
+    std::sort(points.begin(), points.end(), [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+    return points;
+}
+
 Task task_of_table(const TaskFileError& error, const toml::table& file, const fs::path& folder)
 {
     Task task;
@@ -205,8 +265,12 @@ Task task_of_table(const TaskFileError& error, const toml::table& file, const fs
             task.checker = string_at(error, value, name);
         } else if (name == "editions") {
             task.editions = editions_at(error, value, folder);
+        } else if (name == "languages") {
+            task.languages = languages_at(error, value);
+        } else if (name == "points") {
+            task.points = points_at(error, value);
         } else {
-            error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, validator, checker, editions)");
+            error.at(key.source(), "unknown key '" + name + "' (name, input, answer, generator, validator, checker, languages, points, editions)");
         }
     }
     task.folder = folder;
@@ -257,6 +321,29 @@ Edition added_edition(const std::string& added, const std::vector<std::string>& 
     return Edition{name, std::move(words)};
 }
 
+// --sources PATH: a source file, an edition named by its stem; or a folder, whose
+// files and folders are each one, in natural order (a folder of sources is one edition, named by the folder).
+std::vector<Edition> source_editions(const std::string& path)
+{
+    std::error_code error;
+    const fs::path given = fs::absolute(path).lexically_normal();
+    if (fs::is_regular_file(given, error)) return {Edition{given.stem().string(), {}, std::nullopt, {}, {}, given}};
+    if (!fs::is_directory(given, error)) throw Failure("--sources " + visible_name(path) + ": no such file or folder");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(given, error))
+        if (entry.path().filename().string().front() != '.' && (entry.is_regular_file() || entry.is_directory()))
+            names.push_back(entry.path().filename().string());
+    if (error) throw Failure("cannot read " + visible_name(path) + ": " + error.message());
+    std::sort(names.begin(), names.end(), natural_less);
+    std::vector<Edition> editions;
+    for (const auto& name : names) {
+        const fs::path source = given / name;
+        editions.push_back({fs::is_directory(source, error) ? name : source.stem().string(), {}, std::nullopt, {}, {}, source});
+    }
+    if (editions.empty()) throw Failure("--sources " + visible_name(path) + " holds no source");
+    return editions;
+}
+
 }  // namespace
 
 std::string input_convention(const Task& task) { return task.input_file.value_or("stdin"); }
@@ -304,10 +391,15 @@ std::vector<Edition> choose_editions(const Task& task, const EditionChoice& choi
         if (taken(name)) throw Failure("'" + name + "' is named twice");
         const TaskEdition& own_edition = task.editions[static_cast<std::size_t>(found - own.begin())];
         // Still there to run: a program found on PATH when the file was read is found so again.
-        if (own_edition.command.front().find('/') != std::string::npos) require_executable(name, own_edition.command.front());
-        chosen.push_back({name, own_edition.command, own_edition.expect, own_edition.environment, own_edition.files});
+        if (!own_edition.source && own_edition.command.front().find('/') != std::string::npos) require_executable(name, own_edition.command.front());
+        chosen.push_back({name, own_edition.command, own_edition.expect, own_edition.environment, own_edition.files, own_edition.source});
     }
     for (const auto& added : choice.added) chosen.push_back(added_edition(added, choice.launcher, taken));
+    for (const auto& source : choice.sources)
+        for (auto& edition : source_editions(source)) {
+            if (taken(edition.name) || edition.name == "expected") throw Failure("'" + visible_name(edition.name) + "' is named twice");
+            chosen.push_back(std::move(edition));
+        }
     if (chosen.empty()) throw Failure("no editions to run");
     return chosen;
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "program_table.hpp"
+#include "tasks/languages.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editions {
@@ -25,6 +27,7 @@ struct TaskEdition {
     std::vector<std::string> environment = {};     // NAME=VALUE, added to the runs' fixed environment
     std::vector<std::filesystem::path> files = {};  // whose bytes the runs follow from too (a script the command reads), absolute
     std::optional<std::string> expect = std::nullopt;  // one of expectation_words
+    std::optional<std::filesystem::path> source = std::nullopt;  // in the place of a command: a source file or folder, absolute
 };
 
 // A command of the user's, started in a folder of its own: the one that makes
@@ -45,6 +48,10 @@ struct Task {
     std::optional<GeneratorCommand> validator = std::nullopt;
     // How answers are judged, as --checker takes it, from the task file's folder; none: by their bytes.
     std::optional<std::string> checker = std::nullopt;
+    std::vector<Language> languages = {};  // the task file's own, which sources are built by besides the built-in ones
+    // The points of each group of inputs that has them, in the file's order: a
+    // group scores them when every one of its inputs is accepted, as a subtask does.
+    std::vector<std::pair<std::string, double>> points = {};
     std::filesystem::path folder = {};  // the task file's
     // vak or tavoli when the task was named as one: their own input
     // generators, reducer and answer functions apply to it.
@@ -63,6 +70,10 @@ struct Edition {
     // Files whose bytes a run follows from besides its first word's: what a
     // cache keys it by (a script the command reads, the program a launcher runs).
     std::vector<std::filesystem::path> files = {};
+    // A source file or folder, which its build makes the command of; the command is empty until then.
+    std::optional<std::filesystem::path> source = std::nullopt;
+    // A source whose build failed: how, and the compiler's first lines. Its runs are not run.
+    std::optional<std::string> build_failure = std::nullopt;
 };
 
 // A task file; throws Failure, one line naming the file, the line and what is wrong.
@@ -78,6 +89,7 @@ struct EditionChoice {
     std::optional<std::vector<std::string>> programs;  // --programs: some of the task's programs
     std::vector<std::string> added;                     // --program NAME=PATH, or NAME=COMMAND LINE (split as a shell splits words)
     std::vector<std::string> launcher;                  // --launcher: words put before each added program
+    std::vector<std::string> sources;                   // --sources: source files, or folders of them, each an edition named by its stem
 };
 
 // The editions to run, the task's own first; throws Failure for a name that

@@ -26,7 +26,8 @@ std::string what_failed(const Run& run, const Limits& limits)
     case Ending::timed_out: return fmt::format("timed out after {} s", static_cast<double>(limits.timeout.count()) / 1000);
     case Ending::not_started: return "could not start: " + run.start_error;
     case Ending::keeper_lost:
-    case Ending::out_of_room: return ending_text(run);
+    case Ending::out_of_room:
+    case Ending::not_built: return ending_text(run);
     }
     if (run.output_cut) return fmt::format("wrote more than --capture ({} bytes)", limits.capture_bytes);
     return {};

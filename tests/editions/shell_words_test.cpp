@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace editions {
 namespace {
 
@@ -27,6 +29,29 @@ TEST(ShellWords, SplitsAsAShellDoesWithoutExpanding)
         {"$X *.txt ~/c a|b #c", {"$X", "*.txt", "~/c", "a|b", "#c"}},
     };
     for (const auto& [line, words] : cases) EXPECT_EQ(shell_words(line), words) << line;
+}
+
+// A built program's words go into a checker's or a validator's command line
+// and come back as they were, whatever bytes a path holds; a shell reads them so too.
+TEST(ShellWords, QuotedWordsSplitBackIntoTheWords)
+{
+    const std::vector<Words> cases = {
+        {}, {""}, {"a b", "c"}, {"it's", "'", "''"}, {"$HOME", "`x`", "a;b|c&", "*", "~"}, {"\\", "\"", "new\nline", "\t"}};
+    for (const auto& words : cases) {
+        const std::string line = quoted_words(words);
+        EXPECT_EQ(shell_words(line), words) << line;
+        if (words.empty()) continue;
+        // printf's %s does nothing to its arguments: what it prints is what sh split the line into.
+        std::string printed;
+        const std::string command = "sh -c " + quoted_words({"printf '%s\\0' " + line});
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        for (int c; (c = std::fgetc(out)) != EOF;) printed += static_cast<char>(c);
+        EXPECT_EQ(pclose(out), 0);
+        std::string joined;
+        for (const auto& word : words) joined += word + '\0';
+        EXPECT_EQ(printed, joined) << line;
+    }
 }
 
 TEST(ShellWords, AnUnclosedQuoteOrATrailingBackslashIsAOneLineFailure)
