@@ -1,0 +1,47 @@
+// A problem package in the Kattis layout read into a value: its limits, how
+// answers are judged, its validators, its test data in groups and its
+// submissions filed under the verdicts they must get. Nothing is built or run here.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// A submission of a package: a source file or a folder of sources, filed under the verdict it must get.
+struct PackageSubmission {
+    std::string name;              // its file's stem or its folder's name; unique in the package
+    std::filesystem::path source;  // absolute
+    std::string expect;            // accepted, wrong_answer, time_limit or run_time_error, from its folder
+};
+
+// A folder of data/ that holds inputs ("sample", "secret", "secret/group1"), and its points where its testdata.yaml gives them.
+struct PackageGroup {
+    std::string name;
+    std::optional<double> points;  // accept_score: scored when every input of the group is accepted
+};
+
+struct Package {
+    std::filesystem::path folder;               // absolute
+    std::string name;                           // the folder's name: the problem's short name
+    std::optional<double> time_limit;           // seconds: problem.yaml's limits.time_limit
+    std::optional<std::uint64_t> memory_bytes;  // problem.yaml's limits.memory, in MiB there
+    std::string checker;                        // with default validation, as --checker takes it; empty with custom validation
+    std::optional<std::filesystem::path> output_validator;  // with custom validation: the one file or folder in output_validators/
+    std::vector<std::filesystem::path> input_validators;    // each file or folder in input_validators/, in name order
+    std::filesystem::path data;                             // data/: the inputs, each NAME.in with its NAME.ans beside it
+    std::vector<PackageGroup> groups;                       // each folder under data/ that holds .in files, in name order
+    std::vector<PackageSubmission> submissions;  // by folder (accepted, wrong_answer, time_limit_exceeded, run_time_error), then name
+};
+
+// Throws Failure, one line "cannot read the package DIR: ..." naming the file
+// and what is wrong: no problem.yaml, a YAML error (with its line), a limit
+// that is not a positive number, an unsupported validation or an unknown
+// validator flag, custom validation without exactly one output validator, no
+// data/ or no .in in it, a .in without its .ans, two submissions of one name.
+Package read_package(const std::filesystem::path& folder);
+
+}  // namespace editions

@@ -1,0 +1,6 @@
+# The sum of N integers: reads N, then N integers, and writes their sum.
+import sys
+
+words = sys.stdin.read().split()
+count = int(words[0])
+print(sum(int(word) for word in words[1 : 1 + count]))
