@@ -27,7 +27,9 @@ Limits build_limits();
 // Builds a source (a file or a folder of files) once: kept in `store/DIGEST/` where DIGEST is the SHA-256 of the
 // language's build and run commands and of each source file's name and bytes, so a second call with the same
 // bytes builds nothing and a changed byte builds anew. A failed build is kept too (its message, in
-// `store/DIGEST.failed`), so it is not tried again either. Throws Failure (one line) when the store cannot be made
+// `store/DIGEST.failed`), so it is not tried again either; a compiler missing from PATH is not, for it may be
+// installed before the next call. Nothing of a build is left under `scratch_root`, nor its directory
+// `store/.building-XXXXXX` in the store, whatever happens. Throws Failure (one line) when the store cannot be made
 // or written, or a source not read.
 Built build_source(const std::filesystem::path& source, const Language& language, const std::filesystem::path& store,
                    const std::filesystem::path& scratch_root);

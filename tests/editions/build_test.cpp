@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace editions {
@@ -203,6 +205,30 @@ TEST_F(Build, ABuildCommandRunsOnceForTheSameBytes)
     source("dave.sh", "echo hellO\n");
     EXPECT_TRUE(build(file, language).built_now);
     EXPECT_EQ(builds_counted(), 2u);
+}
+
+// Two builds of the same bytes at once (the build waits, so both start before either is kept): the one kept second
+// finds the first's in its place and takes it.
+TEST_F(Build, TwoBuildsOfTheSameBytesAtOnceShareOneKeptBuild)
+{
+    const fs::path file = source("grace.sh", "echo grace\n");
+    const Language language = counted_language("sleep 0.5");
+    std::array<Built, 2> built;
+    std::array<std::string, 2> thrown;
+    {
+        std::array<std::jthread, 2> builders;
+        for (std::size_t i = 0; i < builders.size(); ++i) builders[i] = std::jthread([&, i] {
+            try {
+                built[i] = build(file, language);
+            } catch (const std::exception& error) {
+                thrown[i] = error.what();
+            }
+        });
+    }
+    EXPECT_EQ(thrown, (std::array<std::string, 2>{})) << "a build kept second failed";
+    EXPECT_EQ(builds_counted(), 2u) << "the builds did not overlap";
+    EXPECT_EQ(built[0].command, built[1].command);
+    EXPECT_EQ(output_of(built[1], ""), "grace\n");
 }
 
 TEST_F(Build, ACompileErrorIsKeptWithTheCompilersWordsAndNotTriedAgain)
