@@ -1,0 +1,41 @@
+// Source editions made into programs: each source is built once, under the
+// run guard, and kept in a store by the digest of what it follows from, so a
+// comparison that names the same bytes again builds nothing.
+#pragma once
+
+#include "guard/run.hpp"
+#include "tasks/languages.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editions {
+
+// What a source's build left: the command its runs use, or why there is none.
+struct Built {
+    std::vector<std::string> command;          // the language's run words, placeholders filled; empty when the build failed
+    std::vector<std::filesystem::path> files;  // what the runs read besides the command's first word: the kept sources (their bytes key the run cache)
+    std::optional<std::string> failure;        // a build that failed: how it ended and the compiler's first lines (at most 10, each made visible, 200 columns)
+    bool built_now = false;                    // false: taken from the store
+};
+
+// The limits a build runs under, whatever the editions' are: 2 minutes of wall time, 2 GiB, 256 MiB files, no sandbox.
+Limits build_limits();
+
+// Builds a source (a file or a folder of files) once: kept in `store/DIGEST/` where DIGEST is the SHA-256 of the
+// language's build and run commands and of each source file's name and bytes, so a second call with the same
+// bytes builds nothing and a changed byte builds anew. A failed build is kept too (its message, in
+// `store/DIGEST.failed`), so it is not tried again either; a compiler missing from PATH is not, for it may be
+// installed before the next call. Nothing of a build is left under `scratch_root`, nor its directory
+// `store/.building-XXXXXX` in the store, whatever happens. Throws Failure (one line) when the store cannot be made
+// or written, or a source not read.
+Built build_source(const std::filesystem::path& source, const Language& language, const std::filesystem::path& store,
+                   const std::filesystem::path& scratch_root);
+
+// Where builds are kept when no --builds names a folder: $EDITIONS_BUILDS, else $XDG_CACHE_HOME/editions/builds, else
+// $HOME/.cache/editions/builds (an empty variable is taken as unset); throws Failure when none is set.
+std::filesystem::path default_build_store();
+
+}  // namespace editions
