@@ -123,7 +123,8 @@ std::string failure_text(const Run& run)
     std::string_view said = said_on_error ? run.standard_error : run.standard_output;
     for (std::size_t line = 0; line < shown_lines && !said.empty(); ++line) {
         const std::size_t end = std::min(said.find('\n'), said.size());
-        text += "\n" + visible_bytes(std::string(said.substr(0, end)), shown_columns);
+        text += '\n';
+        text += visible_bytes(std::string(said.substr(0, end)), shown_columns);
         said.remove_prefix(std::min(end + 1, said.size()));
     }
     return text;

@@ -140,10 +140,12 @@ Task package_task(const RunOptions& options)
         if (group.points) task.points.emplace_back(group.name, *group.points);
     const auto languages = with_languages({});
     const ScratchRoot scratch(build_scratch(options));
-    if (package.output_validator)
-        task.checker = "kattis:" + quoted_words(built_command(*package.output_validator, languages, build_store(options), scratch.path(), "the output validator"));
-    else
-        task.checker = package.checker;
+    task.checker = package.checker;
+    if (package.output_validator) {
+        const auto validator = built_command(*package.output_validator, languages, build_store(options), scratch.path(), "the output validator");
+        task.checker = "kattis:" + quoted_words(validator);
+        task.checker_name = "kattis:" + fs::relative(*package.output_validator, package.folder).string();
+    }
     std::vector<std::vector<std::string>> validators;
     for (const auto& validator : package.input_validators)
         validators.push_back(built_command(validator, languages, build_store(options), scratch.path(), "the input validator " + visible_name(validator.filename().string())));
@@ -241,6 +243,7 @@ Judging judging_of(const RunOptions& options, const Task& task, const Limits& li
         if (judging.checker.program() && shell_words(judging.checker.command).empty())
             throw Failure("--checker " + visible_name(judging.checker.text) + " names no command");
         judging.checker_named = true;
+        if (!options.checker && task.checker_name) judging.checker.text = *task.checker_name;
     }
     judging.time_limit = options.time_limit;
     judging.memory_bytes = limits.memory_bytes;
@@ -405,7 +408,7 @@ int diff(const DiffOptions& options)
 
 int stress(const StressOptions& options)
 {
-    const RunOptions run = with_package_limits(run);
+    const RunOptions run = with_package_limits(options.run);
     const bool against_expectation = options.expect_file.has_value();
     if (against_expectation ? !options.edition_a.empty() : options.edition_b.empty())
         throw Failure("stress takes two editions, or --expect FILE in their place");
@@ -422,9 +425,9 @@ int stress(const StressOptions& options)
     if (against_expectation) request.test = splits_unlike(editions, recorded_partitions(*options.expect_file, task, editions, parts));
     request.expect_file = options.expect_file;
     request.seed = options.seed.value_or(std::random_device{}());
-    request.bounds = {runs, std::nullopt, options.keep_going};
+    request.bounds = {options.runs, std::nullopt, options.keep_going};
     if (options.time) request.bounds.time = std::chrono::duration<double>(*options.time);
-    if (!runs && !options.time) request.bounds.runs = default_stress_runs;
+    if (!options.runs && !options.time) request.bounds.runs = default_stress_runs;
 
     // The folder for what is found is made before the search, so a search never ends without a place for its input.
     std::error_code error;

@@ -11,7 +11,9 @@ namespace editions {
 
 bool judged(const Results& results)
 {
-    return results.judging.named() || std::any_of(results.editions.begin(), results.editions.end(), [](const Edition& e) { return e.expect.has_value(); });
+    // A source that did not build has a verdict and nothing else to show.
+    return results.judging.named() || std::any_of(results.editions.begin(), results.editions.end(), [](const Edition& e) { return e.expect.has_value(); }) ||
+           any_run_got(results, {Verdict::compile_error});
 }
 
 std::string compared_by(const Results& results)

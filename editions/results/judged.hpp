@@ -14,7 +14,7 @@
 namespace editions {
 
 // Whether the reports show verdicts: a judge's setting was given (a checker,
-// a time limit) or the task file expects verdicts of its editions.
+// a time limit), the task file expects verdicts of its editions, or a source did not build.
 bool judged(const Results& results);
 
 // The parts compared, the answer under its checker when one was named: "tokens,stdout,status".

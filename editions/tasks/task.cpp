@@ -192,7 +192,9 @@ std::vector<Language> languages_at(const TaskFileError& error, const toml::node&
     if (table == nullptr) error.at(node.source(), "'languages' takes tables of build, run and extensions");
     std::vector<Language> languages;
     for (const auto& [key, value] : *table) {
-        Language language{std::string(key.str()), {"." + std::string(key.str())}, "", ""};
+        Language language{std::string(key.str()), {}, "", ""};
+        language.extensions.push_back(".");
+        language.extensions.back().append(key.str());
         const std::string where = "languages." + language.name;
         const auto* fields = value.as_table();
         if (fields == nullptr) error.at(value.source(), "'" + where + "' takes a table of build, run and extensions");

@@ -48,6 +48,8 @@ struct Task {
     std::optional<GeneratorCommand> validator = std::nullopt;
     // How answers are judged, as --checker takes it, from the task file's folder; none: by their bytes.
     std::optional<std::string> checker = std::nullopt;
+    // What the reports call the checker where its command is not for reading (a package's built validator).
+    std::optional<std::string> checker_name = std::nullopt;
     std::vector<Language> languages = {};  // the task file's own, which sources are built by besides the built-in ones
     // The points of each group of inputs that has them, in the file's order: a
     // group scores them when every one of its inputs is accepted, as a subtask does.
@@ -89,7 +91,7 @@ struct EditionChoice {
     std::optional<std::vector<std::string>> programs;  // --programs: some of the task's programs
     std::vector<std::string> added;                     // --program NAME=PATH, or NAME=COMMAND LINE (split as a shell splits words)
     std::vector<std::string> launcher;                  // --launcher: words put before each added program
-    std::vector<std::string> sources;                   // --sources: source files, or folders of them, each an edition named by its stem
+    std::vector<std::string> sources = {};              // --sources: source files, or folders of them, each an edition named by its stem
 };
 
 // The editions to run, the task's own first; throws Failure for a name that

@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 const char* const sum_c = "#include <stdio.h>\nint main(void){long long s=0,x;while(scanf(\"%lld\",&x)==1)s+=x;printf(\"%lld\\n\",s);return 0;}\n";
 const char* const sum_py = "import sys\nprint(sum(int(t) for t in sys.stdin.read().split()))\n";
 
+// What the store of builds holds: each entry and when it was last written.
+std::map<std::string, fs::file_time_type> store_entries(const std::string& builds)
+{
+    std::map<std::string, fs::file_time_type> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(builds)) entries[entry.path().string()] = entry.last_write_time();
+    return entries;
+}
+
 // Each edition's verdict on every input, in input order.
 std::map<std::string, std::vector<std::string>> verdicts_of(const nlohmann::json& results)
 {
@@ -76,9 +84,12 @@ TEST(Sources, EachIsBuiltOnceAndOneThatDoesNotCompileIsACompileErrorWhileTheOthe
     EXPECT_NE(first.out.find("CE"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("compile_error"), std::string::npos) << first.out;
 
-    // A second comparison builds nothing; a changed byte builds that source again, and only it.
+    // A second comparison builds nothing: the language that counts its builds says so, and the
+    // store is as it was. A changed byte builds that source again, and only it.
+    const auto built = store_entries(builds);
     const auto second = editions_command(compare, "COLUMNS=200");
     EXPECT_EQ(second.status, first.status) << second.err;
+    EXPECT_EQ(store_entries(builds), built);
     EXPECT_EQ(read_file(builds + "/builds-counted"), "built\n");
     std::ofstream(dir + "/counted.sumc", std::ios::app) << "/* changed */\n";
     editions_command(compare, "COLUMNS=200");
@@ -94,7 +105,7 @@ TEST(Sources, AFolderOfSourcesOnTheCommandLineIsAnEditionEach)
     fs::create_directories(dir + "/submissions");
     std::ofstream(dir + "/submissions/alice.c") << sum_c;
     std::ofstream(dir + "/submissions/bob.py") << "print(6)\n";
-    const auto printed = editions_command({"compare", "--task", dir + "/task.toml", "--programs", "c", dir + "/set", "--sources", dir + "/submissions",
+    const auto printed = editions_command({"compare", "--task", dir + "/task.toml", dir + "/set", "--programs", "c", "--sources", dir + "/submissions",
                                            "--builds", dir + "/builds", "--json", dir + "/r.json"},
                                           "COLUMNS=200");
     ASSERT_NE(printed.status, 2) << printed.err;
@@ -118,10 +129,10 @@ TEST(Package, ItsSubmissionsMeetTheirFoldersAndOneMovedToAnotherFolderDoesNot)
     const auto met = editions_command(compare, "COLUMNS=200");
     EXPECT_EQ(met.status, 0) << met.out << met.err;
     // The groups, their accepted inputs and points; the input the validator refused, not run.
-    EXPECT_TRUE(std::regex_search(met.out, std::regex("secret/group1 +secret/group2 +points")) << met.out;
-    EXPECT_TRUE(std::regex_search(met.out, std::regex("\\bsum\\b.* 3/3 30 +3/3 70 +100 ")) << met.out;
-    EXPECT_TRUE(std::regex_search(met.out, std::regex("\\boff_by_one\\b.*wrong_answer.* 3/3 30 +[0-2]/3 0 +30 ")) << met.out;
-    EXPECT_TRUE(std::regex_search(met.out, std::regex("\\bquadratic\\b.*time_limit")) << met.out;
+    EXPECT_TRUE(std::regex_search(met.out, std::regex("secret/group1 +secret/group2 +points"))) << met.out;
+    EXPECT_TRUE(std::regex_search(met.out, std::regex("\\bsum\\b.* 3/3 30 +3/3 70 +100 "))) << met.out;
+    EXPECT_TRUE(std::regex_search(met.out, std::regex("\\boff_by_one\\b.*wrong_answer.* 3/3 30 +[0-2]/3 0 +30 "))) << met.out;
+    EXPECT_TRUE(std::regex_search(met.out, std::regex("\\bquadratic\\b.*time_limit"))) << met.out;
     EXPECT_NE(met.out.find("negative_count.in"), std::string::npos) << met.out;
     EXPECT_EQ(met.out.find("unmet expectation"), std::string::npos) << met.out;
     const auto results = nlohmann::json::parse(read_file(dir + "/r.json"));
