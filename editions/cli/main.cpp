@@ -47,6 +47,15 @@ CLI::Option* add_checked(CLI::App& app, const std::string& names, const std::str
     return app.add_option_function<std::string>(names, std::move(read), description)->type_name(type);
 }
 
+// A problem package in the place of a task.
+CLI::Option* add_package_option(CLI::App& app, RunOptions& run)
+{
+    return app.add_option("--package", run.package,
+                   "Judge a problem package (Kattis layout): its submissions are the editions, data/ the inputs (its subfolders the groups), "
+                   "its validators the checker and the input validator, problem.yaml's limits the limits")
+        ->type_name("DIR");
+}
+
 // The task, by a built-in task's name or by --task FILE. The name comes first
 // of the positional arguments, so with --task (given before them) it takes
 // none of them: its check refuses each, and CLI11 hands the word to the next.
@@ -56,9 +65,12 @@ void add_task(CLI::App& app, RunOptions& run)
     CLI::Option* task_file =
         app.add_option("--task", run.task_file, "Read the task from this task file (TOML: name, input, answer, generator, [editions])")
             ->type_name("FILE");
+    CLI::Option* package = add_package_option(app, run);
     // The option's count, not its value: values are stored once every word is parsed.
-    const auto refused_after_task_file = [task_file](const std::string&) {
-        return task_file->count() > 0 ? std::string("--task FILE takes its place: give it before the other arguments") : std::string();
+    const auto refused_after_task_file = [task_file, package](const std::string&) {
+        if (task_file->count() > 0) return std::string("--task FILE takes its place: give it before the other arguments");
+        if (package->count() > 0) return std::string("--package DIR takes its place: give it before the other arguments");
+        return std::string();
     };
     app.add_option("task", run.task, "vak or tavoli (or --task FILE in its place)")->check(CLI::Validator(refused_after_task_file, ""));
 }
@@ -75,10 +87,6 @@ void add_run_options(CLI::App& app, RunOptions& run)
         ->type_name("PATH");
     app.add_option("--builds", run.builds_dir, "Build sources and keep them here (default: $XDG_CACHE_HOME/editions/builds)")
         ->envname("EDITIONS_BUILDS")
-        ->type_name("DIR");
-    app.add_option("--package", run.package,
-                   "Judge a problem package (Kattis layout): its submissions are the editions, data/ the inputs (its subfolders the groups), "
-                   "its validators the checker and the input validator, problem.yaml's limits the limits")
         ->type_name("DIR");
     app.add_option("--compare", run.parts, "The parts a behaviour is made of: out,stdout,status,stderr")->capture_default_str();
     add_checked(app, "--timeout", "SECONDS",
@@ -313,8 +321,12 @@ Action define_report(CLI::App& app)
 Action define_cover(CLI::App& app)
 {
     auto options = std::make_shared<CoverOptions>();
-    app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first, with the run options below)")->required();
+    app.add_option("source", options->sources, "A results file written by --json or merge, or a task and its inputs (compared first, with the run options below)");
     app.add_option("--task", options->run.task_file, "Read the task from this task file; then every source is an input")->type_name("FILE");
+    add_package_option(app, options->run);
+    app.parse_complete_callback([options] {
+        if (options->sources.empty() && !options->run.package) throw CLI::RequiredError("source");
+    });
     add_run_options(app, options->run);
     add_judging_options(app, options->run);
     app.add_option("--answers", options->answers_dir, "With a task and inputs: directory of expected answers NAME.ans (default: beside each NAME.in)");

@@ -228,6 +228,15 @@ void invalid_inputs(std::string& out, const Results& results, std::size_t width)
     out += '\n';
 }
 
+// A group's column is headed by its folder's last name where no other group
+// has it (group1 for secret/group1), for the columns of many groups to fit a line.
+std::string group_heading(const std::vector<GroupScore>& groups, const std::string& group)
+{
+    const auto last = [](const std::string& name) { return name.substr(name.rfind('/') + 1); };
+    const auto same = std::count_if(groups.begin(), groups.end(), [&](const GroupScore& g) { return last(g.group) == last(group); });
+    return same == 1 ? last(group) : group;
+}
+
 // One row per edition: how often it is in the largest class, its answers
 // against the .ans files where there are any, its time and memory. Where that
 // is wider than the lines, the names go first (the labels still tell the
@@ -255,7 +264,7 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
     // A group's accepted inputs, and its points where it has some: a subtask's, all or nothing.
     const auto groups = group_scores(results);
     const bool any_points = std::any_of(groups.begin(), groups.end(), [](const GroupScore& g) { return g.points.has_value(); });
-    for (const auto& group : groups) heading.push_back(visible_name(group.group));
+    for (const auto& group : groups) heading.push_back(visible_name(group_heading(groups, group.group)));
     if (any_points) heading.push_back("points");
     // Repeated runs are timed as a benchmark times them: their mean and deviation, and the least; and counted where they differed.
     const bool repeated = results.repeat > 1;
@@ -322,6 +331,8 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         if (widest_line(table(rows, right_aligned)) <= width) break;
         without(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), figure) - rows[0].begin()));
     }
+    // A judge's verdicts say more than how often an edition is in the largest class.
+    if (verdicts_shown && widest_line(table(rows, right_aligned)) > width) without(static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), "in A") - rows[0].begin()));
     out += table(rows, right_aligned);
     if (verdicts_shown) judging_lines(out, results, width);
 }

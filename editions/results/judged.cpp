@@ -9,6 +9,17 @@
 
 namespace editions {
 
+namespace {
+
+// An input's file name, after its group's folder where it is in one: 1.in of two groups are told apart.
+std::string name_in_set(const InputResult& input)
+{
+    const std::string file = std::filesystem::path(input.input).filename().string();
+    return input.group.empty() ? file : input.group + "/" + file;
+}
+
+}  // namespace
+
 bool judged(const Results& results)
 {
     // A source that did not build has a verdict and nothing else to show.
@@ -74,8 +85,7 @@ std::vector<std::string> unmet_expectations(const Results& results)
         const auto& expect = results.editions[e].expect;
         if (!expect || meets(*expect, verdicts[e].final)) continue;
         const std::string got = verdicts[e].final_input
-                                    ? fmt::format("{} on {}", verdict_word(verdicts[e].final),
-                                                  visible_name(std::filesystem::path(results.inputs[*verdicts[e].final_input].input).filename().string()))
+                                    ? fmt::format("{} on {}", verdict_word(verdicts[e].final), visible_name(name_in_set(results.inputs[*verdicts[e].final_input])))
                                     : "accepted on every input";
         lines.push_back(fmt::format("{}: expected {}, got {}", visible_name(results.editions[e].name), *expect, got));
     }

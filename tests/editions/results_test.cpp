@@ -4,6 +4,7 @@
 #include "common/line_width.hpp"
 #include "report/reports.hpp"
 #include "results/expect.hpp"
+#include "results/judged.hpp"
 #include "results/results.hpp"
 
 #include <fmt/format.h>
@@ -254,6 +255,7 @@ TEST(ResultsJson, EveryEndingComesBackWithWhatItSays)
         {Ending::keeper_lost, 0, "killed by SIGKILL", "the run's keeper was killed by SIGKILL"},
         {Ending::out_of_room, 0, "its directory's file system was full when it ended",
          "out of room: its directory's file system was full when it ended"},
+        {Ending::not_built, 0, "the build ended with exit 1\nx.c:1: error", "not built: the build ended with exit 1\nx.c:1: error"},
     };
     for (const Case& c : cases) {
         Results results = sample();
@@ -266,6 +268,44 @@ TEST(ResultsJson, EveryEndingComesBackWithWhatItSays)
         EXPECT_EQ(ending_text(read.inputs[3].runs[2]), c.text);
         EXPECT_EQ(to_json(read), to_json(results)) << c.text;
     }
+}
+
+// The inputs of a set's subfolders are groups: each with its accepted inputs per edition, and
+// its points scored all or nothing; the results file keeps both, and the scoreboard shows them.
+TEST(ResultsJson, GroupsAndTheirPointsComeBackAndScoreAsSubtasks)
+{
+    Results results = sample();
+    results.task.points = {{"easy", 40}, {"hard", 60}};
+    const char* groups[] = {"easy", "hard", "easy", "hard"};
+    for (std::size_t i = 0; i < results.inputs.size(); ++i) {
+        results.inputs[i].group = groups[i];
+        // Every edition's answer is its input's expected one, but where the sample's answers differ.
+        if (i != 1 && results.inputs[i].runs[0].answer) results.inputs[i].expected = results.inputs[i].runs[0].answer;
+        classify_input(results.inputs[i], results.parts);
+    }
+    const Results read = results_from_json(json::parse(to_json(results).dump()));
+    EXPECT_EQ(read.task.points, results.task.points);
+    EXPECT_EQ(read.inputs[1].group, "hard");
+    EXPECT_EQ(to_json(read), to_json(results));
+    // easy: inputs 1 and 3, which every edition answers as expected; hard: input 2 (vak_lut's alone is 992) and 4 (no .ans: a clean end).
+    const auto scores = group_scores(read);
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].group, "easy");
+    EXPECT_EQ(scores[0].accepted, (std::vector<std::size_t>{2, 2, 2}));
+    EXPECT_EQ(scores[1].inputs, 2u);
+    EXPECT_EQ(scores[1].accepted, (std::vector<std::size_t>{0, 2, 1}));
+    EXPECT_EQ(scores[1].scored(1), 60);
+    EXPECT_EQ(scores[1].scored(2), 0);  // one of two accepted scores none of the points
+    ReportOptions options;
+    options.width = 200;
+    const std::string text = text_report(read, options);
+    EXPECT_NE(text.find("easy    hard  points"), std::string::npos) << text;
+    EXPECT_NE(text.find("2/2 40   0/2 0      40"), std::string::npos) << text;
+    EXPECT_NE(text.find("2/2 40  2/2 60     100"), std::string::npos) << text;
+    // A malformed value is refused.
+    json negative = to_json(results);
+    negative["points"][0]["points"] = -1;
+    EXPECT_THROW(results_from_json(negative), Failure);
 }
 
 TEST(ResultsJson, RefusesAnotherVersionAndMalformedFiles)

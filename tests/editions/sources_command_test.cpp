@@ -129,7 +129,7 @@ TEST(Package, ItsSubmissionsMeetTheirFoldersAndOneMovedToAnotherFolderDoesNot)
     const auto met = editions_command(compare, "COLUMNS=200");
     EXPECT_EQ(met.status, 0) << met.out << met.err;
     // The groups, their accepted inputs and points; the input the validator refused, not run.
-    EXPECT_TRUE(std::regex_search(met.out, std::regex("secret/group1 +secret/group2 +points"))) << met.out;
+    EXPECT_TRUE(std::regex_search(met.out, std::regex("sample +group1 +group2 +points"))) << met.out;
     EXPECT_TRUE(std::regex_search(met.out, std::regex("\\bsum\\b.* 3/3 30 +3/3 70 +100 "))) << met.out;
     EXPECT_TRUE(std::regex_search(met.out, std::regex("\\boff_by_one\\b.*wrong_answer.* 3/3 30 +[0-2]/3 0 +30 "))) << met.out;
     EXPECT_TRUE(std::regex_search(met.out, std::regex("\\bquadratic\\b.*time_limit"))) << met.out;
