@@ -115,7 +115,9 @@ Built kept_build(const Language& language, const std::vector<Source>& sources, c
 
 Built failed_build(std::string message, bool built_now) { return Built{{}, {}, std::move(message), built_now}; }
 
-// How a build that failed ended, and the first lines the compiler said (on standard error, else on standard output).
+// How a build that failed ended, and the first lines the compiler said (on
+// standard error, else on standard output), each cut at shown_columns bytes.
+// They are kept as the compiler wrote them: what shows them makes them visible.
 std::string failure_text(const Run& run)
 {
     std::string text = "the build ended with " + visible_name(ending_text(run));
@@ -124,7 +126,7 @@ std::string failure_text(const Run& run)
     for (std::size_t line = 0; line < shown_lines && !said.empty(); ++line) {
         const std::size_t end = std::min(said.find('\n'), said.size());
         text += '\n';
-        text += visible_bytes(std::string(said.substr(0, end)), shown_columns);
+        text += said.substr(0, std::min(end, shown_columns));
         said.remove_prefix(std::min(end + 1, said.size()));
     }
     return text;

@@ -41,7 +41,7 @@ std::vector<std::string> built_command(const std::filesystem::path& source, cons
                                        const std::filesystem::path& store, const std::filesystem::path& scratch_root, const std::string& what)
 {
     const Built built = build_source(source, language_of(languages, source, what), store, scratch_root);
-    if (built.failure) throw Failure("cannot build " + what + ": " + *built.failure);
+    if (built.failure) throw Failure("cannot build " + what + ": " + visible_name(*built.failure));
     return built.command;
 }
 

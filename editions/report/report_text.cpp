@@ -534,8 +534,14 @@ std::string judged_details(const Results& results, const InputResult& input, std
     for (const auto member : input.classes[c]) {
         if (member >= input.judgements.size()) continue;
         const Judgement& judgement = input.judgements[member];
-        out += fmt::format("     {} {}{}\n", visible_name(results.editions[member].name), verdict_word(judgement.verdict),
-                           judgement.message.empty() ? "" : ": " + visible_name(judgement.message));
+        // A message of many lines (a compiler's) goes on under its first, each line shown as a line.
+        std::string message;
+        for (std::size_t at = 0, line = 0; at < judgement.message.size(); ++line) {
+            const std::size_t end = std::min(judgement.message.find('\n', at), judgement.message.size());
+            message += (line == 0 ? ": " : "\n       ") + visible_name(judgement.message.substr(at, end - at));
+            at = end + 1;
+        }
+        out += fmt::format("     {} {}{}\n", visible_name(results.editions[member].name), verdict_word(judgement.verdict), message);
     }
     return out;
 }

@@ -470,6 +470,7 @@ json to_json_without_inputs(const Results& results)
         json entry = {{"name", to_name_string(edition.name)}, {"command", name_strings(edition.command)}};
         if (edition.expect) entry["expect"] = *edition.expect;
         if (!edition.environment.empty()) entry["environment"] = name_strings(edition.environment);
+        if (edition.source) entry["source"] = to_name_string(edition.source->string());
         editions.push_back(std::move(entry));
     }
     json out = {
@@ -547,6 +548,7 @@ public:
                                          names_from_strings(edition.at("command").get<std::vector<std::string>>())});
             if (edition.contains("environment"))
                 results_.editions.back().environment = names_from_strings(edition.at("environment").get<std::vector<std::string>>());
+            if (edition.contains("source")) results_.editions.back().source = from_name_string(edition.at("source").get<std::string>());
             if (!edition.contains("expect")) continue;
             const auto expect = edition.at("expect").get<std::string>();
             if (std::find(std::begin(expectation_words), std::end(expectation_words), expect) == std::end(expectation_words))

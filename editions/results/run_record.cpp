@@ -25,7 +25,8 @@ std::string ending_text(const Run& run)
     case Ending::not_started: return "could not start: " + run.start_error;
     case Ending::keeper_lost: return "the run's keeper was " + run.start_error;
     case Ending::out_of_room: return "out of room: " + run.start_error;
-    case Ending::not_built: return "not built: " + run.start_error;
+    // The compiler's lines are the verdict's message; the ending is a word.
+    case Ending::not_built: return "not built";
     }
     return {};
 }

@@ -246,13 +246,13 @@ TEST_F(Build, ACompileErrorIsKeptWithTheCompilersWordsAndNotTriedAgain)
     EXPECT_EQ(again.failure, built.failure);
 }
 
-TEST_F(Build, AFailedBuildShowsItsFirstTenLinesMadeVisible)
+TEST_F(Build, AFailedBuildKeepsItsFirstTenLinesCut)
 {
     const fs::path file = source("eve.sh", "echo never\n");
     const Language language =
         counted_language("printf \"%0300d\\n\" 0 >&2; i=0; while [ $i -lt 15 ]; do printf \"line %s\\033\\n\" $i >&2; i=$((i+1)); done; exit 3");
-    std::string expected = "the build ended with exit 3\n" + visible_bytes(std::string(300, '0'), 200);
-    for (int line = 0; line < 9; ++line) expected += "\nline " + std::to_string(line) + "\\x1B";
+    std::string expected = "the build ended with exit 3\n" + std::string(200, '0');
+    for (int line = 0; line < 9; ++line) expected += "\nline " + std::to_string(line) + "\x1B";
     EXPECT_EQ(build(file, language).failure, expected);
     EXPECT_EQ(build(file, language).failure, expected);
     EXPECT_EQ(builds_counted(), 1u) << "a failed build was tried again";

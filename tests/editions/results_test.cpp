@@ -255,7 +255,7 @@ TEST(ResultsJson, EveryEndingComesBackWithWhatItSays)
         {Ending::keeper_lost, 0, "killed by SIGKILL", "the run's keeper was killed by SIGKILL"},
         {Ending::out_of_room, 0, "its directory's file system was full when it ended",
          "out of room: its directory's file system was full when it ended"},
-        {Ending::not_built, 0, "the build ended with exit 1\nx.c:1: error", "not built: the build ended with exit 1\nx.c:1: error"},
+        {Ending::not_built, 0, "the build ended with exit 1\nx.c:1: error", "not built"},
     };
     for (const Case& c : cases) {
         Results results = sample();
