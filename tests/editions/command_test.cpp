@@ -722,9 +722,11 @@ TEST(Cluster, TheDefaultWorkersAreTheProcessorsTheJobMayRunOn)
 TEST(Cluster, ADifferenceCanEndWithStatusZero)
 {
     const std::string dir = output_dir("exit-zero");
-    const Printed split = editions_command({"compare", "tavoli", "examples/tavoli-set", "--unanimous", "--json", dir + "/r.json"});
+    // Wide lines: a slower run's longer times would leave a figure out of one of the two reports.
+    const Printed split = editions_command({"compare", "tavoli", "examples/tavoli-set", "--unanimous", "--json", dir + "/r.json"}, "COLUMNS=200");
     EXPECT_EQ(split.status, 1);
-    const Printed zero = editions_command({"compare", "tavoli", "examples/tavoli-set", "--unanimous", "--exit-zero-on-difference", "--json", dir + "/r.json"});
+    const Printed zero =
+        editions_command({"compare", "tavoli", "examples/tavoli-set", "--unanimous", "--exit-zero-on-difference", "--json", dir + "/r.json"}, "COLUMNS=200");
     EXPECT_EQ(zero.status, 0) << zero.err;
     EXPECT_EQ(report_without_measures(zero.out), report_without_measures(split.out)) << "the same report, the split in it";
     EXPECT_EQ(json::parse(read_file(dir + "/r.json")).at("inputs").size(), 4u);

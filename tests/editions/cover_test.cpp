@@ -323,7 +323,7 @@ TEST(Cover, Errors)
         {{"cover", "tavoli", "examples/tavoli-set", "-o", dir + "/full"}, "editions: cannot copy the kept inputs to [^\n]*/full: it is not empty\n"},
         {{"cover", dir + "/whole.json", "-o", dir + "/file"}, "editions: cannot copy the kept inputs to [^\n]*/file: it is not a directory\n"},
         {{"cover", dir + "/whole.json"}, "editions: --output is required[^\n]*\n"},
-        {{"cover", "-o", dir + "/out"}, "editions: cover needs its argument source \\(usage: editions cover \\[OPTIONS\\] source\\.\\.\\.\\)\n"},
+        {{"cover", "-o", dir + "/out"}, "editions: cover needs its argument source \\(usage: editions cover \\[OPTIONS\\] \\[source\\.\\.\\.\\]\\)\n"},
         {{"cover", dir + "/whole.json", "--answers", "examples", "-o", dir + "/out"},
          "editions: --answers takes a task and its inputs, not a results file, whose answers are in it\n"},
         {{"cover", results_naming(dir, "up.json", "examples/.."), "-o", dir + "/out"}, "editions: cannot copy examples/\\.\\.: it names no file of its own to write\n"},
