@@ -32,7 +32,9 @@ void write_manifest(const std::string& file, const std::vector<Input>& inputs)
     const fs::path folder = fs::absolute(folder_of(file).empty() ? fs::path(".") : folder_of(file), error);
     for (const auto& input : inputs) {
         const fs::path relative = fs::absolute(input.path, error).lexically_relative(folder);
-        text += json{{"path", to_name_string(relative.empty() ? input.path : relative.string())}, {"sha256", input.sha256}, {"size", input.size}}.dump() + '\n';
+        json entry = {{"path", to_name_string(relative.empty() ? input.path : relative.string())}, {"sha256", input.sha256}, {"size", input.size}};
+        if (!input.group.empty()) entry["group"] = to_name_string(input.group);
+        text += entry.dump() + '\n';
     }
     write_text_file(file, text);
 }
@@ -55,7 +57,8 @@ Manifest read_manifest(const std::string& file)
         while (std::getline(in, line)) {
             const json entry = json::parse(line);
             manifest.inputs.push_back({from_name_string(entry.at("path").get<std::string>()), entry.at("sha256").get<std::string>(),
-                                       entry.at("size").get<std::uint64_t>()});
+                                       entry.at("size").get<std::uint64_t>(),
+                                       entry.contains("group") ? from_name_string(entry.at("group").get<std::string>()) : std::string()});
             digests.push_back(manifest.inputs.back().sha256);
         }
         if (manifest.inputs.size() != total) throw refused(fmt::format("it lists {} inputs, not the {} of total_inputs", manifest.inputs.size(), total));
@@ -80,6 +83,7 @@ std::vector<Input> manifest_inputs(const Manifest& manifest, const std::optional
         if (input.sha256 != entry.sha256)
             throw Failure("cannot read input " + visible_name(input.path) + ": it changed since the manifest was made");
         input.name = entry.path;
+        input.group = entry.group;
         inputs.push_back(std::move(input));
         positions.push_back(i);
     }

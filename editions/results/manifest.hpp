@@ -16,6 +16,7 @@ struct ManifestEntry {
     std::string path;  // as listed: from the manifest's folder, or absolute
     std::string sha256;
     std::uint64_t size = 0;
+    std::string group = {};  // the subfolder of the set it was in; empty: none
 };
 
 struct Manifest {

@@ -105,8 +105,11 @@ void list_folder(const fs::path& folder, const fs::path& group, const InputFiles
     std::vector<std::pair<std::string, bool>> entries;  // a name, and whether it is a folder
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const bool is_input = entry.path().extension() == ".in" || (files == InputFiles::all && entry.path().extension() != ".ans");
-        if (entry.is_directory()) entries.emplace_back(entry.path().filename().string(), true);
-        else if (entry.is_regular_file() && is_input) entries.emplace_back(entry.path().filename().string(), false);
+        // A folder reached through a link may hold the set again; a dot folder (.git) holds no inputs.
+        const bool hidden = entry.path().filename().string().front() == '.';
+        if (entry.is_directory() && !entry.is_symlink()) {
+            if (!hidden) entries.emplace_back(entry.path().filename().string(), true);
+        } else if (entry.is_regular_file() && is_input) entries.emplace_back(entry.path().filename().string(), false);
     }
     if (error) throw Failure("cannot read directory " + folder.string() + ": " + error.message());
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return natural_less(a.first, b.first); });

@@ -709,6 +709,22 @@ TEST(Cluster, AManifestInPlaceOfTheSetLetsEachShardReadItsOwnInputs)
     EXPECT_EQ(both.status, 2);
 }
 
+// A set's groups survive its manifest: each shard's inputs keep the subfolder they were in.
+TEST(Cluster, AManifestKeepsTheGroupsOfTheSet)
+{
+    const std::string dir = output_dir("manifest-groups");
+    std::filesystem::create_directories(dir + "/set/easy");
+    std::filesystem::copy(std::string(SOURCE_DIR) + "/examples/tavoli-set/1.in", dir + "/set/easy/1.in");
+    std::filesystem::copy(std::string(SOURCE_DIR) + "/examples/tavoli-set/2.in", dir + "/set/2.in");
+    ASSERT_EQ(editions_command({"manifest", dir + "/set", "-o", dir + "/set.manifest"}).status, 0);
+    const Printed shard = editions_command({"compare", "tavoli", "--manifest", dir + "/set.manifest", "--shard", "2/2", "--json", dir + "/2.json"});
+    ASSERT_NE(shard.status, 2) << shard.err;
+    const json results = json::parse(read_file(dir + "/2.json"));
+    ASSERT_EQ(results["inputs"].size(), 1u);
+    EXPECT_EQ(results["inputs"][0]["input"], "set/easy/1.in");
+    EXPECT_EQ(results["inputs"][0]["group"], "easy");
+}
+
 // A job confined to two processors runs two at a time by default, as its results file records.
 TEST(Cluster, TheDefaultWorkersAreTheProcessorsTheJobMayRunOn)
 {

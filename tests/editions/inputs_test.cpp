@@ -67,6 +67,32 @@ TEST_F(InputDirectory, ExpandsDirectoriesInNaturalOrderWithAnswersBeside)
     EXPECT_EQ(inputs[2].bytes, "lone");
 }
 
+// A set's subfolders are its groups, in natural order among its files; a
+// folder reached through a link (here the set again) and a dot folder are not read.
+TEST_F(InputDirectory, SubfoldersAreGroupsInNaturalOrder)
+{
+    fs::create_directories(dir_ / "set/secret/g10");
+    fs::create_directories(dir_ / "set/secret/g2");
+    fs::create_directories(dir_ / "set/.git");
+    write("set/b.in", "top");
+    write("set/secret/g10/1.in", "ten");
+    write("set/secret/g10/1.ans", "ten's");
+    write("set/secret/g2/1.in", "two");
+    write("set/secret/g2/testdata.yaml", "accept_score: 1");
+    write("set/.git/HEAD", "ref");
+    fs::create_directory_symlink(dir_ / "set", dir_ / "set/secret/loop");
+    const auto inputs = read_inputs({path("set")}, std::nullopt);
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const auto& input : inputs) read.emplace_back(input.bytes, input.group);
+    EXPECT_EQ(read, (std::vector<std::pair<std::string, std::string>>{
+                        {"top", ""}, {"two", "secret/g2"}, {"accept_score: 1", "secret/g2"}, {"ten", "secret/g10"}}));
+    EXPECT_EQ(inputs[3].expected, "ten's");
+    // A package's folders hold other files too: there only the .in files are inputs.
+    const auto dot_in = read_inputs({path("set")}, std::nullopt, Bytes::held, InputFiles::dot_in);
+    ASSERT_EQ(dot_in.size(), 3u);
+    EXPECT_EQ(dot_in[1].path, path("set") + "/secret/g2/1.in");
+}
+
 TEST_F(InputDirectory, TakesAnswersFromTheAnswersDirectory)
 {
     write("set/1.in", "one");
