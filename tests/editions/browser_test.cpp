@@ -442,6 +442,29 @@ TEST(HtmlReport, ATaskThatAnswersOnStandardOutputShowsThatStreamOnce)
               std::string::npos) << dom.out;
 }
 
+// The page's scoreboard has the terminal's columns of groups: each group's accepted inputs and points, and their sum.
+TEST(HtmlReport, TheScoreboardHasAColumnPerGroupAndThePoints)
+{
+    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    const std::string dir = output_dir("html-groups");
+    for (const char* program : {"sum_wide", "sum_narrow"}) std::filesystem::copy_file(std::filesystem::path(MISBEHAVE_DIR) / program, std::filesystem::path(dir) / program);
+    std::ofstream(dir + "/sum.toml") << "name = \"sum\"\ninput = \"stdin\"\nanswer = \"stdout\"\npoints = { small = 40, large = 60 }\n"
+                                        "[editions]\nsum_wide = \"./sum_wide\"\nsum_narrow = \"./sum_narrow\"\n";
+    for (const char* group : {"small", "large"}) std::filesystem::create_directories(dir + "/set/" + group);
+    std::ofstream(dir + "/set/small/1.in") << "1 2\n";
+    std::ofstream(dir + "/set/small/1.ans") << "3\n";
+    std::ofstream(dir + "/set/large/1.in") << "2147483647 1\n";
+    std::ofstream(dir + "/set/large/1.ans") << "2147483648\n";
+    const Printed compared = editions_command({"compare", "--task", dir + "/sum.toml", dir + "/set", "--html", dir + "/page.html"});
+    ASSERT_NE(compared.status, 2) << compared.err;
+    const Printed dom = run_browser(dir, {"--dump-dom", "file://" + dir + "/page.html"});
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    // large comes first in natural order; narrow wraps at 32 bits there.
+    EXPECT_NE(dom.out.find("<th>large</th><th>small</th><th>points</th>"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find("<td>1/1 60</td><td>1/1 40</td><td>100</td>"), std::string::npos) << dom.out;
+    EXPECT_NE(dom.out.find("<td>0/1 0</td><td>1/1 40</td><td>40</td>"), std::string::npos) << dom.out;
+}
+
 // Judged and repeated: the scoreboard counts each verdict, and a run's detail gives its verdict and what its repeated runs did.
 TEST(HtmlReport, ARunsDetailGivesItsVerdictAndItsRepeatedRuns)
 {
