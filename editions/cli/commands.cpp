@@ -17,7 +17,7 @@
 #include "batch/scheduler.hpp"
 #include "batch/build.hpp"
 #include "batch/sources.hpp"
-#include "tasks/package.hpp"
+#include "cli/package_task.hpp"
 #include "trials/searches.hpp"
 #include "trials/stress.hpp"
 #include "trials/trial.hpp"
@@ -115,44 +115,6 @@ fs::path build_store(const RunOptions& options) { return options.builds_dir ? fs
 // The scratch a build's guarded run starts in (what it builds goes to the store).
 fs::path build_scratch(const RunOptions& options) { return options.scratch_dir ? fs::path(*options.scratch_dir) : default_scratch_parent(0); }
 
-// A package's input validators as one shell line: each reads the input in
-// turn, and the first to refuse it speaks for them all.
-std::string validators_line(const std::vector<std::vector<std::string>>& validators)
-{
-    if (validators.size() == 1) return quoted_words(validators.front());
-    std::string line = "input=$(mktemp) || exit 2; trap 'rm -f \"$input\"' EXIT; cat > \"$input\" || exit 2\n";
-    for (const auto& validator : validators)
-        line += quoted_words(validator) + " < \"$input\"; s=$?; [ $s = 42 ] || [ $s = 0 ] || exit $s\n";
-    return line + "exit 42\n";
-}
-
-// A problem package as a task: its submissions the editions, by their folders'
-// verdicts; its validators built; its groups' points.
-Task package_task(const RunOptions& options)
-{
-    const Package package = read_package(*options.package);
-    Task task;
-    task.name = package.name;
-    task.folder = package.folder;
-    for (const auto& submission : package.submissions)
-        task.editions.push_back({submission.name, {}, {}, {}, submission.expect, submission.source});
-    for (const auto& group : package.groups)
-        if (group.points) task.points.emplace_back(group.name, *group.points);
-    const auto languages = with_languages({});
-    const ScratchRoot scratch(build_scratch(options));
-    task.checker = package.checker;
-    if (package.output_validator) {
-        const auto validator = built_command(*package.output_validator, languages, build_store(options), scratch.path(), "the output validator");
-        task.checker = "kattis:" + quoted_words(validator);
-        task.checker_name = "kattis:" + fs::relative(*package.output_validator, package.folder).string();
-    }
-    std::vector<std::vector<std::string>> validators;
-    for (const auto& validator : package.input_validators)
-        validators.push_back(built_command(validator, languages, build_store(options), scratch.path(), "the input validator " + visible_name(validator.filename().string())));
-    if (!validators.empty()) task.validator = GeneratorCommand{validators_line(validators), package.folder};
-    return task;
-}
-
 // The options with a package's limits where no option gives one.
 RunOptions with_package_limits(RunOptions options)
 {
@@ -168,7 +130,8 @@ Task task_of(const RunOptions& options)
 {
     if (options.package) {
         if (options.task_file || !options.task.empty()) throw Failure("--package is the task: give no other");
-        return package_task(options);
+        const ScratchRoot scratch(build_scratch(options));
+        return package_task(read_package(*options.package), build_store(options), scratch.path());
     }
     if (options.task_file) return read_task_file(*options.task_file);
     if (options.task.empty()) throw Failure("a task is required: vak, tavoli or --task FILE");
@@ -224,7 +187,7 @@ std::vector<Edition> chosen_editions(const RunOptions& options, const Task& task
 void require_built(const std::vector<Edition>& editions)
 {
     for (const auto& edition : editions)
-        if (edition.build_failure) throw Failure("cannot run " + visible_name(edition.name) + ": its source did not build: " + *edition.build_failure);
+        if (edition.build_failure) throw Failure("cannot run " + visible_name(edition.name) + ": its source did not build: " + visible_name(*edition.build_failure));
 }
 
 // What the runs are judged by: the command line's checker, else the task
@@ -352,8 +315,8 @@ int compare(const CompareOptions& options)
     const bool unmet = !unmet_expectations(results).empty() || !results.invalid_inputs.empty();
     if (options.exit_zero_on_difference) return 0;
     // A package's submissions are filed by the verdicts they must get, and their
-    // classes differ by design: its status says whether each got it. Its data's
-    // refused inputs are listed, as a package may keep an input its validator refuses.
+    // classes differ by design: its status says whether each got it. A refused
+    // input of its data is listed above the scoreboard, for its author to see to.
     if (options.run.package) return failed || !unmet_expectations(results).empty() ? 1 : 0;
     return failed || unmet ? 1 : difference_status(results, report, options.unanimous);
 }

@@ -140,6 +140,19 @@ TEST(Package, ItsSubmissionsMeetTheirFoldersAndOneMovedToAnotherFolderDoesNot)
     EXPECT_EQ(results["judging"]["memory_bytes"], 512u << 20);
     EXPECT_EQ(results["invalid_inputs"].size(), 1u);
 
+    // A second input validator, in Python, refuses counts over 10000 too: each input must pass both.
+    // Without its one long input, quadratic is accepted, not the time_limit its folder says.
+    std::ofstream(dir + "/sum/input_validators/small.py") << "import sys\nn = int(sys.stdin.read().split()[0])\n"
+                                                             "if n > 10000: sys.exit('count over 10000: ' + str(n))\nsys.exit(42)\n";
+    const auto two_validators = editions_command({"compare", "--package", dir + "/sum", "--builds", dir + "/builds", "--json", dir + "/two.json"}, "COLUMNS=200");
+    EXPECT_EQ(two_validators.status, 1) << two_validators.out << two_validators.err;
+    EXPECT_NE(two_validators.out.find("unmet expectation: quadratic: expected time_limit, got accepted on every input"), std::string::npos)
+        << two_validators.out;
+    EXPECT_NE(two_validators.out.find("count over 10000: 20000"), std::string::npos) << two_validators.out;
+    EXPECT_NE(two_validators.out.find("the count N is -2"), std::string::npos) << two_validators.out;
+    EXPECT_EQ(nlohmann::json::parse(read_file(dir + "/two.json"))["invalid_inputs"].size(), 2u);
+    fs::remove(dir + "/sum/input_validators/small.py");
+
     fs::rename(dir + "/sum/submissions/wrong_answer/off_by_one.c", dir + "/sum/submissions/accepted/off_by_one.c");
     const auto unmet = editions_command(compare, "COLUMNS=200");
     EXPECT_EQ(unmet.status, 1) << unmet.out << unmet.err;

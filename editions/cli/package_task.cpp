@@ -1,0 +1,54 @@
+#include "cli/package_task.hpp"
+
+#include "batch/sources.hpp"
+#include "common/bytes.hpp"
+#include "common/shell_words.hpp"
+
+#include <string>
+#include <vector>
+
+namespace editions {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A package's input validators as one shell line: each reads the input in
+// turn, and the first to refuse it speaks for them all. The input is a memory
+// file on standard input, so /dev/stdin opens it anew from its start, and no
+// copy is left anywhere when a validator is killed.
+std::string validators_line(const std::vector<std::vector<std::string>>& validators)
+{
+    if (validators.size() == 1) return quoted_words(validators.front());
+    std::string line;
+    for (const auto& validator : validators)
+        line += quoted_words(validator) + " < /dev/stdin; s=$?; [ $s = 42 ] || [ $s = 0 ] || exit $s\n";
+    return line + "exit 42\n";
+}
+
+}  // namespace
+
+Task package_task(const Package& package, const fs::path& store, const fs::path& scratch_root)
+{
+    Task task;
+    task.name = package.name;
+    task.folder = package.folder;
+    for (const auto& submission : package.submissions)
+        task.editions.push_back({submission.name, {}, {}, {}, submission.expect, submission.source});
+    for (const auto& group : package.groups)
+        if (group.points) task.points.emplace_back(group.name, *group.points);
+    const auto languages = with_languages({});
+    task.checker = package.checker;
+    if (package.output_validator) {
+        const auto validator = built_command(*package.output_validator, languages, store, scratch_root, "the output validator");
+        task.checker = "kattis:" + quoted_words(validator);
+        task.checker_name = "kattis:" + fs::relative(*package.output_validator, package.folder).string();
+    }
+    std::vector<std::vector<std::string>> validators;
+    for (const auto& validator : package.input_validators)
+        validators.push_back(built_command(validator, languages, store, scratch_root, "the input validator " + visible_name(validator.filename().string())));
+    if (!validators.empty()) task.validator = GeneratorCommand{validators_line(validators), package.folder};
+    return task;
+}
+
+}  // namespace editions

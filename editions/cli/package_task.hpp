@@ -1,0 +1,18 @@
+// A problem package as the task of a comparison: what the command line's
+// --package stands for.
+#pragma once
+
+#include "tasks/package.hpp"
+#include "tasks/task.hpp"
+
+#include <filesystem>
+
+namespace editions {
+
+// Its submissions the editions, each expecting its folder's verdict; its
+// output validator (built) the checker, or the checker its validator flags
+// ask for; its input validators (built) the validator; its groups' points.
+// Throws Failure when a validator does not build.
+Task package_task(const Package& package, const std::filesystem::path& store, const std::filesystem::path& scratch_root);
+
+}  // namespace editions
