@@ -158,7 +158,7 @@ std::string page_data(const Results& results, const ReportOptions& options)
     for (const auto& group : group_scores(results)) {
         nlohmann::json cells = nlohmann::json::array(), scored = nlohmann::json::array();
         for (std::size_t e = 0; e < results.editions.size(); ++e) {
-            cells.push_back(fmt::format("{}/{}", group.accepted[e], group.inputs) + (group.points ? fmt::format(" {:g}", group.scored(e)) : ""));
+            cells.push_back(group.cell(e));
             scored.push_back(group.scored(e));
         }
         groups.push_back({{"name", visible_name(group.group)}, {"points", group.points.has_value()}, {"cells", cells}, {"scored", scored}});

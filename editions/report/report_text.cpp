@@ -300,9 +300,7 @@ void scoreboard(std::string& out, const Results& results, const std::vector<std:
         }
         double points = 0;
         for (const auto& group : groups) {
-            std::string cell = fmt::format("{}/{}", group.accepted[e], group.inputs);
-            if (group.points) cell += fmt::format(" {:g}", group.scored(e));
-            row.push_back(cell);
+            row.push_back(group.cell(e));
             points += group.scored(e);
         }
         if (any_points) row.push_back(fmt::format("{:g}", points));

@@ -131,6 +131,11 @@ std::optional<TimeLimitAdvice> time_limit_advice(const Results& results)
     return advice;
 }
 
+std::string GroupScore::cell(std::size_t edition) const
+{
+    return fmt::format("{}/{}", accepted[edition], inputs) + (points ? fmt::format(" {:g}", scored(edition)) : "");
+}
+
 std::vector<GroupScore> group_scores(const Results& results)
 {
     std::vector<GroupScore> groups;

@@ -47,6 +47,8 @@ struct GroupScore {
     std::optional<double> points;           // where the task gives the group points
     // What an edition scores: the group's points when every input of it was accepted, else none of them.
     double scored(std::size_t edition) const { return points && accepted[edition] == inputs ? *points : 0; }
+    // An edition's cell of the scoreboards: "3/4", and the points it scored where the group has some ("3/4 0").
+    std::string cell(std::size_t edition) const;
 };
 
 // Each group in the order its first input comes; none when no input is in a group.
